@@ -1,0 +1,22 @@
+#pragma once
+
+namespace zalt {
+
+// What the plug-in core needs of an attached editor. The editor implements it,
+// so the core never includes editor code. The base owns the attached editor.
+class EditorLink {
+public:
+    virtual ~EditorLink() = default;
+    // Gives every control bound to parameter `index` the value (normalised,
+    // or plain when `normalised` is false). Any thread; takes no lock and never
+    // blocks, because the audio thread calls it for host automation.
+    virtual void ShowParamValue(int index, double value, bool normalised) = 0;
+    // Creates the back buffer; called once by AttachEditor. May allocate.
+    virtual void CreateSurface() = 0;
+    virtual int ControlCount() const = 0;
+    // Hands a value to the control at list position `controlIndex` through its
+    // plug-side setter. Audio thread, lock-free, no allocation.
+    virtual void ApplyHostValueAt(int controlIndex, double value) = 0;
+};
+
+}  // namespace zalt

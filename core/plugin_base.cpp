@@ -1,0 +1,255 @@
+#include "core/plugin_base.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace zalt {
+
+PluginBase::PluginBase(int paramCount, const char* channelText, int presetCount, const Identity& identity,
+                       std::int32_t latencySamples, std::int32_t bindingKind, bool instrument)
+    : isInstrument(instrument), latency(latencySamples), uniqueId_(identity.uniqueId), makerId_(identity.makerId),
+      version_(identity.version), bindingKind_(bindingKind) {
+    for (int i = 0; i < paramCount; ++i) params_.push_back(std::make_unique<PlugParam>());
+    for (int i = 0; i < presetCount; ++i) {
+        auto preset = std::make_unique<PlugPreset>();
+        std::snprintf(preset->name, sizeof preset->name, "%s", "empty");
+        presets_.push_back(std::move(preset));
+    }
+    CopyText(effectName_, identity.effectName);
+    CopyText(productName_, identity.productName);
+    CopyText(makerName_, identity.makerName);
+
+    // "1-1 2-2": one configuration per blank-separated item; an unreadable
+    // number counts as 0, so a trailing blank yields an extra (0, 0).
+    std::int32_t maxIn = 0, maxOut = 0;
+    const char* p = channelText ? channelText : "";
+    for (;;) {
+        ChannelIOConfig config;
+        int in = 0, out = 0;
+        std::sscanf(p, "%d-%d", &in, &out);
+        config.inputs = in;
+        config.outputs = out;
+        channelConfigs_.push_back(config);
+        maxIn = std::max(maxIn, config.inputs);
+        maxOut = std::max(maxOut, config.outputs);
+        const char* blank = std::strchr(p, ' ');
+        if (!blank) break;
+        p = blank + 1;
+    }
+    inputTable_.assign(static_cast<std::size_t>(maxIn), nullptr);
+    outputTable_.assign(static_cast<std::size_t>(maxOut), nullptr);
+    inputChannels_.resize(inputTable_.size());
+    outputChannels_.resize(outputTable_.size());
+    for (std::size_t j = 0; j < inputChannels_.size(); ++j) inputChannels_[j].slot = &inputTable_[j];
+    for (std::size_t j = 0; j < outputChannels_.size(); ++j) outputChannels_[j].slot = &outputTable_[j];
+}
+
+PluginBase::~PluginBase() {
+    editor_.reset();
+    params_.clear();
+    presets_.clear();
+    inputChannels_.clear();
+    outputChannels_.clear();
+    channelConfigs_.clear();
+    inputBusNames_.clear();
+    outputBusNames_.clear();
+    bypassDelay_.reset();
+}
+
+void PluginBase::ResetState() { LockGuard guard(lock_); }
+
+void PluginBase::ParameterChanged(int) { LockGuard guard(lock_); }
+
+void PluginBase::ActivationChanged(bool) { LockGuard guard(lock_); }
+
+template <typename Sample>
+static void PassThrough(Sample* const* inputs, Sample* const* outputs, std::size_t inCount, std::size_t outCount,
+                        std::int32_t frames) {
+    if (!outputs || frames <= 0) return;
+    for (std::size_t j = 0; j < outCount; ++j) {
+        if (!outputs[j]) continue;
+        if (j < inCount && inputs && inputs[j]) {
+            if (inputs[j] != outputs[j]) std::copy(inputs[j], inputs[j] + frames, outputs[j]);
+        } else {
+            std::fill(outputs[j], outputs[j] + frames, Sample(0));
+        }
+    }
+}
+
+void PluginBase::ProcessBlock(double* const* inputs, double* const* outputs, std::int32_t frames) {
+    PassThrough(inputs, outputs, inputChannels_.size(), outputChannels_.size(), frames);
+}
+
+void PluginBase::ProcessBlockSingle(float* const* inputs, float* const* outputs, std::int32_t frames) {
+    PassThrough(inputs, outputs, inputChannels_.size(), outputChannels_.size(), frames);
+}
+
+bool PluginBase::WriteState(StateChunk& chunk) {
+    LockGuard guard(lock_);
+    for (const auto& param : params_)
+        if (!PutDouble(chunk, param->Value())) return false;
+    return true;
+}
+
+std::int32_t PluginBase::ReadState(const StateChunk& chunk, std::int32_t start) {
+    LockGuard guard(lock_);
+    std::int32_t position = start;
+    for (const auto& param : params_) {
+        if (position < 0) break;
+        double v = 0.0;
+        position = GetDouble(chunk, position, v);
+        param->SetValue(param->ClampStored(v));
+    }
+    for (int i = 0; i < ParamCount(); ++i) ParameterChanged(i);
+    return position;
+}
+
+bool PluginBase::StateMatches(const double* values, int start) const {
+    for (int i = 0; i < ParamCount(); ++i) {
+        const double d = static_cast<double>(static_cast<float>(params_[i]->Value())) - values[start + i];
+        if (!(d <= 0.00001 && d >= -0.00001)) return false;
+    }
+    return true;
+}
+
+void PluginBase::ParameterEditedInEditor(int index, double normalised) {
+    PlugParam* param = ParamAt(index);
+    if (!param) return;
+    LockGuard guard(lock_);
+    param->SetFromNormalised(normalised);
+    HostEdit(index, normalised);
+    ParameterChanged(index);
+}
+
+void PluginBase::AttachEditor(std::unique_ptr<EditorLink> editor) {
+    LockGuard guard(lock_);
+    if (!editor) return;
+    for (int i = 0; i < ParamCount(); ++i) editor->ShowParamValue(i, params_[i]->Normalised(), true);
+    editor->CreateSurface();
+    editor_ = std::move(editor);
+}
+
+void PluginBase::RefreshEditorControls() {
+    if (!editor_) return;
+    for (int i = 0; i < ParamCount(); ++i) editor_->ShowParamValue(i, params_[i]->Value(), false);
+}
+
+void PluginBase::ChangeLatency(std::int32_t samples) {
+    latency = samples;
+    if (bypassDelay_) bypassDelay_->Resize(static_cast<std::uint32_t>(std::max(samples, 0)));
+}
+
+void PluginBase::ChangeBlockSize(std::int32_t frames) {
+    if (frames == blockSize) return;
+    const std::size_t n = static_cast<std::size_t>(std::max(frames, 0));
+    for (InputChannel& c : inputChannels_) c.scratch.assign(n, 0.0);
+    for (OutputChannel& c : outputChannels_) c.scratch.assign(n, 0.0);
+    blockSize = frames;
+}
+
+PlugParam* PluginBase::ParamAt(int index) {
+    return index >= 0 && index < ParamCount() ? params_[index].get() : nullptr;
+}
+
+const PlugParam* PluginBase::ParamAt(int index) const {
+    return index >= 0 && index < ParamCount() ? params_[index].get() : nullptr;
+}
+
+bool PluginBase::SupportsChannels(std::int32_t inputs, std::int32_t outputs) const {
+    for (const ChannelIOConfig& c : channelConfigs_)
+        if ((inputs < 0 || inputs == c.inputs) && (outputs < 0 || outputs == c.outputs)) return true;
+    return false;
+}
+
+static void SetBusName(std::vector<std::string>& names, int index, const char* text) {
+    if (index >= 0 && index < static_cast<int>(names.size())) names.erase(names.begin() + index);
+    const int at = std::clamp(index, 0, static_cast<int>(names.size()));
+    names.insert(names.begin() + at, text ? text : "");
+}
+
+void PluginBase::SetOutputBusName(int index, const char* text) { SetBusName(outputBusNames_, index, text); }
+void PluginBase::SetInputBusName(int index, const char* text) { SetBusName(inputBusNames_, index, text); }
+
+PlugPreset* PluginBase::PresetAt(int index) {
+    return index >= 0 && index < PresetCount() ? presets_[index].get() : nullptr;
+}
+
+void PluginBase::CapturePreset() {
+    for (auto& preset : presets_) {
+        if (preset->initialised) continue;
+        preset->initialised = true;
+        CopyText(preset->name, "-");
+        WriteState(preset->chunk);
+        return;
+    }
+}
+
+bool PluginBase::RecallPreset(int index) {
+    PlugPreset* preset = PresetAt(index);
+    if (!preset) return false;
+    bool ok;
+    if (preset->initialised) {
+        ok = ReadState(preset->chunk, 0) > 0;
+    } else {
+        preset->initialised = true;
+        int count = 0;
+        for (const auto& p : presets_)
+            if (std::strstr(p->name, "user preset")) ++count;
+        std::snprintf(preset->name, sizeof preset->name, "%s %d", "user preset", count + 1);
+        ok = WriteState(preset->chunk);
+    }
+    if (ok) {
+        PresetRecalled();
+        RefreshEditorControls();
+    }
+    return ok;
+}
+
+void PluginBase::LoadInputsFromSingle(int first, int count, float* const* hostBuffers, std::int32_t frames) {
+    const int end = std::min(first + count, static_cast<int>(inputChannels_.size()));
+    int next = 0;
+    for (int j = std::max(first, 0); j < end; ++j) {
+        InputChannel& channel = inputChannels_[j];
+        if (!channel.connected) continue;
+        const float* source = hostBuffers[next++];
+        for (std::int32_t i = 0; i < frames; ++i) channel.scratch[i] = source[i];
+        *channel.slot = channel.scratch.data();
+    }
+}
+
+void PluginBase::RunEffect(std::int32_t frames) {
+    ProcessBlock(InputTable(), OutputTable(), frames);
+    NarrowOutputs(frames);
+}
+
+void PluginBase::RunBypassed(std::int32_t frames) {
+    if (latency != 0 && bypassDelay_)
+        bypassDelay_->Process(InputTable(), OutputTable(), frames);
+    else
+        PluginBase::ProcessBlock(InputTable(), OutputTable(), frames);
+    NarrowOutputs(frames);
+}
+
+void PluginBase::NarrowOutputs(std::int32_t frames) {
+    for (OutputChannel& channel : outputChannels_) {
+        if (!channel.connected || !channel.singleDestination || !*channel.slot) continue;
+        const double* source = *channel.slot;
+        for (std::int32_t i = 0; i < frames; ++i) channel.singleDestination[i] = static_cast<float>(source[i]);
+    }
+}
+
+void PluginBase::ClearChannelScratch() {
+    const std::size_t n = static_cast<std::size_t>(std::max(blockSize, 0));
+    for (InputChannel& c : inputChannels_) std::fill_n(c.scratch.begin(), std::min(n, c.scratch.size()), 0.0);
+    for (OutputChannel& c : outputChannels_) std::fill_n(c.scratch.begin(), std::min(n, c.scratch.size()), 0.0);
+}
+
+void PluginBase::CreateBypassDelay() {
+    if (inputChannels_.empty()) return;
+    bypassDelay_ = std::make_unique<BypassDelay>(static_cast<std::uint32_t>(inputChannels_.size()),
+                                                 static_cast<std::uint32_t>(outputChannels_.size()),
+                                                 static_cast<std::uint32_t>(std::max(latency, 0)));
+}
+
+}  // namespace zalt

@@ -1,0 +1,183 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/channels.h"
+#include "core/editor_link.h"
+#include "core/plug_param.h"
+#include "core/plug_preset.h"
+#include "core/state_chunk.h"
+
+namespace zalt {
+
+struct ChannelIOConfig {
+    std::int32_t inputs = 0;
+    std::int32_t outputs = 0;
+};
+
+struct MidiMessage {
+    std::int32_t sampleOffset = 0;
+    std::uint8_t status = 0, data1 = 0, data2 = 0;
+};
+
+struct HostTransport {
+    double samplePosition = 0.0;
+    double tempo = 120.0;
+    std::int32_t numerator = 4, denominator = 4;
+    bool playing = false;
+};
+
+struct EditorRect {
+    std::int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// Recursive: the processing call holds it while preset recall reads state,
+// which calls ParameterChanged, which takes it again.
+using ProcessingLock = std::recursive_mutex;
+using LockGuard = std::lock_guard<ProcessingLock>;
+
+// The interface-neutral plug-in object: parameter and preset tables, channel
+// buffers, the attached editor, the processing lock, and the overridable
+// operations through which binding, effect and editor meet.
+class PluginBase {
+public:
+    struct Identity {
+        const char* effectName = "Zalt";
+        const char* productName = "";
+        const char* makerName = "Mardlow";
+        std::uint32_t uniqueId = 0x5A616C74;  // 'Zalt'
+        std::uint32_t makerId = 0x4D644C77;   // 'MdLw'
+        std::uint32_t version = 0x00010000;
+    };
+
+    PluginBase(int paramCount, const char* channelText, int presetCount, const Identity& identity, std::int32_t latency,
+               std::int32_t bindingKind, bool instrument);
+    PluginBase() : PluginBase(8, "1-1 2-2", 1, Identity{}, 6, 1, false) {}
+    PluginBase(const PluginBase&) = delete;
+    PluginBase& operator=(const PluginBase&) = delete;
+
+    // Owner's thread; destroys the editor first, then tables, channels, delay.
+    virtual ~PluginBase();
+
+    // UI thread, after sample rate and block size are set; may not allocate; takes the lock.
+    virtual void ResetState();
+    // Thread of whoever changed the value (audio under the lock, UI under the lock); no allocation; takes the lock.
+    virtual void ParameterChanged(int index);
+    // Audio thread, lock held; no allocation. Default: pass-through.
+    virtual void ProcessBlock(double* const* inputs, double* const* outputs, std::int32_t frames);
+    // Unused 32-bit twin of the pass-through; no allocation.
+    virtual void ProcessBlockSingle(float* const* inputs, float* const* outputs, std::int32_t frames);
+    // UI thread, after the editor window opened; no lock.
+    virtual void EditorOpened() {}
+    // UI thread, before the editor window closes; no lock.
+    virtual void EditorClosing() {}
+    // UI thread; takes the lock; no allocation.
+    virtual void ActivationChanged(bool active);
+    // Audio thread; forwards to MidiMessageOut; no allocation.
+    virtual void MidiMessageIn(const MidiMessage& message) { MidiMessageOut(message); }
+    // Any thread; takes the lock; may allocate (the chunk grows).
+    virtual bool WriteState(StateChunk& chunk);
+    // Any thread; takes the lock; no allocation. Answers the next position or -1.
+    virtual std::int32_t ReadState(const StateChunk& chunk, std::int32_t start);
+    // Unused comparison of the values against an array; no lock.
+    virtual bool StateMatches(const double* values, int start) const;
+    // UI thread, after a size the editor asked for; no lock.
+    virtual void EditorResized(const EditorRect&) {}
+    // UI thread, end of the host's initialisation; may allocate.
+    virtual void HostInitialised() {}
+    // UI thread, right press on a bound control; no lock held.
+    virtual void ShowHostParamMenu(int, int, int) {}
+    // UI thread, from a control's MarkDirty(true); takes the lock; no allocation.
+    virtual void ParameterEditedInEditor(int index, double normalised);
+    // UI thread, gesture start / edit / end for the host's undo and automation.
+    virtual void HostEditBegin(int index) = 0;
+    virtual void HostEdit(int index, double normalised) = 0;
+    virtual void HostEditEnd(int index) = 0;
+    // Any thread; no allocation.
+    virtual bool IsRenderingOffline() const { return false; }
+    virtual std::int32_t HostSamplePosition() const = 0;
+    virtual double HostTempo() const = 0;
+    virtual void HostTimeSignature(std::int32_t& numerator, std::int32_t& denominator) const = 0;
+    virtual HostTransport HostTimeInfo() const = 0;
+    virtual std::int32_t BindingKind() const { return bindingKind_; }
+    // UI thread; asks the host for a new editor size.
+    virtual bool EditorSizeChanged(std::int32_t width, std::int32_t height) = 0;
+    // Construction thread; takes the lock; may allocate (the editor's surface).
+    virtual void AttachEditor(std::unique_ptr<EditorLink> editor);
+    // Set-up only (allocates the delay store); no lock.
+    virtual void ChangeLatency(std::int32_t samples);
+    // Audio thread; answers whether the message went out.
+    virtual bool MidiMessageOut(const MidiMessage& message) = 0;
+    // Any thread, no lock, no allocation.
+    virtual void RefreshEditorControls();
+    // Under the lock, after a preset was recalled; no allocation.
+    virtual void PresetRecalled() {}
+    // Set-up only (allocates the scratch buffers); no lock.
+    virtual void ChangeBlockSize(std::int32_t frames);
+
+    PlugParam* ParamAt(int index);
+    const PlugParam* ParamAt(int index) const;
+    int ParamCount() const { return static_cast<int>(params_.size()); }
+    bool SupportsChannels(std::int32_t inputs, std::int32_t outputs) const;
+    void SetOutputBusName(int index, const char* text);
+    void SetInputBusName(int index, const char* text);
+    const std::vector<std::string>& InputBusNames() const { return inputBusNames_; }
+    const std::vector<std::string>& OutputBusNames() const { return outputBusNames_; }
+    const std::vector<ChannelIOConfig>& ChannelConfigs() const { return channelConfigs_; }
+
+    void CapturePreset();
+    bool RecallPreset(int index);
+    int PresetCount() const { return static_cast<int>(presets_.size()); }
+    PlugPreset* PresetAt(int index);
+
+    void LoadInputsFromSingle(int first, int count, float* const* hostBuffers, std::int32_t frames);
+    void RunEffect(std::int32_t frames);
+    void RunBypassed(std::int32_t frames);
+    void ClearChannelScratch();
+
+    ProcessingLock& Lock() { return lock_; }
+    EditorLink* Editor() { return editor_.get(); }
+    std::vector<InputChannel>& Inputs() { return inputChannels_; }
+    std::vector<OutputChannel>& Outputs() { return outputChannels_; }
+    double** InputTable() { return inputTable_.empty() ? nullptr : inputTable_.data(); }
+    double** OutputTable() { return outputTable_.empty() ? nullptr : outputTable_.data(); }
+    BypassDelay* Delay() { return bypassDelay_.get(); }
+    void CreateBypassDelay();
+
+    const char* EffectName() const { return effectName_; }
+    const char* MakerName() const { return makerName_; }
+    std::uint32_t Version() const { return version_; }
+
+    bool isInstrument = false;
+    bool hostBypass = false;
+    double sampleRate = 44100.0;
+    std::int32_t blockSize = 0;
+    std::int32_t latency = 6;
+
+private:
+    // Connected outputs into their 32-bit destinations, nearest value.
+    void NarrowOutputs(std::int32_t frames);
+
+    std::vector<ChannelIOConfig> channelConfigs_;
+    ProcessingLock lock_;
+    char effectName_[128] = {};
+    char productName_[128] = {};
+    char makerName_[128] = {};
+    std::uint32_t uniqueId_ = 0;
+    std::uint32_t makerId_ = 0;
+    std::uint32_t version_ = 0;
+    std::int32_t bindingKind_ = 1;
+    std::unique_ptr<BypassDelay> bypassDelay_;
+    std::unique_ptr<EditorLink> editor_;
+    std::vector<std::unique_ptr<PlugParam>> params_;
+    std::vector<std::unique_ptr<PlugPreset>> presets_;
+    std::vector<double*> inputTable_, outputTable_;
+    std::vector<InputChannel> inputChannels_;
+    std::vector<OutputChannel> outputChannels_;
+    std::vector<std::string> inputBusNames_, outputBusNames_;
+};
+
+}  // namespace zalt
