@@ -1,0 +1,36 @@
+#pragma once
+#include <cmath>
+
+namespace zalt {
+
+// Feedback leveller acting on a squared detector value u:
+//   envelope ← (envelope − u)·coefficient + u          (same time constant up and down)
+//   L = 20·log10|envelope| + offset; L ← L·slope if L > 0, else 0
+//   G = 25·10^(L/20); gain = G / √(G² + 1)
+// With no reduction the gain is 25/√626; an envelope of 0 gives L = −∞ → no reduction.
+struct LevelCompressor {
+    double envelope = 0.0;
+    double envelopeCoefficient = 0.0;
+    double levelOffset = 0.0;
+    double slope = 0.0;
+
+    void Configure(double sampleRate) {
+        levelOffset = 122.0;
+        envelopeCoefficient = std::exp(-1.0 / (sampleRate * 0.0008));
+        slope = -0.5238095238095238;
+    }
+
+    double GainFor(double u) {
+        envelope = (envelope - u) * envelopeCoefficient + u;
+        double L = 8.685889638065037 * std::log(std::fabs(envelope)) + levelOffset;
+        if (L > 0.0) {
+            L = L * slope;
+        } else {
+            L = 0.0;
+        }
+        const double G = 25.0 * std::exp(L * 0.1151292546497);
+        return G / std::sqrt(G * G + 1.0);
+    }
+};
+
+}  // namespace zalt

@@ -1,0 +1,34 @@
+#pragma once
+#include <cmath>
+
+#include "core/flush_subnormal.h"
+
+namespace zalt {
+
+// Output-minus-input level in dB from two 0.6 s exponential mean squares:
+//   ms ← (1−c)·x² + c·ms,  c = exp(−1/(0.6·fs));  reading = 20·log10(outRms/inRms)
+// An output RMS below 1e-6 counts as silence (0). The reading may therefore be
+// ±∞ or NaN; the needle mapping, not this detector, decides what that shows.
+struct RmsDifference {
+    double coefficient = 0.0;
+    double inMeanSquare = 0.0;
+    double inRms = 0.0;
+    double outMeanSquare = 0.0;
+    double outRms = 0.0;
+
+    void Configure(double sampleRate) { coefficient = std::exp(-1.0 / (sampleRate * 0.6)); }
+
+    // Returns the flushed reading in dB.
+    double Feed(double in, double out) {
+        const double c = coefficient;
+        inMeanSquare = (1.0 - c) * in * in + c * inMeanSquare;
+        inRms = std::sqrt(inMeanSquare);
+        outMeanSquare = (1.0 - c) * out * out + c * outMeanSquare;
+        outRms = std::sqrt(outMeanSquare);
+        if (outRms < 1e-6) outRms = 0.0;
+        return FlushSubnormal(8.685889638065037 * std::log(std::fabs(outRms)) -
+                              8.685889638065037 * std::log(std::fabs(inRms)));
+    }
+};
+
+}  // namespace zalt
