@@ -1,0 +1,39 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace zalt {
+
+struct RenderOptions {
+    std::vector<std::string> settings;  // NAME=VALUE, in order
+    std::int32_t block = 512;
+    std::string meterPath;
+    bool quiet = false;
+    bool listParams = false;
+    std::string input;
+    std::string output;
+};
+
+enum RenderStatus : int { kRenderOk = 0, kRenderIoError = 1, kRenderUsageError = 2 };
+
+// Reads the command line (without argv[0]). On a usage error answers
+// kRenderUsageError with a one-line message.
+int ParseRenderArgs(const std::vector<std::string>& args, RenderOptions& options, std::string& message);
+
+// Called with the fraction done, at most once per block.
+using RenderProgress = std::function<void(double)>;
+
+// Renders options.input through a fresh effect into options.output, as a host
+// would: values set, ParameterChanged for each, sample rate, block size,
+// ResetState, then blocks. The output is written beside its final name and
+// renamed only once complete, so a failed run leaves nothing behind.
+int RunRender(const RenderOptions& options, std::string& message, const RenderProgress& progress = {});
+
+// Asks a running render to stop (signal-safe); it then fails cleanly.
+void CancelRender();
+
+extern const char* const kRenderUsage;
+
+}  // namespace zalt
