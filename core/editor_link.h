@@ -17,6 +17,18 @@ public:
     // Hands a value to the control at list position `controlIndex` through its
     // plug-side setter. Audio thread, lock-free, no allocation.
     virtual void ApplyHostValueAt(int controlIndex, double value) = 0;
+
+    // For the host's editor view, user-interface thread only. The view offers
+    // the host a fixed size and opens the editor's window inside the parent
+    // window the host hands over (a platform window handle; an X11 window id
+    // travels as an integer cast to a pointer). Opening while a window exists
+    // recreates it under the new parent. Editors without a window system
+    // answer none and 0.
+    virtual int Width() const { return 0; }
+    virtual int Height() const { return 0; }
+    virtual void* CreateEditorWindow(void* parent) { return (void)parent, nullptr; }
+    virtual void DestroyEditorWindow() {}
+    virtual bool HasWindow() const { return false; }
 };
 
 }  // namespace zalt

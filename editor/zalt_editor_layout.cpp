@@ -1,0 +1,63 @@
+#include "editor/zalt_editor_layout.h"
+
+#include "core/plugin_base.h"
+#include "editor/bitmap_control.h"
+#include "editor/fader_control.h"
+#include "editor/frame_knob_control.h"
+#include "editor/radio_buttons_control.h"
+#include "editor/switch_control.h"
+
+namespace zalt {
+
+namespace {
+constexpr double kKnobDragScale = 4.0;
+}
+
+void AddZaltControls(Graphics& editor, int& meterControlIndex) {
+    PluginBase& plugin = editor.Plugin();
+
+    // The meter panel is copied without alpha, so every paint pass starts
+    // from it: it resets the whole region before anything is laid over it.
+    const BitmapStrip panel = editor.LoadStrip(kImageMeterPanel, "resources/img/VUBG1.png", 1);
+    editor.AddBackground(std::make_unique<BitmapControl>(plugin, 0, 0, -1, panel, BlendCopy));
+
+    const BitmapStrip faceplate = editor.LoadStrip(kImageFaceplate, "resources/img/BG1.png", 1);
+    const BitmapStrip lamp = editor.LoadStrip(kImageLamp, "resources/img/LED.png", 2);
+    const BitmapStrip largeKnob = editor.LoadStrip(kImageLargeKnob, "resources/img/KnobS1.png", 128);
+    const BitmapStrip smallKnob = editor.LoadStrip(kImageSmallKnob, "resources/img/InGain1.png", 51);
+    const BitmapStrip needle = editor.LoadStrip(kImageNeedle, "resources/img/Needle1.png", 1);
+    const BitmapStrip glass = editor.LoadStrip(kImageBypassGlass, "resources/img/Bypass.png", 2);
+
+    // The needle sits under the faceplate, whose meter window lets it show.
+    editor.AddControl(std::make_unique<FaderControl>(plugin, needle));
+    meterControlIndex = editor.ControlCount() - 1;
+
+    editor.AddControl(std::make_unique<BitmapControl>(plugin, faceplate));
+    editor.AddControl(std::make_unique<RadioButtonsControl>(plugin, PixelRect{105, 16, 261, 34}, lamp));
+
+    struct KnobPlace {
+        int x, y, param;
+        const BitmapStrip& strip;
+    };
+    const KnobPlace knobs[] = {
+        {13, 47, 0, smallKnob},    // TRIM: Input Trim
+        {252, 47, 5, smallKnob},   // X-TALK: Crosstalk Level
+        {34, 118, 1, largeKnob},   // DRIVE
+        {169, 118, 2, largeKnob},  // OUTPUT: Output Compensation
+        {34, 246, 3, largeKnob},   // ASYM MIX: Asymmetry
+        {169, 246, 4, largeKnob},  // RESPONSE: Freq Response
+    };
+    for (const KnobPlace& k : knobs)
+        editor.AddControl(std::make_unique<FrameKnobControl>(plugin, k.x, k.y, k.param, k.strip, kKnobDragScale));
+
+    // Last, so the glass over the meter is hit before the needle and panel.
+    editor.AddControl(std::make_unique<SwitchControl>(plugin, 57, 41, 7, glass, BlendAlpha));
+}
+
+std::unique_ptr<Graphics> BuildZaltEditor(PluginBase& plugin, int& meterControlIndex) {
+    auto editor = std::make_unique<Graphics>(plugin);
+    AddZaltControls(*editor, meterControlIndex);
+    return editor;
+}
+
+}  // namespace zalt

@@ -1,0 +1,50 @@
+#pragma once
+#include <memory>
+
+#include "editor/graphics.h"
+#include "editor/pixel_rect.h"
+
+namespace zalt {
+
+class PluginBase;
+
+// Resource ids of the editor's embedded bitmaps.
+enum ZaltImage : int {
+    kImageMeterPanel = 101,
+    kImageFaceplate = 102,
+    kImageLamp = 103,
+    kImageLargeKnob = 104,
+    kImageSmallKnob = 105,
+    kImageNeedle = 106,
+    kImageBypassGlass = 107,
+};
+
+// List positions of the editor's controls.
+enum ZaltControl : int {
+    kControlBackground = 0,
+    kControlNeedle = 1,
+    kControlFaceplate = 2,
+    kControlVuMode = 3,
+    kControlTrim = 4,
+    kControlCrosstalk = 5,
+    kControlDrive = 6,
+    kControlOutput = 7,
+    kControlAsymmetry = 8,
+    kControlResponse = 9,
+    kControlBypass = 10,
+    kZaltControlCount = 11,
+};
+
+// The band the needle moves in (its control rectangle).
+constexpr PixelRect kNeedleBand{55, 42, 257, 79};
+
+// Fills `editor` (empty, made for the effect's plug-in object) with the
+// effect's eleven controls in their paint order and sets meterControlIndex
+// to the needle's list position (1). The effect then attaches the editor.
+void AddZaltControls(Graphics& editor, int& meterControlIndex);
+
+// Creates a headless Graphics for the plug-in and lays it out. For a window
+// host, construct the platform subclass yourself and use AddZaltControls.
+std::unique_ptr<Graphics> BuildZaltEditor(PluginBase& plugin, int& meterControlIndex);
+
+}  // namespace zalt
