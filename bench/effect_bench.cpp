@@ -1,0 +1,50 @@
+// ns per frame of the effect's block processing at 48 kHz, block 512.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "effect/zalt.h"
+
+namespace {
+
+void ProcessBlocks(benchmark::State& state, bool stereo, double drive) {
+    constexpr int kBlock = 512;
+    auto z = std::make_unique<zalt::Zalt>();
+    z->sampleRate = 48000;
+    z->ChangeBlockSize(kBlock);
+    z->ResetState();
+    z->Inputs()[1].connected = stereo;
+    z->ParamAt(zalt::kDrive)->SetValue(drive);
+    std::vector<double> l(kBlock), r(kBlock), ol(kBlock), orr(kBlock);
+    for (int i = 0; i < kBlock; ++i) {
+        l[i] = 0.3 * std::sin(0.05 * i);
+        r[i] = 0.3 * std::sin(0.07 * i);
+    }
+    double* ins[2] = {l.data(), r.data()};
+    double* outs[2] = {ol.data(), orr.data()};
+    for (int warm = 0; warm < 200; ++warm) z->ProcessBlock(ins, outs, kBlock);
+    for (auto _ : state) {
+        z->ProcessBlock(ins, outs, kBlock);
+        benchmark::DoNotOptimize(ol.data());
+        benchmark::DoNotOptimize(orr.data());
+    }
+    // Frames counted in billions, so the inverted rate reads in ns per frame.
+    state.counters["ns_per_frame"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kBlock * 1e-9,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_StereoDefaults(benchmark::State& s) { ProcessBlocks(s, true, 0.0); }
+void BM_StereoDrive10(benchmark::State& s) { ProcessBlocks(s, true, 10.0); }
+void BM_MonoDefaults(benchmark::State& s) { ProcessBlocks(s, false, 0.0); }
+void BM_MonoDrive10(benchmark::State& s) { ProcessBlocks(s, false, 10.0); }
+
+}  // namespace
+
+BENCHMARK(BM_StereoDefaults)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_StereoDrive10)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_MonoDefaults)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_MonoDrive10)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK_MAIN();

@@ -1,0 +1,51 @@
+#pragma once
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "effect/zalt.h"
+
+namespace zalt::testing {
+
+// A Zalt set up as a host sets it up: rate, block size, reset.
+inline std::unique_ptr<Zalt> MakeHostedZalt(double rate, int block, bool stereo) {
+    auto z = std::make_unique<Zalt>();
+    z->sampleRate = rate;
+    z->ChangeBlockSize(block);
+    z->ResetState();
+    z->Inputs()[1].connected = stereo;
+    z->Outputs()[1].connected = stereo;
+    return z;
+}
+
+struct Stereo {
+    std::vector<double> left, right;
+};
+
+// Runs whole signals through in blocks of `block` frames (the last may be shorter).
+inline Stereo Run(Zalt& z, const Stereo& in, int block) {
+    const std::size_t n = in.left.size();
+    Stereo out{std::vector<double>(n), std::vector<double>(n)};
+    const bool stereo = z.Inputs()[1].connected;
+    for (std::size_t start = 0; start < n; start += static_cast<std::size_t>(block)) {
+        const int frames = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(block), n - start));
+        const double* ins[2] = {in.left.data() + start, stereo ? in.right.data() + start : nullptr};
+        double* outs[2] = {out.left.data() + start, stereo ? out.right.data() + start : nullptr};
+        z.ProcessBlock(const_cast<double* const*>(ins), outs, frames);
+    }
+    return out;
+}
+
+inline std::vector<double> Sine(double amplitude, double freq, double rate, std::size_t n) {
+    std::vector<double> v(n);
+    for (std::size_t i = 0; i < n; ++i) v[i] = amplitude * std::sin(2.0 * M_PI * freq * static_cast<double>(i) / rate);
+    return v;
+}
+
+inline double RmsDb(const std::vector<double>& v, std::size_t from) {
+    double sum = 0;
+    for (std::size_t i = from; i < v.size(); ++i) sum += v[i] * v[i];
+    return 10.0 * std::log10(sum / static_cast<double>(v.size() - from));
+}
+
+}  // namespace zalt::testing

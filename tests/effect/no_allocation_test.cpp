@@ -1,0 +1,46 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "effect_fixture.h"
+
+namespace {
+std::atomic<bool> counting{false};
+std::atomic<long> allocations{0};
+}  // namespace
+
+void* operator new(std::size_t n) {
+    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    if (p && counting.load(std::memory_order_relaxed)) allocations.fetch_add(1);
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+
+using namespace zalt;
+using namespace zalt::testing;
+
+TEST(ZaltRealtime, ProcessingAllocatesNothing) {
+    for (bool stereo : {false, true}) {
+        auto z = MakeHostedZalt(48000, 256, stereo);
+        std::vector<double> l = Sine(0.5, 300, 48000, 256), r = l, ol(256), or_(256);
+        double* ins[2] = {l.data(), r.data()};
+        double* outs[2] = {ol.data(), or_.data()};
+        allocations = 0;
+        counting = true;
+        for (int block = 0; block < 400; ++block) {
+            const int index = block % kZaltParamCount;
+            z->ParamAt(index)->SetFromNormalised((block % 7) / 6.0);
+            z->ParameterChanged(index);
+            if (block % 50 == 0) z->RecallPreset(0);
+            z->ProcessBlock(ins, outs, 256);
+        }
+        counting = false;
+        EXPECT_EQ(allocations.load(), 0) << stereo;
+    }
+}

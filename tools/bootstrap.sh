@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Sets up a fresh Debian 12 machine, builds everything, installs the bundle
+# into ~/.vst3 and renders a demo file through the effect.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/install-deps.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j"$(nproc)"
+if [ -d build/Zalt.vst3 ]; then
+  mkdir -p "$HOME/.vst3"
+  rm -rf "$HOME/.vst3/Zalt.vst3"
+  cp -r build/Zalt.vst3 "$HOME/.vst3/"
+  echo "installed $HOME/.vst3/Zalt.vst3"
+fi
+mkdir -p out
+# A plucked-string-like demo: a decaying A minor chord, stereo, 48 kHz.
+sox -n -r 48000 -c 2 -b 24 out/demo-in.wav synth 4 pluck A2 pluck C4 pluck E4 pluck A4 fade 0 4 1 norm -6
+build/tools/zalt-render/zalt-render --set Drive=6.5 --set "Input Trim=3" --set "Freq Response=2" \
+  --meter out/demo-meter.txt out/demo-in.wav out/demo-out.wav
+echo "rendered out/demo-out.wav (needle positions in out/demo-meter.txt)"
