@@ -1,6 +1,20 @@
 #include "vst3/vst3_plugin.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "vst3/abi/constants.h"
+#include "vst3/abi/context_menu.h"
+#include "vst3/abi/param_changes.h"
+#include "vst3/boundary.h"
+
 namespace zalt {
+
+using namespace vst;
+using vst3::AddressOf;
 
 Vst3Plugin::Vst3Plugin() {
     for (InputChannel& c : Inputs()) c.connected = true;
@@ -10,17 +24,648 @@ Vst3Plugin::Vst3Plugin() {
     SetOutputBusName(0, "Output");
 }
 
-void Vst3Plugin::HostEditBegin(int) {}
-void Vst3Plugin::HostEdit(int, double) {}
-void Vst3Plugin::HostEditEnd(int) {}
-
-std::int32_t Vst3Plugin::HostSamplePosition() const { return static_cast<std::int32_t>(transport_.samplePosition); }
-double Vst3Plugin::HostTempo() const { return transport_.tempo; }
-void Vst3Plugin::HostTimeSignature(std::int32_t& numerator, std::int32_t& denominator) const {
-    numerator = transport_.numerator;
-    denominator = transport_.denominator;
+Vst3Plugin::~Vst3Plugin() {
+    // A host that drops the object without terminate still gets its references back.
+    vst3::ReleaseAndClear(handler2_);
+    vst3::ReleaseAndClear(handler_);
+    vst3::ReleaseAndClear(hostContext_);
 }
-HostTransport Vst3Plugin::HostTimeInfo() const { return transport_; }
+
+// ---------------------------------------------------------------- FUnknown
+
+tresult Vst3Plugin::queryInterface(const TUID iid, void** obj) {
+    if (!obj) return kInvalidArgument;
+    *obj = nullptr;
+    if (!iid) return kInvalidArgument;
+    void* found = nullptr;
+    if (IidEquals(iid, FUnknown::iid) || IidEquals(iid, IPluginBase::iid) || IidEquals(iid, IComponent::iid))
+        found = static_cast<IComponent*>(this);
+    else if (IidEquals(iid, IAudioProcessor::iid))
+        found = static_cast<IAudioProcessor*>(this);
+    else if (IidEquals(iid, IEditController::iid))
+        found = static_cast<IEditController*>(this);
+    else if (IidEquals(iid, IEditController2::iid))
+        found = static_cast<IEditController2*>(this);
+    else if (IidEquals(iid, IUnitInfo::iid))
+        found = static_cast<IUnitInfo*>(this);
+    return vst3::AnswerQuery(this, found, obj);
+}
+
+uint32 Vst3Plugin::addRef() { return refs_.Add(); }
+
+uint32 Vst3Plugin::release() {
+    const uint32 n = refs_.Drop();
+    if (n == 0) delete this;
+    return n;
+}
+
+// ---------------------------------------------------------------- IPluginBase
+
+tresult Vst3Plugin::initialize(FUnknown* context) {
+    tresult result = kResultFalse;
+    if (!initialised_) {
+        initialised_ = true;
+        if (context) {
+            context->addRef();
+            hostContext_ = context;
+        }
+        try {
+            BuildBusesAndParams();
+            result = kResultOk;
+        } catch (const std::bad_alloc&) {
+            LockGuard guard(Lock());
+            audioBuses_.Clear();
+            hostParams_.Clear();
+            vst3::ReleaseAndClear(hostContext_);
+            initialised_ = false;
+            return kOutOfMemory;
+        }
+    }
+    HostInitialised();
+    return result;
+}
+
+void Vst3Plugin::BuildBusesAndParams() {
+    {
+        LockGuard guard(Lock());
+        const int32 m = static_cast<int32>(Inputs().size());
+        if (m >= 1 && m <= 6) {
+            vst3::AudioBus in;
+            in.name = vst3::Widen(InputBusNames().empty() ? "" : InputBusNames()[0].c_str()).substr(0, 127);
+            in.arrangement = vst3::ArrangementFor(m);
+            audioBuses_.inputs.push_back(in);
+        }
+        vst3::AudioBus out;
+        out.name = vst3::Widen(OutputBusNames().empty() ? "" : OutputBusNames()[0].c_str()).substr(0, 127);
+        out.arrangement = vst3::ArrangementFor(static_cast<int32>(Outputs().size()));
+        audioBuses_.outputs.push_back(out);
+    }
+
+    if (PresetCount() > 0)
+        hostParams_.Add(vst3::HostParam::Basic(kPresetId, "Preset", "", PresetCount(), 0.0,
+                                               param_flags::kIsProgramChange));
+    hostParams_.Add(vst3::HostParam::List(kHostBypassId, "Bypass", "", {"off", "on"},
+                                          param_flags::kCanAutomate | param_flags::kIsBypass));
+    for (int i = 0; i < ParamCount(); ++i) {
+        const PlugParam& p = *ParamAt(i);
+        const int32 flags = p.automatable ? param_flags::kCanAutomate : 0;
+        // The units are fixed when the object is made: a value that has its own name needs no unit.
+        const double current = p.Value();
+        const bool named = std::isfinite(current) && std::fabs(current) < 2147483647.0 &&
+                           p.DisplayTextOf(static_cast<std::int32_t>(current))[0] != '\0';
+        const char* units = named ? "" : p.unitLabel;
+        if (p.kind == ParamKind::Boolean || p.kind == ParamKind::Enumeration) {
+            std::vector<std::string> entries;
+            for (std::size_t k = 0; k < p.displayTexts.size(); ++k)
+                entries.emplace_back(p.DisplayTextOf(static_cast<std::int32_t>(k)));
+            hostParams_.Add(vst3::HostParam::List(static_cast<ParamID>(i), p.name, units, std::move(entries), flags));
+        } else {
+            hostParams_.Add(vst3::HostParam::Range(static_cast<ParamID>(i), p.name, units, p.min, p.max,
+                                                   p.defaultValue, p.displayPrecision, flags));
+        }
+    }
+}
+
+tresult Vst3Plugin::terminate() {
+    openViews_.clear();
+    {
+        LockGuard guard(Lock());
+        hostParams_.Clear();
+        audioBuses_.Clear();
+    }
+    vst3::ReleaseAndClear(handler2_);
+    vst3::ReleaseAndClear(handler_);
+    vst3::ReleaseAndClear(hostContext_);
+    initialised_ = false;
+    return kResultOk;
+}
+
+// ---------------------------------------------------------------- IComponent
+
+tresult Vst3Plugin::getControllerClassId(TUID) { return kNotImplemented; }
+tresult Vst3Plugin::setIoMode(IoMode) { return kNotImplemented; }
+tresult Vst3Plugin::getRoutingInfo(RoutingInfo&, RoutingInfo&) { return kNotImplemented; }
+
+int32 Vst3Plugin::getBusCount(MediaType type, BusDirection dir) {
+    if (type != media_type::kAudio) return 0;  // no event buses
+    const std::vector<vst3::AudioBus>* list = audioBuses_.Of(dir);
+    return list ? static_cast<int32>(list->size()) : 0;
+}
+
+tresult Vst3Plugin::getBusInfo(MediaType type, BusDirection dir, int32 index, BusInfo& busRef) {
+    BusInfo* info = AddressOf(busRef);
+    if (!info) return kInvalidArgument;
+    const vst3::AudioBus* bus = type == media_type::kAudio ? audioBuses_.At(dir, index) : nullptr;
+    if (!bus) return kInvalidArgument;
+    *info = BusInfo{};
+    info->mediaType = media_type::kAudio;
+    info->direction = dir;
+    info->channelCount = bus->ChannelCount();
+    std::size_t i = 0;
+    for (; i < bus->name.size() && i + 1 < static_cast<std::size_t>(kString128Length); ++i) info->name[i] = bus->name[i];
+    info->name[i] = 0;
+    info->busType = bus->type;
+    info->flags = bus->flags;
+    return kResultOk;
+}
+
+tresult Vst3Plugin::activateBus(MediaType type, BusDirection dir, int32 index, TBool state) {
+    LockGuard guard(Lock());
+    vst3::AudioBus* bus = type == media_type::kAudio ? audioBuses_.At(dir, index) : nullptr;
+    if (!bus) return kResultFalse;
+    bus->active = state != 0;
+    return kResultOk;
+}
+
+tresult Vst3Plugin::setActive(TBool state) {
+    ActivationChanged(state != 0);
+    return kResultOk;
+}
+
+tresult Vst3Plugin::getState(IBStream* stream) {
+    if (!stream) return kInvalidArgument;
+    LockGuard guard(Lock());
+    StateChunk chunk;
+    if (!WriteState(chunk)) return kResultFalse;
+    std::uint8_t flag[kStateFlagBytes] = {static_cast<std::uint8_t>(HostBypassed() ? 1 : 0), 0, 0, 0};
+    // A stream that takes fewer bytes than offered has lost the state: say so.
+    int32 written = 0;
+    if (stream->write(chunk.Data(), chunk.Size(), &written) != kResultOk || written != chunk.Size())
+        return kResultFalse;
+    written = 0;
+    if (stream->write(flag, kStateFlagBytes, &written) != kResultOk || written != kStateFlagBytes)
+        return kResultFalse;
+    return kResultOk;
+}
+
+tresult Vst3Plugin::setState(IBStream* stream) {
+    if (!stream) return kInvalidArgument;
+    LockGuard guard(Lock());
+    // The current values fix the length to read and fill whatever a short stream leaves out.
+    StateChunk chunk;
+    if (!WriteState(chunk) || chunk.Size() <= 0) return kResultFalse;
+    const int32 length = chunk.Size();
+    // A stream may hand over its bytes in parts; stop at the first read that brings nothing.
+    int32 have = 0;
+    while (have < length) {
+        int32 got = 0;
+        if (stream->read(chunk.Data() + have, length - have, &got) != kResultOk || got <= 0) break;
+        have += std::min(got, length - have);
+    }
+    ReadState(chunk, 0);
+    std::uint8_t flag[kStateFlagBytes] = {0, 0, 0, 0};
+    if (stream->read(flag, kStateFlagBytes, nullptr) != kResultOk) return kResultFalse;
+    const std::int32_t on = static_cast<std::int32_t>(static_cast<std::uint32_t>(flag[0]) |
+                                                      static_cast<std::uint32_t>(flag[1]) << 8 |
+                                                      static_cast<std::uint32_t>(flag[2]) << 16 |
+                                                      static_cast<std::uint32_t>(flag[3]) << 24);
+    SetHostBypass(on != 0);
+    RefreshEditorControls();
+    return kResultOk;
+}
+
+// ---------------------------------------------------------------- IAudioProcessor
+
+tresult Vst3Plugin::setBusArrangements(SpeakerArrangement* inputs, int32 numIns, SpeakerArrangement* outputs,
+                                       int32 numOuts) {
+    if (numIns < 0 || numOuts < 0 || (numIns > 0 && !inputs) || (numOuts > 0 && !outputs)) return kInvalidArgument;
+    LockGuard guard(Lock());
+    for (InputChannel& c : Inputs()) {
+        c.connected = false;
+        *c.slot = c.scratch.empty() ? nullptr : c.scratch.data();
+    }
+    for (OutputChannel& c : Outputs()) {
+        c.connected = false;
+        *c.slot = c.scratch.empty() ? nullptr : c.scratch.data();
+        c.singleDestination = nullptr;
+    }
+    const int32 i = numIns > 0 ? ChannelCount(inputs[0]) : 0;
+    const int32 o = numOuts > 0 ? ChannelCount(outputs[0]) : 0;
+    if (!SupportsChannels(i, o)) return kResultFalse;
+    try {
+        if (!audioBuses_.inputs.empty() && audioBuses_.inputs[0].ChannelCount() != i) {
+            vst3::AudioBus bus;
+            bus.name = u"Input";
+            bus.arrangement = vst3::ArrangementFor(i);
+            audioBuses_.inputs[0] = bus;
+        }
+        if (!audioBuses_.outputs.empty() && audioBuses_.outputs[0].ChannelCount() != o) {
+            vst3::AudioBus bus;
+            bus.name = u"Output";
+            bus.arrangement = vst3::ArrangementFor(o);
+            audioBuses_.outputs[0] = bus;
+        }
+    } catch (const std::bad_alloc&) {
+        return kOutOfMemory;
+    }
+    return numIns == 1 ? kResultOk : kResultFalse;
+}
+
+tresult Vst3Plugin::getBusArrangement(BusDirection dir, int32 index, SpeakerArrangement& arrRef) {
+    SpeakerArrangement* arr = AddressOf(arrRef);
+    if (!arr) return kInvalidArgument;
+    const vst3::AudioBus* bus = audioBuses_.At(dir, index);
+    if (!bus) return kResultFalse;
+    *arr = bus->arrangement;
+    return kResultOk;
+}
+
+tresult Vst3Plugin::canProcessSampleSize(int32 size) {
+    return size == sample_size::kSample32 || size == sample_size::kSample64 ? kResultOk : kResultFalse;
+}
+
+uint32 Vst3Plugin::getLatencySamples() { return 0; }
+uint32 Vst3Plugin::getTailSamples() { return tail::kNoTail; }
+tresult Vst3Plugin::setProcessing(TBool) { return kNotImplemented; }
+
+tresult Vst3Plugin::setupProcessing(ProcessSetup& setupRef) {
+    const ProcessSetup* setup = AddressOf(setupRef);
+    if (!setup) return kInvalidArgument;
+    if (setup->symbolicSampleSize != sample_size::kSample32 && setup->symbolicSampleSize != sample_size::kSample64)
+        return kResultFalse;
+    // The scratch buffers are sized from here and every coefficient from the rate.
+    if (setup->maxSamplesPerBlock <= 0 || !(setup->sampleRate > 0.0) || !std::isfinite(setup->sampleRate))
+        return kInvalidArgument;
+    const ProcessSetup copy = *setup;
+    LockGuard guard(Lock());
+    SetHostBypass(false);
+    sampleRate = copy.sampleRate;
+    try {
+        ChangeBlockSize(copy.maxSamplesPerBlock);
+    } catch (const std::bad_alloc&) {
+        // Leave no scratch buffer shorter than the block size process would trust.
+        ChangeBlockSize(0);
+        setUp_ = false;
+        return kOutOfMemory;
+    }
+    ResetState();
+    setup_ = copy;
+    setUp_ = true;
+    return kResultOk;
+}
+
+void Vst3Plugin::ApplyParameterChanges(IParameterChanges* changes) {
+    if (!changes) return;
+    const int32 queues = changes->getParameterCount();
+    for (int32 q = 0; q < queues; ++q) {
+        IParamValueQueue* queue = changes->getParameterData(q);
+        if (!queue) continue;
+        const int32 points = queue->getPointCount();
+        if (points <= 0) continue;
+        int32 offset = 0;
+        ParamValue value = 0.0;
+        if (queue->getPoint(points - 1, offset, value) != kResultOk) continue;
+        if (std::isnan(value)) continue;
+        const ParamID id = queue->getParameterId();
+        if (id == kHostBypassId) {
+            SetHostBypass(value > 0.5);
+        } else if (id == kPresetId) {
+            const double index = std::trunc(value * PresetCount());
+            if (index >= 0.0 && index < PresetCount()) RecallPreset(static_cast<int>(index));
+        } else if (id < static_cast<ParamID>(ParamCount())) {
+            const int index = static_cast<int>(id);
+            ParamAt(index)->SetFromNormalised(value);
+            if (EditorLink* editor = Editor()) editor->ShowParamValue(index, value, true);
+            ParameterChanged(index);
+        }
+    }
+}
+
+// Points the input table at this piece of the first input bus. A channel the
+// host gives no buffer for is not connected and reads silence from its scratch.
+void Vst3Plugin::RouteInputs(const ProcessData& data, std::int32_t offset, std::int32_t frames, bool single) {
+    const AudioBusBuffers* bus = data.numInputs > 0 && data.inputs ? &data.inputs[0] : nullptr;
+    const int32 hostChannels = bus && bus->channelBuffers32 ? std::max(bus->numChannels, 0) : 0;
+    for (std::size_t j = 0; j < Inputs().size(); ++j) {
+        InputChannel& c = Inputs()[j];
+        const int32 k = static_cast<int32>(j);
+        void* source = k < hostChannels ? (single ? static_cast<void*>(bus->channelBuffers32[k])
+                                                  : static_cast<void*>(bus->channelBuffers64[k]))
+                                        : nullptr;
+        c.connected = source != nullptr;
+        if (!source) {
+            std::fill_n(c.scratch.begin(), frames, 0.0);
+            *c.slot = c.scratch.data();
+        } else if (single) {
+            float* from = static_cast<float*>(source) + offset;
+            LoadInputsFromSingle(static_cast<int>(j), 1, &from, frames);
+        } else {
+            *c.slot = static_cast<double*>(source) + offset;
+        }
+    }
+}
+
+// Points the output table at this piece of the host's output buses. Inactive
+// or undeclared buses and missing buffers are not connected: the effect then
+// writes into scratch and the host's memory is left alone. Host channels
+// beyond the effect's own on an active bus are given silence.
+void Vst3Plugin::RouteOutputs(const ProcessData& data, std::int32_t offset, std::int32_t frames, bool single) {
+    for (OutputChannel& c : Outputs()) {
+        c.connected = false;
+        c.singleDestination = nullptr;
+        *c.slot = c.scratch.data();
+    }
+    if (!data.outputs) return;
+    const int32 ours = static_cast<int32>(Outputs().size());
+    int32 first = 0;
+    for (int32 b = 0; b < data.numOutputs; ++b) {
+        const AudioBusBuffers& bus = data.outputs[b];
+        const int32 n = std::max(bus.numChannels, 0);
+        const vst3::AudioBus* declared = audioBuses_.At(bus_direction::kOutput, b);
+        const bool active = declared && declared->active && bus.channelBuffers32;
+        for (int32 k = 0; active && k < n; ++k) {
+            const int32 j = first + k;
+            if (single) {
+                float* dst = bus.channelBuffers32[k];
+                if (!dst) continue;
+                if (j >= ours) {
+                    std::fill_n(dst + offset, frames, 0.0f);
+                    continue;
+                }
+                OutputChannel& c = Outputs()[static_cast<std::size_t>(j)];
+                c.connected = true;
+                c.singleDestination = dst + offset;
+            } else {
+                double* dst = bus.channelBuffers64[k];
+                if (!dst) continue;
+                if (j >= ours) {
+                    std::fill_n(dst + offset, frames, 0.0);
+                    continue;
+                }
+                OutputChannel& c = Outputs()[static_cast<std::size_t>(j)];
+                c.connected = true;
+                *c.slot = dst + offset;
+            }
+        }
+        first += n;
+    }
+}
+
+void Vst3Plugin::ProcessPiece(const ProcessData& data, std::int32_t offset, std::int32_t frames, bool single) {
+    RouteInputs(data, offset, frames, single);
+    RouteOutputs(data, offset, frames, single);
+    if (single) {
+        if (HostBypassed())
+            RunBypassed(frames);
+        else
+            RunEffect(frames);
+        return;
+    }
+    if (!HostBypassed())
+        ProcessBlock(InputTable(), OutputTable(), frames);
+    else if (latency != 0 && Delay())
+        Delay()->Process(InputTable(), OutputTable(), frames);
+    else
+        PluginBase::ProcessBlock(InputTable(), OutputTable(), frames);
+}
+
+// Nothing can be processed safely: every output buffer the host passed gets zeros.
+void Vst3Plugin::WriteSilence(const ProcessData& data, bool single) {
+    if (!data.outputs || data.numSamples <= 0) return;
+    for (int32 b = 0; b < data.numOutputs; ++b) {
+        const AudioBusBuffers& bus = data.outputs[b];
+        if (!bus.channelBuffers32) continue;
+        for (int32 k = 0; k < bus.numChannels; ++k) {
+            if (single) {
+                if (bus.channelBuffers32[k]) std::fill_n(bus.channelBuffers32[k], data.numSamples, 0.0f);
+            } else {
+                if (bus.channelBuffers64[k]) std::fill_n(bus.channelBuffers64[k], data.numSamples, 0.0);
+            }
+        }
+    }
+}
+
+tresult Vst3Plugin::process(ProcessData& dataRef) {
+    const ProcessData* data = AddressOf(dataRef);
+    if (!data) return kInvalidArgument;
+    LockGuard guard(Lock());
+    if (data->processContext) std::memcpy(&context_, data->processContext, sizeof context_);
+    ApplyParameterChanges(data->inputParameterChanges);
+    if (data->numSamples <= 0) return kResultOk;  // a flush: parameter changes only
+
+    const int32 declared = data->symbolicSampleSize;
+    if (declared != sample_size::kSample32 && declared != sample_size::kSample64) return kResultOk;
+    const bool single = declared == sample_size::kSample32;
+    // Buffers of another sample size than the set-up, or no set-up at all:
+    // the scratch buffers cannot be trusted for them.
+    if (!setUp_ || blockSize <= 0 || declared != setup_.symbolicSampleSize) {
+        WriteSilence(*data, single);
+        return kResultOk;
+    }
+    // The scratch buffers hold one set-up block; a longer call goes in pieces.
+    for (int32 done = 0; done < data->numSamples;) {
+        const int32 frames = std::min(blockSize, data->numSamples - done);
+        ProcessPiece(*data, done, frames, single);
+        done += frames;
+    }
+    return kResultOk;
+}
+
+// ---------------------------------------------------------------- IEditController
+
+tresult Vst3Plugin::setComponentState(IBStream* state) { return state ? kResultOk : kInvalidArgument; }
+
+int32 Vst3Plugin::getParameterCount() { return hostParams_.Count(); }
+
+tresult Vst3Plugin::getParameterInfo(int32 index, ParameterInfo& infoRef) {
+    ParameterInfo* info = AddressOf(infoRef);
+    if (!info) return kInvalidArgument;
+    const vst3::HostParam* p = hostParams_.At(index);
+    if (!p) return kResultFalse;
+    *info = p->Info();
+    return kResultOk;
+}
+
+tresult Vst3Plugin::getParamStringByValue(ParamID id, ParamValue v, String128 string) {
+    if (!string) return kInvalidArgument;
+    const PlugParam* p = id < static_cast<ParamID>(ParamCount()) ? ParamAt(static_cast<int>(id)) : nullptr;
+    if (!p) return kResultFalse;
+    const double plain = p->min + std::pow(v, p->shape) * (p->max - p->min);
+    vst3::WidenInto128(string, p->ValueText(plain).c_str());
+    return kResultOk;
+}
+
+tresult Vst3Plugin::getParamValueByString(ParamID id, TChar* string, ParamValue& valueRef) {
+    ParamValue* value = AddressOf(valueRef);
+    if (!string || !value) return kInvalidArgument;
+    const vst3::HostParam* p = hostParams_.Find(id);
+    if (!p) return kResultFalse;
+    double n = 0.0;
+    if (!p->FromText(vst3::ReadText16(string), n)) return kResultFalse;
+    *value = n;
+    return kResultOk;
+}
+
+ParamValue Vst3Plugin::normalizedParamToPlain(ParamID id, ParamValue v) {
+    const vst3::HostParam* p = hostParams_.Find(id);
+    return p ? p->ToPlain(v) : v;
+}
+
+ParamValue Vst3Plugin::plainParamToNormalized(ParamID id, ParamValue plain) {
+    const PlugParam* p = id < static_cast<ParamID>(ParamCount()) ? ParamAt(static_cast<int>(id)) : nullptr;
+    return p ? p->ToNormalised(plain) : plain;
+}
+
+ParamValue Vst3Plugin::getParamNormalized(ParamID id) {
+    if (id == kHostBypassId) return HostBypassed() ? 1.0 : 0.0;
+    const PlugParam* p = id < static_cast<ParamID>(ParamCount()) ? ParamAt(static_cast<int>(id)) : nullptr;
+    return p ? p->Normalised() : 0.0;
+}
+
+tresult Vst3Plugin::setParamNormalized(ParamID id, ParamValue value) {
+    PlugParam* p = id < static_cast<ParamID>(ParamCount()) ? ParamAt(static_cast<int>(id)) : nullptr;
+    if (!p) return kResultFalse;
+    p->SetFromNormalised(value);
+    return kResultOk;
+}
+
+tresult Vst3Plugin::setComponentHandler(IComponentHandler* handler) {
+    if (handler == handler_) return kResultOk;
+    vst3::ReleaseAndClear(handler2_);
+    vst3::ReleaseAndClear(handler_);
+    if (handler) {
+        handler->addRef();
+        handler_ = handler;
+        void* h2 = nullptr;
+        if (handler->queryInterface(IComponentHandler2::iid, &h2) == kResultOk && h2)
+            handler2_ = static_cast<IComponentHandler2*>(h2);
+    }
+    return kResultOk;
+}
+
+IPlugView* Vst3Plugin::createView(FIDString) { return nullptr; }
+
+tresult Vst3Plugin::setKnobMode(KnobMode) { return kResultOk; }
+tresult Vst3Plugin::openHelp(TBool) { return kResultFalse; }
+tresult Vst3Plugin::openAboutBox(TBool) { return kResultFalse; }
+
+// ---------------------------------------------------------------- IUnitInfo
+
+int32 Vst3Plugin::getUnitCount() { return 1; }
+
+tresult Vst3Plugin::getUnitInfo(int32 index, UnitInfo& infoRef) {
+    UnitInfo* info = AddressOf(infoRef);
+    if (!info) return kInvalidArgument;
+    if (index != 0) return kResultFalse;
+    *info = UnitInfo{};
+    info->id = unit::kRootUnitId;
+    info->parentUnitId = unit::kNoParentUnitId;
+    vst3::WidenInto(info->name, "Root Unit");
+    info->programListId = unit::kNoProgramListId;
+    return kResultOk;
+}
+
+// The list exists (getProgramListInfo answers it) but is not announced here.
+int32 Vst3Plugin::getProgramListCount() { return 0; }
+
+tresult Vst3Plugin::getProgramListInfo(int32 index, ProgramListInfo& infoRef) {
+    ProgramListInfo* info = AddressOf(infoRef);
+    if (!info) return kInvalidArgument;
+    if (index != 0) return kResultFalse;
+    *info = ProgramListInfo{};
+    info->id = static_cast<ProgramListID>(kPresetId);
+    vst3::WidenInto(info->name, "Factory Presets");
+    info->programCount = PresetCount();
+    return kResultOk;
+}
+
+tresult Vst3Plugin::getProgramName(ProgramListID listId, int32 programIndex, String128 name) {
+    if (!name) return kInvalidArgument;
+    if (listId != static_cast<ProgramListID>(kPresetId)) return kResultFalse;
+    const PlugPreset* preset = PresetAt(programIndex);
+    vst3::WidenInto128(name, preset ? preset->name : "");
+    return kResultOk;
+}
+
+tresult Vst3Plugin::getProgramInfo(ProgramListID, int32, CString, String128) { return kNotImplemented; }
+tresult Vst3Plugin::hasProgramPitchNames(ProgramListID, int32) { return kNotImplemented; }
+tresult Vst3Plugin::getProgramPitchName(ProgramListID, int32, int16, String128) { return kNotImplemented; }
+UnitID Vst3Plugin::getSelectedUnit() { return unit::kRootUnitId; }
+tresult Vst3Plugin::selectUnit(UnitID) { return kNotImplemented; }
+tresult Vst3Plugin::getUnitByBus(MediaType, BusDirection, int32, int32, UnitID&) { return kNotImplemented; }
+tresult Vst3Plugin::setUnitProgramData(int32, int32, IBStream*) { return kNotImplemented; }
+
+// ---------------------------------------------------------------- base operations
+
+void Vst3Plugin::HostEditBegin(int index) {
+    if (handler_ && index >= 0) handler_->beginEdit(static_cast<ParamID>(index));
+}
+
+void Vst3Plugin::HostEdit(int index, double normalised) {
+    if (handler_ && index >= 0) handler_->performEdit(static_cast<ParamID>(index), normalised);
+}
+
+void Vst3Plugin::HostEditEnd(int index) {
+    if (handler_ && index >= 0) handler_->endEdit(static_cast<ParamID>(index));
+}
+
+void Vst3Plugin::ShowHostParamMenu(int index, int x, int y) {
+    if (!handler_ || openViews_.empty() || index < 0) return;
+    void* found = nullptr;
+    if (handler_->queryInterface(IComponentHandler3::iid, &found) != kResultOk || !found) return;
+    auto* handler3 = static_cast<IComponentHandler3*>(found);
+    const ParamID id = static_cast<ParamID>(index);
+    if (IContextMenu* menu = handler3->createContextMenu(openViews_.front(), &id)) {
+        menu->popup(x, y);
+        menu->release();
+    }
+    handler3->release();
+}
+
+void Vst3Plugin::RegisterView(IPlugView* view) {
+    if (view && std::find(openViews_.begin(), openViews_.end(), view) == openViews_.end()) openViews_.push_back(view);
+}
+
+void Vst3Plugin::UnregisterView(IPlugView* view) {
+    openViews_.erase(std::remove(openViews_.begin(), openViews_.end(), view), openViews_.end());
+}
+
+bool Vst3Plugin::IsRenderingOffline() const { return setup_.processMode == process_mode::kOffline; }
+
+std::int32_t Vst3Plugin::HostSamplePosition() const {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(context_.projectTimeSamples)));
+}
+
+double Vst3Plugin::HostTempo() const { return context_.tempo; }
+
+void Vst3Plugin::HostTimeSignature(std::int32_t& numerator, std::int32_t& denominator) const {
+    numerator = context_.timeSigNumerator;
+    denominator = context_.timeSigDenominator;
+}
+
+HostTransport Vst3Plugin::HostTimeInfo() const {
+    HostTransport t;
+    t.samplePosition = static_cast<double>(context_.projectTimeSamples);
+    t.tempo = context_.tempo;
+    t.numerator = context_.timeSigNumerator;
+    t.denominator = context_.timeSigDenominator;
+    t.playing = (context_.state & context_state::kPlaying) != 0;
+    return t;
+}
+
 bool Vst3Plugin::EditorSizeChanged(std::int32_t, std::int32_t) { return false; }
+
+void Vst3Plugin::ChangeLatency(std::int32_t samples) {
+    if (handler_) handler_->restartComponent(restart_flags::kLatencyChanged);
+    PluginBase::ChangeLatency(samples);
+}
+
+// The flag is written on the audio thread (automation) and read on the user
+// interface thread (getParamNormalized) without the lock: access it atomically.
+bool Vst3Plugin::HostBypassed() const {
+#if defined(__GNUC__)
+    return __atomic_load_n(&hostBypass, __ATOMIC_RELAXED);
+#else
+    return hostBypass;
+#endif
+}
+
+void Vst3Plugin::SetHostBypass(bool on) {
+#if defined(__GNUC__)
+    __atomic_store_n(&hostBypass, on, __ATOMIC_RELAXED);
+#else
+    hostBypass = on;
+#endif
+}
 
 }  // namespace zalt

@@ -1,31 +1,185 @@
 #pragma once
+#include <cstdint>
+#include <vector>
+
 #include "core/plugin_base.h"
+#include "vst3/abi/component.h"
+#include "vst3/abi/component_handler.h"
+#include "vst3/abi/controller.h"
+#include "vst3/abi/processor.h"
+#include "vst3/abi/stream.h"
+#include "vst3/abi/unit_info.h"
+#include "vst3/abi/view.h"
+#include "vst3/bus_list.h"
+#include "vst3/host_param.h"
+#include "vst3/ref_count.h"
 
 namespace zalt {
 
-// Binds the plug-in base to the host. Constructed after the base and before
-// the effect: connects every channel, creates the bypass delay, names buses.
-class Vst3Plugin : public PluginBase {
+// Binds the plug-in base to the host. One object is component, audio
+// processor, edit controller and unit information at once; the host reaches
+// each face through queryInterface.
+//
+// Constructed after the base and before the effect: connects every channel,
+// creates the bypass delay, names buses. Buses and the host's parameter
+// objects exist only between initialize and terminate.
+//
+// Every host call is checked here, once: bad arguments get a result code,
+// never an exception, and audio calls never touch memory the module does not
+// own. Threads, allocation and the processing lock are stated per operation.
+class Vst3Plugin : public PluginBase,
+                   public vst::IUnitInfo,
+                   public vst::IComponent,
+                   public vst::IAudioProcessor,
+                   public vst::IEditController,
+                   public vst::IEditController2 {
 public:
-    Vst3Plugin();
-    ~Vst3Plugin() override = default;
+    static constexpr vst::ParamID kHostBypassId = 0x62706173;  // "bpas"
+    static constexpr vst::ParamID kPresetId = 0x70727374;      // "prst"; also the program list's id
+    static constexpr std::int32_t kStateFlagBytes = 4;
 
-    // UI thread; no lock held; no allocation.
+    Vst3Plugin();
+    ~Vst3Plugin() override;
+
+    // ---- FUnknown: any thread; no allocation; no lock.
+    vst::tresult queryInterface(const vst::TUID iid, void** obj) override;
+    vst::uint32 addRef() override;
+    vst::uint32 release() override;
+
+    // ---- IPluginBase (shared by component and controller).
+    // UI thread; allocates (buses, parameter objects); takes the lock around the bus lists.
+    vst::tresult initialize(vst::FUnknown* context) override;
+    // UI thread; frees buses and parameter objects; takes the lock. Safe to repeat.
+    vst::tresult terminate() override;
+
+    // ---- IComponent.
+    // UI thread; no allocation; no lock.
+    vst::tresult getControllerClassId(vst::TUID classId) override;
+    vst::tresult setIoMode(vst::IoMode mode) override;
+    vst::int32 getBusCount(vst::MediaType type, vst::BusDirection dir) override;
+    vst::tresult getBusInfo(vst::MediaType type, vst::BusDirection dir, vst::int32 index, vst::BusInfo& bus) override;
+    vst::tresult getRoutingInfo(vst::RoutingInfo& inInfo, vst::RoutingInfo& outInfo) override;
+    // UI thread; no allocation; takes the lock (the audio thread reads bus activity).
+    vst::tresult activateBus(vst::MediaType type, vst::BusDirection dir, vst::int32 index, vst::TBool state) override;
+    // UI thread; no allocation; ActivationChanged takes the lock.
+    vst::tresult setActive(vst::TBool state) override;
+    // UI thread; allocates the state chunk; holds the lock throughout. Serves the
+    // component's and the controller's state calls alike: one object, one state.
+    vst::tresult setState(vst::IBStream* state) override;
+    // UI thread; allocates the state chunk; holds the lock throughout.
+    vst::tresult getState(vst::IBStream* state) override;
+
+    // ---- IAudioProcessor.
+    // UI thread; allocates (replacement buses); takes the lock.
+    vst::tresult setBusArrangements(vst::SpeakerArrangement* inputs, vst::int32 numIns,
+                                    vst::SpeakerArrangement* outputs, vst::int32 numOuts) override;
+    // UI thread; no allocation; no lock.
+    vst::tresult getBusArrangement(vst::BusDirection dir, vst::int32 index, vst::SpeakerArrangement& arr) override;
+    vst::tresult canProcessSampleSize(vst::int32 symbolicSampleSize) override;
+    vst::uint32 getLatencySamples() override;
+    // UI thread; allocates the scratch buffers; takes the lock (ResetState takes it again).
+    vst::tresult setupProcessing(vst::ProcessSetup& setup) override;
+    // Audio or UI thread; no allocation; no lock.
+    vst::tresult setProcessing(vst::TBool state) override;
+    // Audio thread; never allocates; holds the lock for the whole call.
+    vst::tresult process(vst::ProcessData& data) override;
+    // Any thread; no allocation; no lock.
+    vst::uint32 getTailSamples() override;
+
+    // ---- IEditController. UI thread unless stated.
+    // No allocation; no lock: the one object already holds that state.
+    vst::tresult setComponentState(vst::IBStream* state) override;
+    // No allocation; no lock.
+    vst::int32 getParameterCount() override;
+    vst::tresult getParameterInfo(vst::int32 paramIndex, vst::ParameterInfo& info) override;
+    // Allocates the value text; no lock.
+    vst::tresult getParamStringByValue(vst::ParamID id, vst::ParamValue valueNormalized,
+                                       vst::String128 string) override;
+    vst::tresult getParamValueByString(vst::ParamID id, vst::TChar* string,
+                                       vst::ParamValue& valueNormalized) override;
+    // No allocation; no lock.
+    vst::ParamValue normalizedParamToPlain(vst::ParamID id, vst::ParamValue valueNormalized) override;
+    vst::ParamValue plainParamToNormalized(vst::ParamID id, vst::ParamValue plainValue) override;
+    vst::ParamValue getParamNormalized(vst::ParamID id) override;
+    // Value only, no ParameterChanged: the effect picks it up at its next block. No lock, no allocation.
+    vst::tresult setParamNormalized(vst::ParamID id, vst::ParamValue value) override;
+    // No allocation; no lock.
+    vst::tresult setComponentHandler(vst::IComponentHandler* handler) override;
+    // No view yet: answers none.
+    vst::IPlugView* createView(vst::FIDString name) override;
+
+    // ---- IEditController2. UI thread; no allocation; no lock.
+    vst::tresult setKnobMode(vst::KnobMode mode) override;
+    vst::tresult openHelp(vst::TBool onlyCheck) override;
+    vst::tresult openAboutBox(vst::TBool onlyCheck) override;
+
+    // ---- IUnitInfo. UI thread; no allocation; no lock.
+    vst::int32 getUnitCount() override;
+    vst::tresult getUnitInfo(vst::int32 unitIndex, vst::UnitInfo& info) override;
+    vst::int32 getProgramListCount() override;
+    vst::tresult getProgramListInfo(vst::int32 listIndex, vst::ProgramListInfo& info) override;
+    vst::tresult getProgramName(vst::ProgramListID listId, vst::int32 programIndex, vst::String128 name) override;
+    vst::tresult getProgramInfo(vst::ProgramListID listId, vst::int32 programIndex, vst::CString attributeId,
+                                vst::String128 attributeValue) override;
+    vst::tresult hasProgramPitchNames(vst::ProgramListID listId, vst::int32 programIndex) override;
+    vst::tresult getProgramPitchName(vst::ProgramListID listId, vst::int32 programIndex, vst::int16 midiPitch,
+                                     vst::String128 name) override;
+    vst::UnitID getSelectedUnit() override;
+    vst::tresult selectUnit(vst::UnitID unitId) override;
+    vst::tresult getUnitByBus(vst::MediaType type, vst::BusDirection dir, vst::int32 busIndex, vst::int32 channel,
+                              vst::UnitID& unitId) override;
+    vst::tresult setUnitProgramData(vst::int32 listOrUnitId, vst::int32 programIndex, vst::IBStream* data) override;
+
+    // ---- Plug-in base operations the binding provides.
+    // UI thread; no allocation; no lock held by the binding (HostEdit runs under the editor-edit lock).
     void HostEditBegin(int index) override;
     void HostEdit(int index, double normalised) override;
     void HostEditEnd(int index) override;
-    // Any thread; no allocation.
+    // UI thread, right press on a bound control; no allocation; no lock.
+    void ShowHostParamMenu(int index, int x, int y) override;
+    // Any thread; no allocation; no lock. Answers from the last process context.
+    bool IsRenderingOffline() const override;
     std::int32_t HostSamplePosition() const override;
     double HostTempo() const override;
     void HostTimeSignature(std::int32_t& numerator, std::int32_t& denominator) const override;
     HostTransport HostTimeInfo() const override;
-    // UI thread.
+    // UI thread; no allocation; no lock. No view asks yet.
     bool EditorSizeChanged(std::int32_t width, std::int32_t height) override;
+    // Set-up only (allocates the delay store); no lock. Tells the host first.
+    void ChangeLatency(std::int32_t samples) override;
     // Audio thread; this effect sends no MIDI.
     bool MidiMessageOut(const MidiMessage&) override { return false; }
 
 protected:
-    HostTransport transport_;
+    // The open editor views, in creation order; the list holds no reference.
+    // The editor view registers itself here while it exists.
+    void RegisterView(vst::IPlugView* view);
+    void UnregisterView(vst::IPlugView* view);
+    const std::vector<vst::IPlugView*>& OpenViews() const { return openViews_; }
+    // The set-up the host last gave (zero before the first).
+    const vst::ProcessSetup& CurrentSetup() const { return setup_; }
+
+private:
+    void BuildBusesAndParams();
+    void ApplyParameterChanges(vst::IParameterChanges* changes);
+    void RouteInputs(const vst::ProcessData& data, std::int32_t offset, std::int32_t frames, bool single);
+    void RouteOutputs(const vst::ProcessData& data, std::int32_t offset, std::int32_t frames, bool single);
+    void ProcessPiece(const vst::ProcessData& data, std::int32_t offset, std::int32_t frames, bool single);
+    void WriteSilence(const vst::ProcessData& data, bool single);
+    bool HostBypassed() const;
+    void SetHostBypass(bool on);
+
+    vst3::RefCount refs_;
+    bool initialised_ = false;
+    vst::FUnknown* hostContext_ = nullptr;
+    vst::IComponentHandler* handler_ = nullptr;
+    vst::IComponentHandler2* handler2_ = nullptr;
+    vst3::BusLists audioBuses_;
+    vst3::HostParamList hostParams_;
+    vst::ProcessSetup setup_{};
+    bool setUp_ = false;
+    vst::ProcessContext context_{};
+    std::vector<vst::IPlugView*> openViews_;
 };
 
 }  // namespace zalt

@@ -1,0 +1,50 @@
+// The module's entry points: the only symbols the library exports.
+#include "effect/zalt.h"
+#include "vst3/plugin_factory.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#define ZALT_EXPORT extern "C" __declspec(dllexport)
+#else
+#define ZALT_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
+
+namespace {
+
+// Runs under the factory's creation lock; a failed construction throws
+// std::bad_alloc, which the factory turns into a result code.
+zalt::Vst3Plugin* CreateZalt() { return new zalt::Zalt(); }
+
+}  // namespace
+
+ZALT_EXPORT zalt::vst::IPluginFactory* GetPluginFactory() { return zalt::AcquirePluginFactory(&CreateZalt); }
+
+#if defined(_WIN32)
+
+namespace {
+HINSTANCE instanceHandle = nullptr;
+}
+
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+    if (reason == DLL_PROCESS_ATTACH) instanceHandle = instance;
+    return TRUE;
+}
+
+ZALT_EXPORT bool InitDll() {
+    zalt::SetModuleHandle(instanceHandle);
+    return true;
+}
+
+ZALT_EXPORT bool ExitDll() { return true; }
+
+#else
+
+// Hosts refuse a module without these two, even though nothing needs preparing.
+ZALT_EXPORT bool ModuleEntry(void* handle) {
+    zalt::SetModuleHandle(handle);
+    return true;
+}
+
+ZALT_EXPORT bool ModuleExit() { return true; }
+
+#endif
