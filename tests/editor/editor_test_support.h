@@ -1,0 +1,80 @@
+#pragma once
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "editor/control.h"
+#include "editor/graphics.h"
+#include "editor/raster/raster_bitmap.h"
+#include "tests/core/recording_plugin.h"
+
+namespace zalt::testing {
+
+// A recording plug-in with the effect's eight parameters, so values map the
+// way the real editor sees them.
+class EditorTestPlugin : public RecordingPlugin {
+public:
+    EditorTestPlugin() {
+        ParamAt(0)->Define("Input Trim", 0, -20, 20, 0.1, "dB");
+        ParamAt(1)->Define("Drive", 0, 0, 10, 0.01, "");
+        ParamAt(2)->Define("Output Compensation", 0, -20, 20, 0.1, "dB");
+        ParamAt(3)->Define("Asymmetry", 5, 0, 10, 0.01, "");
+        ParamAt(4)->Define("Freq Response", 0, -10, 10, 0.1, "");
+        ParamAt(5)->Define("Crosstalk Level", -90, -120, -60, 0.1, "dB");
+        PlugParam* vu = ParamAt(6);
+        vu->DefineEnumeration("VU Mode", 0, 3);
+        vu->AddDisplayText(0, "Input");
+        vu->AddDisplayText(1, "RMS Difference Out-In");
+        vu->AddDisplayText(2, "Output");
+        ParamAt(7)->DefineBoolean("Bypass", 0);
+    }
+    std::vector<std::string> menus;
+    void ShowHostParamMenu(int index, int x, int y) override {
+        menus.push_back(std::to_string(index) + " at " + std::to_string(x) + "," + std::to_string(y));
+    }
+};
+
+// Colour of frame k in a synthetic strip: the frame number in the low bits,
+// so a painted pixel tells which frame was blitted.
+constexpr std::uint32_t FrameColour(int frame) { return 0xFF000000u | static_cast<std::uint32_t>(frame); }
+
+// An editor whose bitmaps for resource ids from 100000 up are made in memory:
+// id = 100000 + 1000 × frames + frame side (side < 1000); every frame is
+// filled with FrameColour(frame). Other ids go to the built-in resources.
+// Counts calls.
+class SyntheticEditor : public Graphics {
+public:
+    using Graphics::Graphics;
+    static std::atomic<int> loads;
+
+    static int StripId(int frames, int side) { return 100000 + 1000 * frames + side; }
+
+    std::unique_ptr<RasterBitmap> LoadPlatformBitmap(int id, const char* fileName) override {
+        ++loads;
+        if (id < 100000) return Graphics::LoadPlatformBitmap(id, fileName);
+        const int frames = (id - 100000) / 1000;
+        const int side = (id - 100000) % 1000;
+        auto bmp = MemoryBitmap::Create(side, side * frames);
+        for (int f = 0; f < frames; ++f)
+            for (int y = 0; y < side; ++y)
+                for (int x = 0; x < side; ++x) bmp->Set(x, f * side + y, FrameColour(f + 1));
+        return bmp;
+    }
+    // Strip of `frames` square frames of `side` pixels.
+    BitmapStrip Strip(int frames, int side) { return LoadStrip(StripId(frames, side), "x.png", frames); }
+};
+inline std::atomic<int> SyntheticEditor::loads{0};
+
+// A control that paints nothing and counts its paint calls.
+class ProbeControl : public Control {
+public:
+    ProbeControl(PluginBase& plugin, const PixelRect& r, int param) : Control(plugin, r, param, BlendSpec{}) {}
+    int paints = 0;
+    bool Paint(Graphics&) override {
+        ++paints;
+        return true;
+    }
+};
+
+}  // namespace zalt::testing
