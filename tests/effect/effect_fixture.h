@@ -23,7 +23,7 @@ struct Stereo {
 };
 
 // Runs whole signals through in blocks of `block` frames (the last may be shorter).
-inline Stereo Run(Zalt& z, const Stereo& in, int block) {
+inline Stereo ProcessSignal(Zalt& z, const Stereo& in, int block) {
     const std::size_t n = in.left.size();
     Stereo out{std::vector<double>(n), std::vector<double>(n)};
     const bool stereo = z.Inputs()[1].connected;

@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <new>
 
+// The replacement pair below is malloc/free underneath on purpose.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 #include "effect_fixture.h"
 
 namespace {
@@ -16,6 +19,7 @@ void* operator new(std::size_t n) {
     if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
+// Counted frees go through the same malloc/free pair as the counted allocations.
 void operator delete(void* p) noexcept {
     if (p && counting.load(std::memory_order_relaxed)) allocations.fetch_add(1);
     std::free(p);

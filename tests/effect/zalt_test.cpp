@@ -46,7 +46,7 @@ TEST(Zalt, FreshInstanceAtDefaultsIsUnityWithinATenthOfADecibel) {
     for (bool stereo : {false, true}) {
         auto z = MakeHostedZalt(48000, 512, stereo);
         Stereo in{Sine(0.01, 1000, 48000, 96000), Sine(0.01, 1000, 48000, 96000)};
-        Stereo out = Run(*z, in, 512);
+        Stereo out = ProcessSignal(*z, in, 512);
         EXPECT_NEAR(RmsDb(out.left, 48000), RmsDb(in.left, 48000), 0.1) << stereo;
         if (stereo) {
             EXPECT_NEAR(RmsDb(out.right, 48000), RmsDb(in.right, 48000), 0.1);
@@ -67,10 +67,10 @@ TEST(Zalt, GainsFollowTheTableAtEveryBlockStart) {
     b->ParamAt(kInputTrim)->SetValue(-6.0);
     b->ParameterChanged(kOutputCompensation);
     b->ParameterChanged(kInputTrim);
-    EXPECT_TRUE(BitIdentical(Run(*a, in, 256).left, Run(*b, in, 256).left));
+    EXPECT_TRUE(BitIdentical(ProcessSignal(*a, in, 256).left, ProcessSignal(*b, in, 256).left));
 
     a->ParamAt(kBypass)->SetValue(1.0);
-    Run(*a, in, 256);
+    ProcessSignal(*a, in, 256);
     EXPECT_TRUE(a->bypassed);
 }
 
@@ -81,7 +81,7 @@ TEST(Zalt, BlockSizeDoesNotChangeTheSound) {
         auto z = MakeHostedZalt(44100, block, true);
         z->ParamAt(kDrive)->SetValue(7.5);
         z->ParamAt(kCrosstalkLevel)->SetValue(-70);
-        Stereo out = Run(*z, in, block);
+        Stereo out = ProcessSignal(*z, in, block);
         outs.push_back(out.left);
         outs.push_back(out.right);
     }
@@ -96,7 +96,7 @@ TEST(Zalt, RendersAreReproducible) {
         auto z = MakeHostedZalt(48000, 64, true);
         z->ParamAt(kInputTrim)->SetValue(20);
         z->ParameterChanged(kInputTrim);
-        return Run(*z, in, 64);
+        return ProcessSignal(*z, in, 64);
     };
     Stereo first = run(), second = run();
     EXPECT_TRUE(BitIdentical(first.left, second.left));
@@ -119,9 +119,11 @@ TEST(Zalt, NonFiniteInputIsTakenAsSilence) {
         }
         auto a = MakeHostedZalt(48000, 480, stereo);
         auto b = MakeHostedZalt(48000, 480, stereo);
-        Stereo outClean = Run(*a, clean, 480), outDirty = Run(*b, dirty, 480);
+        Stereo outClean = ProcessSignal(*a, clean, 480), outDirty = ProcessSignal(*b, dirty, 480);
         EXPECT_TRUE(BitIdentical(outClean.left, outDirty.left)) << stereo;
-        if (stereo) EXPECT_TRUE(BitIdentical(outClean.right, outDirty.right));
+        if (stereo) {
+            EXPECT_TRUE(BitIdentical(outClean.right, outDirty.right));
+        }
         for (double v : outDirty.left) ASSERT_TRUE(std::isfinite(v));
     }
 }
@@ -133,29 +135,31 @@ TEST(Zalt, BypassGivesTheTrimmedDrySignal) {
     z->ParamAt(kDrive)->SetValue(10);
     Stereo in{Sine(0.5, 500, 48000, 9600), {}};
     in.right.assign(9600, 0.0);
-    Stereo out = Run(*z, in, 512);
+    Stereo out = ProcessSignal(*z, in, 512);
     const double gain = std::exp(-6 * 0.1151292546497);
     for (std::size_t i = 4800; i < 9600; ++i) EXPECT_NEAR(out.left[i], in.left[i] * gain * z->ramp * z->ramp, 5e-5);
 }
 
+// At its minimum the crosstalk is off: the right channel is exactly what it
+// is with a silent left channel. A tenth of a decibel above, it leaks.
 TEST(Zalt, CrosstalkSwitchesOnJustAboveItsMinimum) {
     for (double level : {-120.0, -119.9}) {
-        auto z = MakeHostedZalt(48000, 512, true);
-        z->ParamAt(kCrosstalkLevel)->SetValue(level);
-        Stereo in{Sine(1.0, 200, 48000, 9600), std::vector<double>(9600, 0.0)};
-        Stereo out = Run(*z, in, 512);
-        const double rightDb = RmsDb(out.right, 4800);
-        if (level == -120.0)
-            EXPECT_LT(rightDb, -100.0);
-        else
-            EXPECT_GT(rightDb, -95.0);
+        Stereo loud{Sine(1.0, 200, 48000, 4800), Sine(0.1, 900, 48000, 4800)};
+        Stereo quiet{std::vector<double>(4800, 0.0), loud.right};
+        auto a = MakeHostedZalt(48000, 512, true);
+        auto b = MakeHostedZalt(48000, 512, true);
+        a->ParamAt(kCrosstalkLevel)->SetValue(level);
+        b->ParamAt(kCrosstalkLevel)->SetValue(level);
+        const bool same = BitIdentical(ProcessSignal(*a, loud, 512).right, ProcessSignal(*b, quiet, 512).right);
+        EXPECT_EQ(same, level == -120.0) << level;
+        EXPECT_EQ(a->crossRight.y1 == 0.0, level == -120.0) << level;
     }
 }
 
 TEST(Zalt, MonoLeavesTheRightChannelMembersAlone) {
     auto z = MakeHostedZalt(48000, 64, false);
     Stereo in{Sine(0.1, 1000, 48000, 640), {}};
-    Run(*z, in, 64);
+    ProcessSignal(*z, in, 64);
     EXPECT_EQ(z->noiseRight.seed, 0);
     EXPECT_NE(z->noiseLeft.seed, 0);
     EXPECT_EQ(z->crossLeft.y1, 0.0);

@@ -91,25 +91,25 @@ TEST_F(RenderTest, DoubleWavOutputIsExactlyTheEffectOutput) {
                   kRenderOk)
             << message;
 
-        auto z = testing::MakeHostedZalt(44100, block, channels == 2);
+        auto z = zalt::testing::MakeHostedZalt(44100, block, channels == 2);
         z->ParamAt(kDrive)->SetValue(4);
         z->ParamAt(kInputTrim)->SetValue(-20);
         z->ParameterChanged(kDrive);
         z->ParameterChanged(kInputTrim);
         z->sampleRate = 44100;
         z->ResetState();
-        testing::Stereo s;
+        zalt::testing::Stereo s;
         for (int i = 0; i < frames; ++i) {
             s.left.push_back(in[i * channels]);
             s.right.push_back(in[i * channels + channels - 1]);
         }
         std::vector<double> needles;
-        testing::Stereo expected{std::vector<double>(frames), std::vector<double>(frames)};
+        zalt::testing::Stereo expected{std::vector<double>(frames), std::vector<double>(frames)};
         for (int start = 0; start < frames; start += block) {
             const int n = std::min(block, frames - start);
-            testing::Stereo part{{s.left.begin() + start, s.left.begin() + start + n},
+            zalt::testing::Stereo part{{s.left.begin() + start, s.left.begin() + start + n},
                                  {s.right.begin() + start, s.right.begin() + start + n}};
-            testing::Stereo out = testing::Run(*z, part, n);
+            zalt::testing::Stereo out = zalt::testing::ProcessSignal(*z, part, n);
             std::copy(out.left.begin(), out.left.end(), expected.left.begin() + start);
             std::copy(out.right.begin(), out.right.end(), expected.right.begin() + start);
             needles.push_back(z->meter.NeedlePosition(z->vuMode));
@@ -122,7 +122,9 @@ TEST_F(RenderTest, DoubleWavOutputIsExactlyTheEffectOutput) {
         ASSERT_EQ(got.size(), in.size());
         for (int i = 0; i < frames; ++i) {
             ASSERT_EQ(got[i * channels], expected.left[i]) << i;
-            if (channels == 2) ASSERT_EQ(got[i * 2 + 1], expected.right[i]) << i;
+            if (channels == 2) {
+                ASSERT_EQ(got[i * 2 + 1], expected.right[i]) << i;
+            }
         }
         std::ifstream meter(Path("m.txt"));
         long long index;
@@ -184,7 +186,9 @@ TEST_F(RenderTest, BadInputLosesNothing) {
         EXPECT_EQ(Render(c.args, message), c.status) << c.args.back();
         EXPECT_NE(message.find(c.mentions), std::string::npos) << message;
         EXPECT_EQ(message.find('\n'), std::string::npos) << message;
-        if (std::string(c.output) != "-") EXPECT_FALSE(fs::exists(dir / c.output)) << c.output;
+        if (std::string(c.output) != "-") {
+            EXPECT_FALSE(fs::exists(dir / c.output)) << c.output;
+        }
     }
     if (!root) {
         std::string message;

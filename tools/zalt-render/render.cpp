@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <sstream>
 
 #include "effect/zalt.h"
 #include "tools/common/param_args.h"
@@ -87,6 +88,27 @@ struct SndCloser {
     }
 };
 using SndHandle = std::unique_ptr<SNDFILE, SndCloser>;
+
+// libsndfile quietly shortens a WAV or AIFF whose audio chunk is cut off;
+// its log then says the chunk "should be" shorter than the header declares.
+bool AudioChunkCutShort(SNDFILE* file) {
+    char log[8192] = {};
+    sf_command(file, SFC_GET_LOG_INFO, log, sizeof log);
+    std::istringstream lines(log);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const std::size_t start = line.find_first_not_of(' ');
+        if (start == std::string::npos) continue;
+        const std::string chunk = line.substr(start, 6);
+        if (chunk != "data :" && chunk != "SSND :") continue;
+        const std::size_t should = line.find("(should be ");
+        if (should == std::string::npos) continue;
+        const long long declared = std::atoll(line.c_str() + start + 6);
+        const long long present = std::atoll(line.c_str() + should + 11);
+        if (present < declared) return true;
+    }
+    return false;
+}
 
 bool SameFile(const std::string& a, const std::string& b) {
     struct stat sa, sb;
@@ -180,6 +202,10 @@ int RunRender(const RenderOptions& options, std::string& message, const RenderPr
     if (info.channels != 1 && info.channels != 2) {
         message = "cannot render " + options.input + ": it has " + std::to_string(info.channels) +
                   " channels; only mono and stereo are supported";
+        return kRenderIoError;
+    }
+    if (AudioChunkCutShort(in.get())) {
+        message = "cannot read " + options.input + ": the file is truncated";
         return kRenderIoError;
     }
     if (info.samplerate <= 0) {
