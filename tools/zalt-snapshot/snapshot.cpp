@@ -1,0 +1,129 @@
+#include "tools/zalt-snapshot/snapshot.h"
+
+#include <png.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "editor/graphics.h"
+#include "editor/raster/raster_bitmap.h"
+#include "editor/zalt_editor_layout.h"
+#include "effect/zalt.h"
+#include "tools/common/param_args.h"
+
+namespace zalt {
+
+const char* const kSnapshotUsage =
+    "usage: zalt-snapshot [--set NAME=VALUE]... [--needle V] OUTPUT.png\n"
+    "\n"
+    "Paints the Zalt editor once and writes its 304 x 416 picture as a PNG.\n"
+    "  --set NAME=VALUE  parameter by name (letter case ignored) in plain units,\n"
+    "                    e.g. --set Drive=6.5 --set \"Input Trim=-3\";\n"
+    "                    VU Mode and Bypass also take their value names\n"
+    "                    (--set \"VU Mode=Output\" --set Bypass=on)\n"
+    "  --needle V        meter needle position 0..1 (as the meter hands it over)\n";
+
+int ParseSnapshotArgs(const std::vector<std::string>& args, SnapshotOptions& options, std::string& error) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size()) {
+                error = a + " needs a value";
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--set") {
+            if (!value(v)) return kSnapshotUsageError;
+            options.settings.push_back(v);
+        } else if (a.rfind("--set=", 0) == 0) {
+            options.settings.push_back(a.substr(6));
+        } else if (a == "--needle") {
+            if (!value(v)) return kSnapshotUsageError;
+            char* end = nullptr;
+            errno = 0;
+            const double n = std::strtod(v.c_str(), &end);
+            if (v.empty() || *end != '\0' || errno != 0 || !std::isfinite(n)) {
+                error = "--needle wants a number, got \"" + v + "\"";
+                return kSnapshotUsageError;
+            }
+            options.hasNeedle = true;
+            options.needle = n;
+        } else if (!a.empty() && a[0] == '-' && a != "-") {
+            error = "unknown option " + a;
+            return kSnapshotUsageError;
+        } else if (options.outputPath.empty()) {
+            options.outputPath = a;
+        } else {
+            error = "more than one output file given";
+            return kSnapshotUsageError;
+        }
+    }
+    if (options.outputPath.empty()) {
+        error = "no output file given";
+        return kSnapshotUsageError;
+    }
+    return kSnapshotOk;
+}
+
+bool WriteBitmapPng(const RasterBitmap& bitmap, const std::string& path, std::string& error) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    const int w = bitmap.Width(), h = bitmap.Height();
+    std::vector<png_byte> row(static_cast<std::size_t>(w) * 3);
+    bool ok = png && info;
+    if (ok && setjmp(png_jmpbuf(png))) ok = false;
+    else if (ok) {
+        png_init_io(png, file);
+        png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8, PNG_COLOR_TYPE_RGB,
+                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        for (int y = 0; y < h; ++y) {
+            const std::uint32_t* src = bitmap.Row(y);
+            for (int x = 0; x < w; ++x) {
+                row[3 * x] = static_cast<png_byte>(RedOf(src[x]));
+                row[3 * x + 1] = static_cast<png_byte>(GreenOf(src[x]));
+                row[3 * x + 2] = static_cast<png_byte>(BlueOf(src[x]));
+            }
+            png_write_row(png, row.data());
+        }
+        png_write_end(png, nullptr);
+    }
+    png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
+    if (std::fclose(file) != 0) ok = false;
+    if (!ok) error = "failed writing PNG " + path;
+    return ok;
+}
+
+int RunSnapshot(const SnapshotOptions& options, std::string& error) {
+    Zalt effect;
+    // Until the effect builds its own editor, give it the one it will build.
+    if (effect.Editor() == nullptr) effect.AttachEditor(BuildZaltEditor(effect, effect.meterControlIndex));
+    auto* editor = dynamic_cast<Graphics*>(effect.Editor());
+    if (editor == nullptr || editor->Surface() == nullptr) {
+        error = "the effect has no paintable editor";
+        return kSnapshotFailed;
+    }
+    for (const std::string& s : options.settings) {
+        const int index = ApplyParamSetting(effect, s, error);
+        if (index < 0) return kSnapshotUsageError;
+        effect.ParameterChanged(index);
+    }
+    effect.RefreshEditorControls();
+    if (options.hasNeedle) editor->ApplyHostValueAt(effect.MeterControlIndex(), options.needle);
+    editor->PaintRegion(PixelRect{0, 0, editor->Width(), editor->Height()});
+    return WriteBitmapPng(*editor->Surface(), options.outputPath, error) ? kSnapshotOk : kSnapshotFailed;
+}
+
+}  // namespace zalt
