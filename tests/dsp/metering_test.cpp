@@ -66,6 +66,9 @@ TEST(VuMeter, NeedleFromTheFollowerLevelInBothLevelModes) {
     }
     m.follower.level = 0.05;
     EXPECT_EQ(m.NeedlePosition(0), 7.943282347242489 * 0.05);
+    // Just above the knee the slope drops to 0.43.
+    m.follower.level = 0.66 / 7.943282347242489;
+    EXPECT_NEAR(m.NeedlePosition(2), 0.638 + 0.022 * 0.43, 1e-12);
 }
 
 TEST(VuMeter, SineDrivenFollowerSettlesOnTheWorkedNeedle) {

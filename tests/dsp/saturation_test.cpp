@@ -354,6 +354,27 @@ TEST(SaturationEngine, ReconfiguringEachBlockEqualsConfiguringOnce) {
     }
 }
 
+TEST(SaturationEngine, DriftIsDividedBackOutAfterTheShaper) {
+    // In the near-linear range the drift gain applied before the shaper is
+    // undone afterwards, so the deepest drift leaves the output almost as
+    // without drift (trim −20 gives depth 0).
+    SaturationEngine drifting, steady;
+    Apply(drifting, {0, 0, 20, 0});
+    Apply(steady, {0, 0, -20, 0});
+    ASSERT_GT(drifting.driftDepth, 0.005);
+    ASSERT_EQ(steady.driftDepth, 0.0);
+    double maxDiff = 0.0, peak = 0.0;
+    for (int n = 0; n < 44100; ++n) {
+        const double x = 0.01 * std::sin(2.0 * test::kPi * 500.0 * n / kFs);
+        const double a = drifting.ProcessMono(x), b = steady.ProcessMono(x);
+        if (n > 22050) {
+            maxDiff = std::max(maxDiff, std::fabs(a - b));
+            peak = std::max(peak, std::fabs(b));
+        }
+    }
+    EXPECT_LT(maxDiff, 1e-3 * peak);
+}
+
 TEST(SaturationEngine, DriveGlidesInAfterConstructionAndAfterAChange) {
     SaturationEngine e;
     Apply(e, {10, 0, 0, 0});
