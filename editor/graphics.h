@@ -9,12 +9,11 @@
 #include "editor/control.h"
 #include "editor/mouse_mods.h"
 #include "editor/pixel_rect.h"
+#include "editor/raster/raster_bitmap.h"
 
 namespace zalt {
 
 class PluginBase;
-class RasterBitmap;
-class SurfaceBitmap;
 
 // The platform-neutral editor: owns the controls (list order = paint order,
 // reverse = hit order) and the off-screen surface, runs the paint pass,

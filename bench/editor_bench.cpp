@@ -1,0 +1,69 @@
+// Paint costs of the effect's editor: the whole editor (window opening, a
+// wheel turn over the faceplate) and the needle band a meter movement
+// repaints on the next timer tick.
+#include <benchmark/benchmark.h>
+
+#include "core/plugin_base.h"
+#include "editor/graphics.h"
+#include "editor/zalt_editor_layout.h"
+
+namespace {
+
+class BenchPlugin : public zalt::PluginBase {
+public:
+    BenchPlugin() {
+        for (int i = 0; i < 6; ++i) ParamAt(i)->Define("p", 0, -10, 10, 0.1, "");
+        ParamAt(6)->DefineEnumeration("VU Mode", 0, 3);
+        ParamAt(7)->DefineBoolean("Bypass", 1);  // glass drawn too: the dearer case
+    }
+    void HostEditBegin(int) override {}
+    void HostEdit(int, double) override {}
+    void HostEditEnd(int) override {}
+    std::int32_t HostSamplePosition() const override { return 0; }
+    double HostTempo() const override { return 120.0; }
+    void HostTimeSignature(std::int32_t& n, std::int32_t& d) const override { n = d = 4; }
+    zalt::HostTransport HostTimeInfo() const override { return {}; }
+    bool EditorSizeChanged(std::int32_t, std::int32_t) override { return false; }
+    bool MidiMessageOut(const zalt::MidiMessage&) override { return false; }
+};
+
+struct Editor {
+    BenchPlugin plugin;
+    zalt::Graphics* graphics = nullptr;
+    int meter = -1;
+    Editor() {
+        auto built = zalt::BuildZaltEditor(plugin, meter);
+        graphics = built.get();
+        plugin.AttachEditor(std::move(built));
+    }
+};
+
+void BM_FullEditorPaint(benchmark::State& state) {
+    Editor e;
+    const zalt::PixelRect all{0, 0, e.graphics->Width(), e.graphics->Height()};
+    for (auto _ : state) {
+        e.graphics->PaintRegion(all);
+        benchmark::DoNotOptimize(e.graphics->Surface()->Pixels());
+    }
+}
+BENCHMARK(BM_FullEditorPaint)->Unit(benchmark::kMicrosecond);
+
+// One meter step as the timer sees it: new needle value, dirty collection,
+// the band's clipped paint pass.
+void BM_NeedleBandRepaint(benchmark::State& state) {
+    Editor e;
+    e.graphics->ApplyHostValueAt(e.meter, 0.0);
+    e.graphics->TimerTick();
+    double v = 0.015;
+    for (auto _ : state) {
+        v = v > 0.97 ? 0.015 : v + 0.01;
+        e.graphics->ApplyHostValueAt(e.meter, v);
+        e.graphics->TimerTick();
+        benchmark::DoNotOptimize(e.graphics->Surface()->Pixels());
+    }
+}
+BENCHMARK(BM_NeedleBandRepaint)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "editor/pixel_rect.h"
+#include "editor/raster/raster_bitmap.h"
+#include "tools/zalt-snapshot/snapshot.h"
+
+namespace zalt {
+namespace {
+
+// Runs the tool's code path and reads its PNG back.
+std::unique_ptr<MemoryBitmap> Snapshot(const std::vector<std::string>& args, const std::string& name) {
+    const std::string path = ::testing::TempDir() + name;
+    std::vector<std::string> all = args;
+    all.push_back(path);
+    SnapshotOptions options;
+    std::string error;
+    EXPECT_EQ(ParseSnapshotArgs(all, options, error), kSnapshotOk) << error;
+    EXPECT_EQ(RunSnapshot(options, error), kSnapshotOk) << error;
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::remove(path.c_str());
+    return DecodePng(bytes.data(), bytes.size());
+}
+
+PixelRect DiffBox(const RasterBitmap& a, const RasterBitmap& b) {
+    PixelRect box;
+    for (int y = 0; y < a.Height(); ++y)
+        for (int x = 0; x < a.Width(); ++x)
+            if (a.At(x, y) != b.At(x, y)) box.UnionWith(PixelRect{x, y, x + 1, y + 1});
+    return box;
+}
+
+TEST(ZaltSnapshot, SettingsAndNeedleChangeOnlyTheirControls) {
+    const auto base = Snapshot({"--needle", "0.0"}, "base.png");
+    ASSERT_TRUE(base);
+    EXPECT_EQ(base->Width(), 304);
+    EXPECT_EQ(base->Height(), 416);
+    EXPECT_EQ(AlphaOf(base->At(0, 0)), 255u) << "written opaque, as the window shows it";
+
+    struct Case {
+        std::vector<std::string> args;
+        PixelRect within;
+    };
+    const Case cases[] = {
+        {{"--needle", "0.5"}, {55, 42, 257, 79}},
+        {{"--set", "bypass=on", "--needle", "0"}, {57, 41, 249, 79}},
+        {{"--set", "VU Mode=Output", "--needle", "0"}, {105, 16, 261, 34}},
+        {{"--set", "Drive=10", "--needle", "0"}, {34, 118, 134, 218}},
+        {{"--set", "crosstalk level=-60", "--needle", "0"}, {252, 47, 292, 87}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const auto shot = Snapshot(c.args, "case" + std::to_string(n++) + ".png");
+        ASSERT_TRUE(shot);
+        const PixelRect box = DiffBox(*base, *shot);
+        ASSERT_FALSE(box.IsEmpty()) << c.args[1];
+        EXPECT_TRUE(box.left >= c.within.left && box.top >= c.within.top && box.right <= c.within.right &&
+                    box.bottom <= c.within.bottom)
+            << c.args[1] << ": " << box.left << "," << box.top << "," << box.right << "," << box.bottom;
+    }
+}
+
+TEST(ZaltSnapshot, BadArguments) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+    };
+    const Case cases[] = {
+        {{}, kSnapshotUsageError},
+        {{"--needle"}, kSnapshotUsageError},
+        {{"--needle", "nan", "x.png"}, kSnapshotUsageError},
+        {{"--bogus", "x.png"}, kSnapshotUsageError},
+        {{"a.png", "b.png"}, kSnapshotUsageError},
+    };
+    for (const Case& c : cases) {
+        SnapshotOptions options;
+        std::string error;
+        EXPECT_EQ(ParseSnapshotArgs(c.args, options, error), c.status);
+        EXPECT_FALSE(error.empty());
+    }
+    SnapshotOptions options;
+    std::string error;
+    ASSERT_EQ(ParseSnapshotArgs({"--set", "Drive=99", "x.png"}, options, error), kSnapshotOk);
+    EXPECT_EQ(RunSnapshot(options, error), kSnapshotUsageError) << "out-of-range values are refused";
+    options = SnapshotOptions{};
+    ASSERT_EQ(ParseSnapshotArgs({"/nonexistent-dir/x.png"}, options, error), kSnapshotOk);
+    EXPECT_EQ(RunSnapshot(options, error), kSnapshotFailed);
+}
+
+}  // namespace
+}  // namespace zalt
