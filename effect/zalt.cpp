@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/flush_subnormal.h"
+#include "editor/zalt_editor_layout.h"
 
 namespace zalt {
 
@@ -31,6 +32,7 @@ inline double Clamp20(double v) { return v < -20.0 ? -20.0 : (v > 20.0 ? 20.0 : 
 
 Zalt::Zalt() {
     DefineParameters();
+    AttachEditor(BuildZaltEditor(*this, meterControlIndex));
     DeriveGains();
     CapturePreset();
 }

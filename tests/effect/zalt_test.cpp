@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "editor/graphics.h"
 #include "effect_fixture.h"
 
 using namespace zalt;
@@ -182,4 +183,17 @@ TEST(Zalt, ResetStateCapturesTheRateAndRestartsTheRamp) {
     z.ResetState();
     EXPECT_EQ(z.ramp, 1.0);
     EXPECT_EQ(z.storedSampleRate, 96000);
+}
+
+// At every block end the needle control receives the meter's position.
+TEST(Zalt, NeedleReachesTheMeterControlAtBlockEnd) {
+    auto z = MakeHostedZalt(48000, 480, true);
+    ASSERT_EQ(z->MeterControlIndex(), 1);
+    auto* editor = dynamic_cast<Graphics*>(z->Editor());
+    ASSERT_NE(editor, nullptr);
+    Stereo in{Sine(0.2, 1000, 48000, 48000), Sine(0.2, 1000, 48000, 48000)};
+    ProcessSignal(*z, in, 480);
+    const double needle = z->meter.NeedlePosition(z->vuMode);
+    EXPECT_GT(needle, 0.6);
+    EXPECT_EQ(editor->ControlAt(1)->Value(), needle);
 }
