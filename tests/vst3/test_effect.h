@@ -1,0 +1,55 @@
+// A small effect on the binding for its unit tests: the effect's eight
+// parameters, and a processing step that halves every input so a test can
+// tell the effect's output from a pass-through or from silence.
+#pragma once
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "vst3/vst3_plugin.h"
+
+namespace zalt::testing {
+
+class TestEffect : public Vst3Plugin {
+public:
+    explicit TestEffect(bool* destroyed = nullptr) : destroyed_(destroyed) {
+        ParamAt(0)->Define("Input Trim", 0, -20, 20, 0.1, "dB");
+        ParamAt(1)->Define("Drive", 0, 0, 10, 0.01, "");
+        ParamAt(2)->Define("Output Compensation", 0, -20, 20, 0.1, "dB");
+        ParamAt(3)->Define("Asymmetry", 5, 0, 10, 0.01, "");
+        ParamAt(4)->Define("Freq Response", 0, -10, 10, 0.1, "");
+        ParamAt(5)->Define("Crosstalk Level", -90, -120, -60, 0.1, "dB");
+        ParamAt(6)->DefineEnumeration("VU Mode", 0, 3);
+        ParamAt(6)->AddDisplayText(0, "Input");
+        ParamAt(6)->AddDisplayText(1, "RMS Difference Out-In");
+        ParamAt(6)->AddDisplayText(2, "Output");
+        ParamAt(7)->DefineBoolean("Bypass", 0);
+        CapturePreset();
+    }
+    ~TestEffect() override {
+        if (destroyed_) *destroyed_ = true;
+    }
+
+    void ParameterChanged(int index) override { changed.push_back(index); }
+    void ResetState() override { ++resets; }
+    void ProcessBlock(double* const* inputs, double* const* outputs, std::int32_t frames) override {
+        ++blocks;
+        largestBlock = std::max(largestBlock, frames);
+        for (std::size_t j = 0; j < Outputs().size(); ++j)
+            for (std::int32_t i = 0; i < frames; ++i) outputs[j][i] = 0.5 * inputs[j][i];
+    }
+
+    using Vst3Plugin::RegisterView;
+    using Vst3Plugin::UnregisterView;
+
+    std::vector<int> changed;
+    int resets = 0;
+    int blocks = 0;
+    std::int32_t largestBlock = 0;
+
+private:
+    bool* destroyed_;
+};
+
+}  // namespace zalt::testing
