@@ -11,10 +11,10 @@ namespace {
 
 class BenchPlugin : public zalt::PluginBase {
 public:
-    BenchPlugin() {
+    explicit BenchPlugin(int bypass) {
         for (int i = 0; i < 6; ++i) ParamAt(i)->Define("p", 0, -10, 10, 0.1, "");
         ParamAt(6)->DefineEnumeration("VU Mode", 0, 3);
-        ParamAt(7)->DefineBoolean("Bypass", 1);  // glass drawn too: the dearer case
+        ParamAt(7)->DefineBoolean("Bypass", bypass);  // on: the glass pane is blended too
     }
     void HostEditBegin(int) override {}
     void HostEdit(int, double) override {}
@@ -31,7 +31,7 @@ struct Editor {
     BenchPlugin plugin;
     zalt::Graphics* graphics = nullptr;
     int meter = -1;
-    Editor() {
+    explicit Editor(int bypass) : plugin(bypass) {
         auto built = zalt::BuildZaltEditor(plugin, meter);
         graphics = built.get();
         plugin.AttachEditor(std::move(built));
@@ -39,19 +39,19 @@ struct Editor {
 };
 
 void BM_FullEditorPaint(benchmark::State& state) {
-    Editor e;
+    Editor e(static_cast<int>(state.range(0)));
     const zalt::PixelRect all{0, 0, e.graphics->Width(), e.graphics->Height()};
     for (auto _ : state) {
         e.graphics->PaintRegion(all);
         benchmark::DoNotOptimize(e.graphics->Surface()->Pixels());
     }
 }
-BENCHMARK(BM_FullEditorPaint)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullEditorPaint)->ArgName("bypass")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // One meter step as the timer sees it: new needle value, dirty collection,
 // the band's clipped paint pass.
 void BM_NeedleBandRepaint(benchmark::State& state) {
-    Editor e;
+    Editor e(static_cast<int>(state.range(0)));
     e.graphics->ApplyHostValueAt(e.meter, 0.0);
     e.graphics->TimerTick();
     double v = 0.015;
@@ -62,7 +62,7 @@ void BM_NeedleBandRepaint(benchmark::State& state) {
         benchmark::DoNotOptimize(e.graphics->Surface()->Pixels());
     }
 }
-BENCHMARK(BM_NeedleBandRepaint)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NeedleBandRepaint)->ArgName("bypass")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
