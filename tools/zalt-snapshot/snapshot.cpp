@@ -108,7 +108,7 @@ bool WriteBitmapPng(const RasterBitmap& bitmap, const std::string& path, std::st
 
 int RunSnapshot(const SnapshotOptions& options, std::string& error) {
     Zalt effect;
-    // Until the effect builds its own editor, give it the one it will build.
+    // The effect builds its editor itself; this only covers a build without one.
     if (effect.Editor() == nullptr) effect.AttachEditor(BuildZaltEditor(effect, effect.meterControlIndex));
     auto* editor = dynamic_cast<Graphics*>(effect.Editor());
     if (editor == nullptr || editor->Surface() == nullptr) {
