@@ -11,6 +11,7 @@
 namespace zalt::testing {
 namespace {
 
+constexpr double kPi = 3.14159265358979323846;
 constexpr ParamID kBypassId = 0x62706173;
 constexpr ParamID kPresetId = 0x70727374;
 const unsigned char kClassIdBytes[16] = {0xF2, 0xAE, 0xE7, 0x0D, 0x00, 0xDE, 0x4F, 0x4E,
@@ -231,7 +232,9 @@ TEST_F(ModuleHost, TextsAndConversions) {
     for (const Text& t : texts) {
         String128 s{};
         EXPECT_EQ(c->getParamStringByValue(t.id, t.v, s), t.result) << t.id;
-        if (t.result == kResultOk) EXPECT_EQ(Narrow(s), t.text);
+        if (t.result == kResultOk) {
+            EXPECT_EQ(Narrow(s), t.text);
+        }
     }
     struct Parse {
         ParamID id;
@@ -247,7 +250,9 @@ TEST_F(ModuleHost, TextsAndConversions) {
         std::u16string text = Wide(p.text);
         ParamValue v = -1;
         EXPECT_EQ(c->getParamValueByString(p.id, text.data(), v), p.result) << p.text;
-        if (p.result == kResultOk) EXPECT_DOUBLE_EQ(v, p.normalised) << p.text;
+        if (p.result == kResultOk) {
+            EXPECT_DOUBLE_EQ(v, p.normalised) << p.text;
+        }
     }
     EXPECT_DOUBLE_EQ(c->normalizedParamToPlain(0, 0.75), 10.0);
     EXPECT_DOUBLE_EQ(c->normalizedParamToPlain(6, 0.5), 1.0);
@@ -317,7 +322,7 @@ TEST_F(ModuleHost, DefaultsPassAQuietSine) {
         const double amp = std::pow(10.0, -40.0 / 20.0);
         std::vector<std::vector<double>> in(static_cast<std::size_t>(c.channels), std::vector<double>(frames));
         for (auto& ch : in)
-            for (int i = 0; i < frames; ++i) ch[i] = amp * std::sin(2 * M_PI * 1000.0 * i / c.rate);
+            for (int i = 0; i < frames; ++i) ch[i] = amp * std::sin(2 * kPi * 1000.0 * i / c.rate);
         auto gainDb = [&](const auto& out) {
             double e_in = 0, e_out = 0;
             for (std::size_t ch = 0; ch < in.size(); ++ch)
@@ -345,7 +350,7 @@ TEST_F(ModuleHost, ParameterQueuesReachTheSound) {
     ASSERT_TRUE(driven.Start(48000, 256, sample_size::kSample32, 2));
     std::vector<std::vector<float>> in(2, std::vector<float>(4800));
     for (auto& ch : in)
-        for (int i = 0; i < 4800; ++i) ch[i] = 0.3f * static_cast<float>(std::sin(2 * M_PI * 220.0 * i / 48000));
+        for (int i = 0; i < 4800; ++i) ch[i] = 0.3f * static_cast<float>(std::sin(2 * kPi * 220.0 * i / 48000));
     ParamChanges drive;
     drive.Add(1, {{0, 0.2}, {100, 0.9}});
     auto a = plain.Run(in, 256);
