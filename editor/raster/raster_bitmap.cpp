@@ -36,6 +36,14 @@ std::uint32_t OverPixel(std::uint32_t d, std::uint32_t s, std::uint32_t ea) {
   if (ea == 0) return d;
   if (ea == 255) return s | 0xFF000000u;
   const std::uint32_t da = AlphaOf(d);
+  if (da == 255) {
+    // Opaque destination (the usual case on the editor's surface): the general
+    // form below reduces to a rounded division by 255, without a divide.
+    std::uint32_t out = 0xFF000000u;
+    for (int shift = 0; shift < 24; shift += 8)
+      out |= Div255(Channel(s, shift) * ea + Channel(d, shift) * (255 - ea)) << shift;
+    return out;
+  }
   // Everything below is scaled by 255 * 255 to stay in integers.
   const std::uint32_t srcWeight = ea * 255;
   const std::uint32_t dstWeight = da * (255 - ea);
