@@ -18,16 +18,27 @@ struct RmsDifference {
 
     void Configure(double sampleRate) { coefficient = std::exp(-1.0 / (sampleRate * 0.6)); }
 
-    // Returns the flushed reading in dB.
-    double Feed(double in, double out) {
+    // Mean squares only. Only the latest reading is ever looked at, so a
+    // block loop accumulates per frame and calls Read once at its end.
+    void Accumulate(double in, double out) {
         const double c = coefficient;
         inMeanSquare = (1.0 - c) * in * in + c * inMeanSquare;
-        inRms = std::sqrt(inMeanSquare);
         outMeanSquare = (1.0 - c) * out * out + c * outMeanSquare;
+    }
+
+    // The flushed reading in dB for the mean squares as they stand.
+    double Read() {
+        inRms = std::sqrt(inMeanSquare);
         outRms = std::sqrt(outMeanSquare);
         if (outRms < 1e-6) outRms = 0.0;
         return FlushSubnormal(8.685889638065037 * std::log(std::fabs(outRms)) -
                               8.685889638065037 * std::log(std::fabs(inRms)));
+    }
+
+    // Returns the flushed reading in dB.
+    double Feed(double in, double out) {
+        Accumulate(in, out);
+        return Read();
     }
 };
 

@@ -3,7 +3,19 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dsp/lane_filters.h"
+
 namespace zalt {
+
+namespace {
+
+// G = 25·10^(L/20); gain = G / √(G² + 1)
+double GainAtLevel(double L) {
+    const double G = 25.0 * std::exp(L * 0.1151292546497);
+    return G / std::sqrt(G * G + 1.0);
+}
+
+}  // namespace
 
 void SaturationEngine::Configure(double sampleRate, double driveDb, double response,
                                  double driftBase, double asymmetry) {
@@ -25,6 +37,10 @@ void SaturationEngine::UpdateRate(double sampleRate) {
     shaping.shapeOutGain = 1.0 / std::pow(a, 3.131);
     shaping.shapeOutFeed = std::pow(1.0 - a, 3.131);
     compressor.Configure(sampleRate);
+    // Half the envelope at which the level crosses 0 dB: well clear of any
+    // rounding in log, so below it the level is certainly clamped to 0.
+    idleEnvelope = 0.5 * std::exp(-compressor.levelOffset / 8.685889638065037);
+    idleGain = GainAtLevel(0.0);
 }
 
 void SaturationEngine::UpdateDrive(double driveDb, double sampleRate, double asymmetry) {
@@ -62,78 +78,369 @@ void SaturationEngine::UpdateDrift(double driftBase, double sampleRate) {
     driftDepth = 0.5 * std::pow(driftBase, 5.0);
 }
 
-void SaturationEngine::SmoothDrive() {
-    driveSmoothed = driveTarget * (1.0 - 0.999) + driveSmoothed * 0.999;
-    makeup = 0.28061551207734 / driveSmoothed;
-}
 
-double SaturationEngine::DriftGain() {
-    const double w = drift.Tick();
-    return 1.0 + driftDepth * w;
-}
+// Block kernels. Each stage runs over one run of at most kRun frames with its
+// state copied into locals, then writes the state back.
+struct SaturationEngine::Stages {
+    static constexpr int kRun = 64;
 
-// Zero-insertion 2× oversampling: the real sample (scaled by 2 to keep the
-// passband level) then a zero go through the interpolator, shaper and
-// decimator; only the first decimator output of each pair is kept.
-double SaturationEngine::Oversample(Channel& ch, double xs) {
-    double y = 0.0;
-    for (int k = 0; k < 2; ++k) {
-        const double u = k == 0 ? 2.0 * xs : 0.0;
-        double v = ch.up.Process(u);
-        v = ch.shaper.Shape(v, shaping);
-        v = ch.down.Process(v);
-        if (k == 0) y = v;
+    // The leveller (same formula as LevelCompressor::GainFor), skipping the
+    // transcendental part while the level is certainly clamped to 0 dB.
+    static double LevelGain(const SaturationEngine& e, double& envelope, double u) {
+        envelope = (envelope - u) * e.compressor.envelopeCoefficient + u;
+        if (std::fabs(envelope) < e.idleEnvelope) return e.idleGain;
+        double L = 8.685889638065037 * std::log(std::fabs(envelope)) + e.compressor.levelOffset;
+        if (L > 0.0) {
+            L = L * e.compressor.slope;
+        } else {
+            L = 0.0;
+        }
+        return GainAtLevel(L);
     }
-    return y;
+
+    // Drive, dither, pre-emphasis, drift and leveller: the serial part.
+    // Writes the shaper-bound sample xs, makeup and drift gain per frame.
+    static void FrontMono(SaturationEngine& e, const double* in, int n, double* xs,
+                          double* makeup, double* gain) {
+        NoiseSource dither = e.left.dither;
+        BiquadLanes<double> pre = LoadBiquad(e.left.pre);
+        DriftModulator drift = e.drift;
+        double smoothed = e.driveSmoothed;
+        double feedback = e.feedback;
+        double envelope = e.compressor.envelope;
+        const double target = e.driveTarget;
+        const double depth = e.driftDepth;
+        double g = e.left.driftGain;
+        for (int i = 0; i < n; ++i) {
+            smoothed = target * (1.0 - 0.999) + smoothed * 0.999;
+            makeup[i] = 0.28061551207734 / smoothed;
+            double x = smoothed * in[i] + 1e-11 * dither.Next();
+            x = pre.Tick(x);
+            g = 1.0 + depth * drift.Tick();
+            gain[i] = g;
+            x = g * x;
+            const double f = LevelGain(e, envelope, feedback * feedback);
+            xs[i] = 4.0 * f * x;
+            feedback = 0.1 * f * x;
+        }
+        e.left.dither = dither;
+        StoreBiquad(pre, e.left.pre);
+        e.drift = drift;
+        e.driveSmoothed = smoothed;
+        e.makeup = makeup[n - 1];
+        e.feedback = feedback;
+        e.compressor.envelope = envelope;
+        e.left.driftGain = g;
+    }
+
+    static void FrontStereo(SaturationEngine& e, const double* in, int n, Double2* xs,
+                            double* makeup, double* gain) {
+        NoiseSource ditherL = e.left.dither, ditherR = e.right.dither;
+        BiquadLanes<Double2> pre = LoadBiquads(e.left.pre, e.right.pre);
+        DriftModulator drift = e.drift;
+        double smoothed = e.driveSmoothed;
+        double feedback = e.feedback;
+        double envelope = e.compressor.envelope;
+        const double target = e.driveTarget;
+        const double depth = e.driftDepth;
+        double g = e.left.driftGain;
+        for (int i = 0; i < n; ++i) {
+            smoothed = target * (1.0 - 0.999) + smoothed * 0.999;
+            makeup[i] = 0.28061551207734 / smoothed;
+            const double dL = ditherL.Next();
+            const double dR = ditherR.Next();
+            Double2 x = Splat2(smoothed) * Load2(in + 2 * i) + Splat2(1e-11) * Set2(dL, dR);
+            x = pre.Tick(x);
+            g = 1.0 + depth * drift.Tick();
+            gain[i] = g;
+            x = Splat2(g) * x;
+            const double f = LevelGain(e, envelope, feedback * feedback);
+            xs[i] = Splat2(4.0 * f) * x;
+            // Linked leveller: one tenth of the mid signal, (f·xR + f·xL)·0.05.
+            const Double2 fx = Splat2(f) * x;
+            feedback = (Lane1(fx) + Lane0(fx)) * 0.05;
+        }
+        e.left.dither = ditherL;
+        e.right.dither = ditherR;
+        StoreBiquads(pre, e.left.pre, e.right.pre);
+        e.drift = drift;
+        e.driveSmoothed = smoothed;
+        e.makeup = makeup[n - 1];
+        e.feedback = feedback;
+        e.compressor.envelope = envelope;
+        e.left.driftGain = g;
+        e.right.driftGain = g;
+    }
+
+    // Six allpass phases in cascade, kept as named members so that they
+    // live in registers.
+    struct Chain6 {
+        AllpassPhase2 s0, s1, s2, s3, s4, s5;
+
+        Double2 Process(Double2 u) {
+            return s5.Process(s4.Process(s3.Process(s2.Process(s1.Process(s0.Process(u))))));
+        }
+        template <class F>
+        void ForEach(F f) {
+            f(s0, 0), f(s1, 1), f(s2, 2), f(s3, 3), f(s4, 4), f(s5, 5);
+        }
+    };
+
+    // even: a section's newest-but-one input/output after a frame (x1, y1);
+    // odd: its newest (x0, y0).
+    static AllpassPhase2 LoadPhase(const AllpassSection& s0, bool odd0, const AllpassSection& s1,
+                                   bool odd1) {
+        return {Set2(s0.a, s1.a), Set2(odd0 ? s0.x0 : s0.x1, odd1 ? s1.x0 : s1.x1),
+                Set2(odd0 ? s0.y0 : s0.y1, odd1 ? s1.y0 : s1.y1)};
+    }
+    static void StorePhase(const AllpassPhase2& p, AllpassSection& s0, bool odd0,
+                           AllpassSection& s1, bool odd1) {
+        (odd0 ? s0.x0 : s0.x1) = Lane0(p.x);
+        (odd0 ? s0.y0 : s0.y1) = Lane0(p.y);
+        (odd1 ? s1.x0 : s1.x1) = Lane1(p.x);
+        (odd1 ? s1.y0 : s1.y1) = Lane1(p.y);
+    }
+    static Chain6 LoadChain(AllpassSection* c0, bool odd0, AllpassSection* c1, bool odd1) {
+        Chain6 chain;
+        chain.ForEach([&](AllpassPhase2& p, int k) { p = LoadPhase(c0[k], odd0, c1[k], odd1); });
+        return chain;
+    }
+    static void StoreChain(Chain6& chain, AllpassSection* c0, bool odd0, AllpassSection* c1,
+                           bool odd1) {
+        chain.ForEach([&](AllpassPhase2& p, int k) { StorePhase(p, c0[k], odd0, c1[k], odd1); });
+    }
+
+    // Interpolator fed 2·xs then 0: its odd phase stays +0.0 for ever, so the
+    // two outputs of a frame are (A(2·xs) + 0)·½ and (0 + B(2·xs))·½; chain B's
+    // odd output, the held value of the even step, is that +0.0.
+    // Mono: lanes are chains A and B; output lanes are the frame's two samples.
+    static void UpMono(HalfBandFilter& up, const double* xs, int n, Double2* v) {
+        Chain6 ab = LoadChain(up.chainA, false, up.chainB, false);
+        const Double2 zero = Splat2(0.0), half = Splat2(0.5);
+        for (int i = 0; i < n; ++i) v[i] = (ab.Process(Splat2(2.0 * xs[i])) + zero) * half;
+        StoreChain(ab, up.chainA, false, up.chainB, false);
+    }
+
+    // Stereo: lanes are left and right; one pass per chain.
+    static void UpStereo(HalfBandFilter& upL, HalfBandFilter& upR, const Double2* xs, int n,
+                         Double2* v0, Double2* v1) {
+        const Double2 zero = Splat2(0.0), half = Splat2(0.5), two = Splat2(2.0);
+        Chain6 a = LoadChain(upL.chainA, false, upR.chainA, false);
+        for (int i = 0; i < n; ++i) v0[i] = (a.Process(two * xs[i]) + zero) * half;
+        StoreChain(a, upL.chainA, false, upR.chainA, false);
+        Chain6 b = LoadChain(upL.chainB, false, upR.chainB, false);
+        for (int i = 0; i < n; ++i) v1[i] = (zero + b.Process(two * xs[i])) * half;
+        StoreChain(b, upL.chainB, false, upR.chainB, false);
+    }
+
+    // The waveshaper without a branch: with the sign of x choosing
+    //   x > 0: s1 = P, c1 = 1/P, c2 = E,    s2 = 1
+    //   else:  s1 = 1, c1 = 1,   c2 = E/N,  s2 = N
+    // y = sat(s1·lp)·c1 − c2·sat(s2·lp²) is either branch exactly (a factor
+    // of 1 changes nothing). E/N is the product E·(1/N) the formula forms.
+    struct ShapeLanes {
+        Double2 in, rest, feed, gain, one, zero;
+        Double2 positive, positiveInverse, even, evenNegative, negative;
+    };
+    static ShapeLanes LoadShape(const ShapeCoefficients& k) {
+        return {Splat2(k.shapeIn),          Splat2(k.shapeInRest),
+                Splat2(k.shapeOutFeed),     Splat2(k.shapeOutGain),
+                Splat2(1.0),                Splat2(0.0),
+                Splat2(k.positive),         Splat2(k.positiveInverse),
+                Splat2(k.evenAmount),       Splat2(k.evenAmount * k.negativeInverse),
+                Splat2(k.negative)};
+    }
+
+    // Stereo: left and right lanes, two shaper steps per frame.
+    static void ShapeStereo(const ShapeCoefficients& k, Waveshaper& wL, Waveshaper& wR,
+                            const Double2* v0, const Double2* v1, int n, Double2* s0,
+                            Double2* s1) {
+        const ShapeLanes c = LoadShape(k);
+        Double2 lp = Set2(wL.lp, wR.lp), previous = Set2(wL.previous, wR.previous);
+        auto shape = [&](Double2 x) {
+            lp = c.in * x + c.rest * lp;
+            const Double2 pos = Greater2(x, c.zero);
+            const Double2 t1 = Select2(pos, c.positive, c.one) * lp;
+            const Double2 t2 = Select2(pos, c.one, c.negative) * (lp * lp);
+            const Double2 sat1 = t1 / Sqrt2(t1 * t1 + c.one);
+            const Double2 sat2 = t2 / Sqrt2(t2 * t2 + c.one);
+            const Double2 y = sat1 * Select2(pos, c.positiveInverse, c.one) -
+                              Select2(pos, c.even, c.evenNegative) * sat2;
+            const Double2 out = (y - c.feed * previous) * c.gain;
+            previous = y;
+            return out;
+        };
+        for (int i = 0; i < n; ++i) {
+            s0[i] = shape(v0[i]);
+            s1[i] = shape(v1[i]);
+        }
+        wL.lp = Lane0(lp), wR.lp = Lane1(lp);
+        wL.previous = Lane0(previous), wR.previous = Lane1(previous);
+    }
+
+    // Mono: the two sat() of one step share a vector, lanes (s1·lp, s2·lp²).
+    static void ShapeMono(const ShapeCoefficients& k, Waveshaper& w, const Double2* v, int n,
+                          Double2* s) {
+        const double in = k.shapeIn, rest = k.shapeInRest, feed = k.shapeOutFeed,
+                     gain = k.shapeOutGain;
+        const Double2 scalePos = Set2(k.positive, 1.0), scaleNeg = Set2(1.0, k.negative);
+        const Double2 weightPos = Set2(k.positiveInverse, k.evenAmount);
+        const Double2 weightNeg = Set2(1.0, k.evenAmount * k.negativeInverse);
+        const Double2 one = Splat2(1.0), zero = Splat2(0.0);
+        double lp = w.lp, previous = w.previous;
+        auto shape = [&](double x) {
+            lp = in * x + rest * lp;
+            const Double2 pos = Greater2(Splat2(x), zero);
+            const Double2 t = Select2(pos, scalePos, scaleNeg) * Set2(lp, lp * lp);
+            const Double2 sat = t / Sqrt2(t * t + one);
+            const Double2 weight = Select2(pos, weightPos, weightNeg);
+            const double y = Lane0(sat) * Lane0(weight) - Lane1(weight) * Lane1(sat);
+            const double out = (y - feed * previous) * gain;
+            previous = y;
+            return out;
+        };
+        for (int i = 0; i < n; ++i) {
+            const double a = shape(Lane0(v[i]));
+            const double b = shape(Lane1(v[i]));
+            s[i] = Set2(a, b);
+        }
+        w.lp = lp;
+        w.previous = previous;
+    }
+
+    // Decimator: only chain A on the even and chain B on the odd samples
+    // reach the kept output, y = (A(s0) + held)·½ with held = B(s1) of the
+    // previous frame.
+    // Mono: lanes are chain A (even phase) and chain B (odd phase).
+    static void DownMono(HalfBandFilter& down, const Double2* s, int n, double* y) {
+        Chain6 ab = LoadChain(down.chainA, false, down.chainB, true);
+        double held = down.held;
+        for (int i = 0; i < n; ++i) {
+            const Double2 o = ab.Process(s[i]);
+            y[i] = (Lane0(o) + held) * 0.5;
+            held = Lane1(o);
+        }
+        down.held = held;
+        StoreChain(ab, down.chainA, false, down.chainB, true);
+    }
+
+    // Stereo: chain B first (into b), then chain A; lanes left and right.
+    static void DownStereo(HalfBandFilter& dL, HalfBandFilter& dR, const Double2* s0,
+                           const Double2* s1, int n, Double2* b, Double2* y) {
+        Chain6 chainB = LoadChain(dL.chainB, true, dR.chainB, true);
+        for (int i = 0; i < n; ++i) b[i] = chainB.Process(s1[i]);
+        StoreChain(chainB, dL.chainB, true, dR.chainB, true);
+        Chain6 chainA = LoadChain(dL.chainA, false, dR.chainA, false);
+        const Double2 half = Splat2(0.5);
+        Double2 held = Set2(dL.held, dR.held);
+        for (int i = 0; i < n; ++i) {
+            y[i] = (chainA.Process(s0[i]) + held) * half;
+            held = b[i];
+        }
+        dL.held = Lane0(held), dR.held = Lane1(held);
+        StoreChain(chainA, dL.chainA, false, dR.chainA, false);
+    }
+
+    // makeup → de-emphasis → tone low-pass → low bump → treble → air
+    // → ÷drift → DC blocker  dc ← dc·0.999 + y − y_prev.
+    template <class T>
+    struct Tail {
+        BiquadLanes<T> post, lowBump;
+        OnePoleLanes<T> tone, treble, air;
+        T dcState, dcPrevious;
+
+        T Process(T y, double makeup, double gain) {
+            const T s = y;
+            y = Broadcast(makeup, s) * y;
+            y = post.Tick(y);
+            y = tone.TickLowpass(y);
+            y = lowBump.Tick(y);
+            y = treble.TickHighShelf(y);
+            y = air.TickHighShelf(y);
+            y = y / Broadcast(gain, s);
+            dcState = dcState * Broadcast(0.999, s) + y - dcPrevious;
+            dcPrevious = y;
+            dcState = Flush(dcState);
+            return dcState;
+        }
+    };
+
+    static void TailMono(Channel& ch, const double* v, const double* makeup, const double* gain,
+                         int n, double* out) {
+        Tail<double> t{LoadBiquad(ch.post), LoadBiquad(ch.lowBump), LoadOnePole(ch.toneLowpass),
+                       LoadOnePole(ch.treble), LoadOnePole(ch.air), ch.dcState, ch.dcPrevious};
+        for (int i = 0; i < n; ++i) out[i] = t.Process(v[i], makeup[i], gain[i]);
+        StoreBiquad(t.post, ch.post);
+        StoreBiquad(t.lowBump, ch.lowBump);
+        StoreOnePole(t.tone, ch.toneLowpass);
+        StoreOnePole(t.treble, ch.treble);
+        StoreOnePole(t.air, ch.air);
+        ch.dcState = t.dcState;
+        ch.dcPrevious = t.dcPrevious;
+    }
+
+    static void TailStereo(Channel& l, Channel& r, const Double2* v, const double* makeup,
+                           const double* gain, int n, double* out) {
+        Tail<Double2> t{LoadBiquads(l.post, r.post),
+                        LoadBiquads(l.lowBump, r.lowBump),
+                        LoadOnePoles(l.toneLowpass, r.toneLowpass),
+                        LoadOnePoles(l.treble, r.treble),
+                        LoadOnePoles(l.air, r.air),
+                        Set2(l.dcState, r.dcState),
+                        Set2(l.dcPrevious, r.dcPrevious)};
+        for (int i = 0; i < n; ++i) Store2(out + 2 * i, t.Process(v[i], makeup[i], gain[i]));
+        StoreBiquads(t.post, l.post, r.post);
+        StoreBiquads(t.lowBump, l.lowBump, r.lowBump);
+        StoreOnePoles(t.tone, l.toneLowpass, r.toneLowpass);
+        StoreOnePoles(t.treble, l.treble, r.treble);
+        StoreOnePoles(t.air, l.air, r.air);
+        l.dcState = Lane0(t.dcState), r.dcState = Lane1(t.dcState);
+        l.dcPrevious = Lane0(t.dcPrevious), r.dcPrevious = Lane1(t.dcPrevious);
+    }
+};
+
+void SaturationEngine::ProcessMonoBlock(const double* in, double* out, int frames) {
+    constexpr int kRun = Stages::kRun;
+    double xs[kRun], makeupRun[kRun], gain[kRun], y[kRun];
+    Double2 v[kRun], s[kRun];
+    for (int start = 0; start < frames; start += kRun) {
+        const int n = std::min(kRun, frames - start);
+        Stages::FrontMono(*this, in + start, n, xs, makeupRun, gain);
+        Stages::UpMono(left.up, xs, n, v);
+        Stages::ShapeMono(shaping, left.shaper, v, n, s);
+        Stages::DownMono(left.down, s, n, y);
+        Stages::TailMono(left, y, makeupRun, gain, n, out + start);
+    }
 }
 
-double SaturationEngine::Finish(Channel& ch, double y) {
-    y = makeup * y;
-    y = ch.post.Tick(y);
-    y = ch.toneLowpass.Tick(y);
-    y = ch.lowBump.Tick(y);
-    y = ch.treble.Tick(y);
-    y = ch.air.Tick(y);
-    y = y / ch.driftGain;
-    ch.dcState = ch.dcState * 0.999 + y - ch.dcPrevious;
-    ch.dcPrevious = y;
-    ch.dcState = FlushSubnormal(ch.dcState);
-    return FlushSubnormal(ch.dcState);
+void SaturationEngine::ProcessStereoBlock(const double* in, double* out, int frames) {
+    constexpr int kRun = Stages::kRun;
+    double makeupRun[kRun], gain[kRun];
+    Double2 xs[kRun], v0[kRun], v1[kRun], s0[kRun], s1[kRun];
+    for (int start = 0; start < frames; start += kRun) {
+        const int n = std::min(kRun, frames - start);
+        Stages::FrontStereo(*this, in + 2 * start, n, xs, makeupRun, gain);
+        Stages::UpStereo(left.up, right.up, xs, n, v0, v1);
+        Stages::ShapeStereo(shaping, left.shaper, right.shaper, v0, v1, n, s0, s1);
+        // v0 and v1 are free again: chain B's outputs, then the decimated frames.
+        Stages::DownStereo(left.down, right.down, s0, s1, n, v1, v0);
+        Stages::TailStereo(left, right, v0, makeupRun, gain, n, out + 2 * start);
+    }
 }
 
 double SaturationEngine::ProcessMono(double x) {
-    SmoothDrive();
-    x = driveSmoothed * x + 1e-11 * left.dither.Next();
-    x = left.pre.Tick(x);
-    left.driftGain = DriftGain();
-    x = left.driftGain * x;
-    const double f = compressor.GainFor(feedback * feedback);
-    const double xs = 4.0 * f * x;
-    feedback = 0.1 * f * x;
-    return Finish(left, Oversample(left, xs));
+    double y;
+    ProcessMonoBlock(&x, &y, 1);
+    return y;
 }
 
 void SaturationEngine::ProcessStereo(double xLeft, double xRight, double& yLeft,
                                      double& yRight) {
-    SmoothDrive();
-    xLeft = driveSmoothed * xLeft + 1e-11 * left.dither.Next();
-    xRight = driveSmoothed * xRight + 1e-11 * right.dither.Next();
-    xLeft = left.pre.Tick(xLeft);
-    xRight = right.pre.Tick(xRight);
-    const double gain = DriftGain();
-    left.driftGain = gain;
-    right.driftGain = gain;
-    xLeft = gain * xLeft;
-    xRight = gain * xRight;
-    const double f = compressor.GainFor(feedback * feedback);
-    const double xsLeft = 4.0 * f * xLeft;
-    const double xsRight = 4.0 * f * xRight;
-    // Linked leveller: one tenth of the mid signal.
-    feedback = (f * xRight + f * xLeft) * 0.05;
-    const double vLeft = Oversample(left, xsLeft);
-    const double vRight = Oversample(right, xsRight);
-    yLeft = Finish(left, vLeft);
-    yRight = Finish(right, vRight);
+    const double in[2] = {xLeft, xRight};
+    double out[2];
+    ProcessStereoBlock(in, out, 1);
+    yLeft = out[0];
+    yRight = out[1];
 }
 
 }  // namespace zalt

@@ -20,6 +20,15 @@ namespace zalt {
 // coefficients only, never state. Configure must run before the first frame.
 // Stereo shares one drift and one leveller (driven by the mid signal); mono
 // uses the left channel's members only.
+//
+// Frames are processed in blocks, stage by stage over short runs so that each
+// stage's filter state stays in registers, left and right (or two allpass
+// chains) side by side in two-lane vectors. The results equal the frame-by-
+// frame formulas bit for bit. Of each half-band filter only the phases that
+// can reach the output are run: the interpolator's odd phase only ever sees
+// the inserted zeros, and of the decimator only chain A on the even and
+// chain B on the odd samples feed the kept output. So after a block the
+// decimator's other two phases hold stale values, which nothing reads.
 class SaturationEngine {
 public:
     struct Channel {
@@ -45,6 +54,10 @@ public:
 
     double ProcessMono(double x);
     void ProcessStereo(double xLeft, double xRight, double& yLeft, double& yRight);
+    // Any number of frames. Stereo samples are interleaved left, right.
+    // Output may not overlap input.
+    void ProcessMonoBlock(const double* in, double* out, int frames);
+    void ProcessStereoBlock(const double* in, double* out, int frames);
 
     Channel left;
     Channel right;
@@ -58,17 +71,19 @@ public:
     double makeup = 0.0;
     std::int32_t oversampling = 0;
     ShapeCoefficients shaping;
+    // While the leveller's envelope stays below idleEnvelope its level is
+    // certainly ≤ 0 dB, so the gain is the fixed idleGain (the very value
+    // the formula gives there) and log/exp/sqrt can be skipped.
+    double idleEnvelope = 0.0;
+    double idleGain = 0.0;
 
 private:
+    struct Stages;
+
     void UpdateRate(double sampleRate);
     void UpdateDrive(double driveDb, double sampleRate, double asymmetry);
     void UpdateResponse(double response, double sampleRate, double driveDb);
     void UpdateDrift(double driftBase, double sampleRate);
-
-    void SmoothDrive();
-    double DriftGain();
-    double Oversample(Channel& ch, double xs);
-    double Finish(Channel& ch, double y);
 };
 
 }  // namespace zalt

@@ -26,6 +26,14 @@ struct VuMeter {
         reading = rms.Feed(inputSample, outputSample);
     }
 
+    // Feed without the reading; Read brings it up to date. Feeding a run of
+    // frames this way and reading once equals feeding them one by one.
+    void Accumulate(double levelSample, double inputSample, double outputSample) {
+        follower.Feed(levelSample);
+        rms.Accumulate(inputSample, outputSample);
+    }
+    void Read() { reading = rms.Read(); }
+
     double NeedlePosition(int vuMode) const {
         double value;
         if (vuMode == 1) {

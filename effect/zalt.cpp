@@ -1,10 +1,13 @@
 #include "effect/zalt.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "core/flush_subnormal.h"
+#include "dsp/lane_filters.h"
 #include "editor/zalt_editor_layout.h"
 
 namespace zalt {
@@ -16,15 +19,6 @@ constexpr double kDbToLog = 0.1151292546497;  // ln(10)/20
 // Host input can be NaN or ±∞; once such a sample reaches a filter its state
 // stays non-finite for good, so it is taken as silence instead.
 inline double FiniteOrZero(double x) { return std::isfinite(x) ? x : 0.0; }
-
-// Stereo output test: magnitudes below 2^-54 (exponent field below 969),
-// infinities and NaN become +0.0.
-inline double StereoOutputTest(double v) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    const std::uint64_t exponent = (bits >> 52) & 0x7FF;
-    return (exponent < 969 || exponent == 0x7FF) ? 0.0 : v;
-}
 
 inline double Clamp20(double v) { return v < -20.0 ? -20.0 : (v > 20.0 ? 20.0 : v); }
 
@@ -108,53 +102,140 @@ void Zalt::ProcessBlock(double* const* inputs, double* const* outputs, std::int3
     HandNeedleToEditor();
 }
 
-void Zalt::ProcessMonoFrames(const double* in, double* out, std::int32_t frames) {
-    for (std::int32_t i = 0; i < frames; ++i) {
-        if (ramp <= 1.0) ramp = ramp + 0.0001;
-        const double x = FiniteOrZero(in[i] * inputGain * ramp);
-        wetMix = bypassed ? wetMix * 0.99 : wetMix * 0.99 + 0.010000000000000009;
-        const double y = engine.ProcessMono(x);
-        double o = y * outputGain * wetMix + (1.0 - wetMix) * x;
-        o = Clamp20(o);
-        const double n = noiseLeft.Next() * noiseLevel;
-        o = (noiseShapeLeft.Tick(n) + o) * ramp;
-        o = FlushSubnormal(o);
-        out[i] = o;
-        meter.Feed(vuMode == 0 ? x : o, x, o);
+// Frames go through in runs: the front (ramp, trim, bypass smoother,
+// crosstalk) for the whole run, the engine's block path, then the back
+// (mix, clamp, noise floor, output test, meter). Every per-frame formula is
+// evaluated as written for a single frame, left and right side by side;
+// block-fixed choices (bypass, crosstalk, VU source) are made once per run.
+namespace {
+
+constexpr int kRun = 64;
+
+// Bypass smoother over a run; the target is fixed for the block.
+inline double SmoothWet(double wet, bool bypassed, double* out, int n) {
+    if (bypassed) {
+        for (int i = 0; i < n; ++i) out[i] = wet = wet * 0.99;
+    } else {
+        for (int i = 0; i < n; ++i) out[i] = wet = wet * 0.99 + 0.010000000000000009;
     }
+    return wet;
+}
+
+// Start-up fade; once above 1 it stays there, so a settled ramp costs nothing.
+inline double AdvanceRamp(double ramp, double* out, int n) {
+    for (int i = 0; i < n; ++i) {
+        if (ramp <= 1.0) ramp = ramp + 0.0001;
+        out[i] = ramp;
+    }
+    return ramp;
+}
+
+inline Double2 FiniteOrZero2(Double2 x) {
+    return Keep2(Less2(Abs2(x), Splat2(std::numeric_limits<double>::infinity())), x);
+}
+
+inline Double2 Clamp20(Double2 v) { return Min2(Splat2(20.0), Max2(Splat2(-20.0), v)); }
+
+// Stereo output test: magnitudes below 2^-54 (exponent field below 969),
+// infinities and NaN become +0.0.
+inline Double2 StereoOutputTest(Double2 v) {
+    const Double2 a = Abs2(v);
+    return Keep2(And2(GreaterEqual2(a, Splat2(0x1p-54)), Less2(a, Splat2(std::numeric_limits<double>::infinity()))), v);
+}
+
+}  // namespace
+
+void Zalt::ProcessMonoFrames(const double* in, double* out, std::int32_t frames) {
+    double dry[kRun], wet[kRun], ramps[kRun], wetOut[kRun];
+    BiquadLanes<double> shape = LoadBiquad(noiseShapeLeft);
+    NoiseSource noise = noiseLeft;
+    VuMeter m = meter;
+    double r = ramp, w = wetMix;
+    const double gainIn = inputGain, gainOut = outputGain, level = noiseLevel;
+    const bool levelIsInput = vuMode == 0;
+    for (std::int32_t start = 0; start < frames; start += kRun) {
+        const int n = static_cast<int>(std::min<std::int32_t>(kRun, frames - start));
+        const double* x0 = in + start;
+        double* o0 = out + start;
+        r = AdvanceRamp(r, ramps, n);
+        for (int i = 0; i < n; ++i) dry[i] = FiniteOrZero(x0[i] * gainIn * ramps[i]);
+        w = SmoothWet(w, bypassed, wet, n);
+        engine.ProcessMonoBlock(dry, wetOut, n);
+        for (int i = 0; i < n; ++i) {
+            const double x = dry[i];
+            double o = wetOut[i] * gainOut * wet[i] + (1.0 - wet[i]) * x;
+            o = Clamp20(o);
+            const double nz = noise.Next() * level;
+            o = (shape.Tick(nz) + o) * ramps[i];
+            o = FlushSubnormal(o);
+            o0[i] = o;
+            m.Accumulate(levelIsInput ? x : o, x, o);
+        }
+    }
+    if (frames > 0) m.Read();
+    meter = m;
+    noiseLeft = noise;
+    StoreBiquad(shape, noiseShapeLeft);
+    ramp = r;
+    wetMix = w;
 }
 
 void Zalt::ProcessStereoFrames(const double* inL, const double* inR, double* outL, double* outR,
                                std::int32_t frames) {
+    alignas(16) double dry[2 * kRun];
+    alignas(16) double mixed[2 * kRun];
+    alignas(16) double wetOut[2 * kRun];
+    double wet[kRun], ramps[kRun];
     const bool crosstalk = crosstalkLevel > -120.0;
-    for (std::int32_t i = 0; i < frames; ++i) {
-        if (ramp <= 1.0) ramp = ramp + 0.0001;
-        const double xL = FiniteOrZero(inL[i] * inputGain * ramp);
-        const double xR = FiniteOrZero(inR[i] * inputGain * ramp);
-        wetMix = bypassed ? wetMix * 0.99 : wetMix * 0.99 + 0.010000000000000009;
-        double yL, yR;
+    // Lane 0 feeds the left channel from the right input, lane 1 the reverse.
+    BiquadLanes<Double2> cross = LoadBiquads(crossLeft, crossRight);
+    const Double2 crossGain = Set2(crossGainLeft, crossGainRight);
+    BiquadLanes<Double2> shape = LoadBiquads(noiseShapeLeft, noiseShapeRight);
+    NoiseSource noiseL = noiseLeft, noiseR = noiseRight;
+    VuMeter m = meter;
+    double r = ramp, w = wetMix;
+    const Double2 gainIn = Splat2(inputGain), gainOut = Splat2(outputGain), level = Splat2(noiseLevel);
+    const bool levelIsInput = vuMode == 0;
+    for (std::int32_t start = 0; start < frames; start += kRun) {
+        const int n = static_cast<int>(std::min<std::int32_t>(kRun, frames - start));
+        r = AdvanceRamp(r, ramps, n);
+        for (int i = 0; i < n; ++i)
+            Store2(dry + 2 * i, FiniteOrZero2(Set2(inL[start + i], inR[start + i]) * gainIn * Splat2(ramps[i])));
+        w = SmoothWet(w, bypassed, wet, n);
         if (crosstalk) {
-            const double eR = xR + crossGainRight * crossRight.Tick(xL);
-            const double eL = xL + crossGainLeft * crossLeft.Tick(xR);
-            engine.ProcessStereo(eL, eR, yL, yR);
+            // eL = xL + gL·crossLeft(xR), eR = xR + gR·crossRight(xL)
+            for (int i = 0; i < n; ++i) {
+                const Double2 x = Load2(dry + 2 * i);
+                Store2(mixed + 2 * i, x + crossGain * cross.Tick(Swap2(x)));
+            }
+            engine.ProcessStereoBlock(mixed, wetOut, n);
         } else {
-            engine.ProcessStereo(xL, xR, yL, yR);
+            engine.ProcessStereoBlock(dry, wetOut, n);
         }
-        double oL = yL * outputGain * wetMix + (1.0 - wetMix) * xL;
-        double oR = yR * outputGain * wetMix + (1.0 - wetMix) * xR;
-        oL = Clamp20(oL);
-        oR = Clamp20(oR);
-        oL = noiseShapeLeft.Tick(noiseLeft.Next() * noiseLevel) + oL;
-        oR = (noiseShapeRight.Tick(noiseRight.Next() * noiseLevel) + oR) * ramp;
-        oL = oL * ramp;
-        oL = StereoOutputTest(oL);
-        oR = StereoOutputTest(oR);
-        outL[i] = oL;
-        outR[i] = oR;
-        const double inMean = (xL + xR) * 0.5;
-        const double outMean = (oR + oL) * 0.5;
-        meter.Feed(vuMode == 0 ? inMean : outMean, inMean, outMean);
+        for (int i = 0; i < n; ++i) {
+            const Double2 x = Load2(dry + 2 * i);
+            Double2 o = Load2(wetOut + 2 * i) * gainOut * Splat2(wet[i]) + Splat2(1.0 - wet[i]) * x;
+            o = Clamp20(o);
+            const double nL = noiseL.Next();
+            const double nR = noiseR.Next();
+            o = (shape.Tick(Set2(nL, nR) * level) + o) * Splat2(ramps[i]);
+            o = StereoOutputTest(o);
+            const double oL = Lane0(o), oR = Lane1(o);
+            outL[start + i] = oL;
+            outR[start + i] = oR;
+            const double inMean = (Lane0(x) + Lane1(x)) * 0.5;
+            const double outMean = (oR + oL) * 0.5;
+            m.Accumulate(levelIsInput ? inMean : outMean, inMean, outMean);
+        }
     }
+    if (frames > 0) m.Read();
+    meter = m;
+    noiseLeft = noiseL;
+    noiseRight = noiseR;
+    StoreBiquads(shape, noiseShapeLeft, noiseShapeRight);
+    if (crosstalk) StoreBiquads(cross, crossLeft, crossRight);
+    ramp = r;
+    wetMix = w;
 }
 
 void Zalt::HandNeedleToEditor() {
