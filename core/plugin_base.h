@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -152,7 +153,9 @@ public:
     std::uint32_t Version() const { return version_; }
 
     bool isInstrument = false;
-    bool hostBypass = false;
+    // The host's own bypass switch: set on the audio thread by automation and
+    // read on the user-interface thread without the lock.
+    std::atomic<bool> hostBypass{false};
     double sampleRate = 44100.0;
     std::int32_t blockSize = 0;
     std::int32_t latency = 6;

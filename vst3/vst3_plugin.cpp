@@ -650,22 +650,8 @@ void Vst3Plugin::ChangeLatency(std::int32_t samples) {
     PluginBase::ChangeLatency(samples);
 }
 
-// The flag is written on the audio thread (automation) and read on the user
-// interface thread (getParamNormalized) without the lock: access it atomically.
-bool Vst3Plugin::HostBypassed() const {
-#if defined(__GNUC__)
-    return __atomic_load_n(&hostBypass, __ATOMIC_RELAXED);
-#else
-    return hostBypass;
-#endif
-}
+bool Vst3Plugin::HostBypassed() const { return hostBypass.load(std::memory_order_relaxed); }
 
-void Vst3Plugin::SetHostBypass(bool on) {
-#if defined(__GNUC__)
-    __atomic_store_n(&hostBypass, on, __ATOMIC_RELAXED);
-#else
-    hostBypass = on;
-#endif
-}
+void Vst3Plugin::SetHostBypass(bool on) { hostBypass.store(on, std::memory_order_relaxed); }
 
 }  // namespace zalt
