@@ -1,6 +1,5 @@
 #pragma once
 #include "core/flush_subnormal.h"
-#include "dsp/allpass_section.h"
 #include "dsp/biquad_section.h"
 #include "dsp/one_pole_section.h"
 #include "dsp/simd2.h"
@@ -91,19 +90,5 @@ inline void StoreOnePoles(const OnePoleLanes<Double2>& l, OnePoleSection& s0, On
     s0.state = Lane0(l.state), s1.state = Lane1(l.state);
     s0.out = Lane0(l.out), s1.out = Lane1(l.out);
 }
-
-// One phase of a z^-2 allpass run at the frame rate: the phase's own last
-// input and output are all it needs,  y[m] = a·(x[m] − y[m−1]) + x[m−1].
-struct AllpassPhase2 {
-    Double2 a;
-    Double2 x, y;
-
-    Double2 Process(Double2 in) {
-        const Double2 out = (in - y) * a + x;
-        x = in;
-        y = out;
-        return out;
-    }
-};
 
 }  // namespace zalt

@@ -172,42 +172,48 @@ struct SaturationEngine::Stages {
         e.right.driftGain = g;
     }
 
-    // Six allpass phases in cascade, kept as named members so that they
-    // live in registers.
+    // One phase of a cascade of six z^-2 allpasses run at the frame rate,
+    //   y_k[m] = a_k·(x_k[m] − y_k[m−1]) + x_k[m−1],  x_k = y_{k−1}, x_0 = input.
+    // A section's last input is the previous section's last output, so the
+    // state is the chain's last input plus the six last outputs, kept as
+    // named members so that they live in registers.
     struct Chain6 {
-        AllpassPhase2 s0, s1, s2, s3, s4, s5;
+        Double2 a0, a1, a2, a3, a4, a5;
+        Double2 in, y0, y1, y2, y3, y4, y5;
 
         Double2 Process(Double2 u) {
-            return s5.Process(s4.Process(s3.Process(s2.Process(s1.Process(s0.Process(u))))));
-        }
-        template <class F>
-        void ForEach(F f) {
-            f(s0, 0), f(s1, 1), f(s2, 2), f(s3, 3), f(s4, 4), f(s5, 5);
+            const Double2 n0 = (u - y0) * a0 + in;
+            const Double2 n1 = (n0 - y1) * a1 + y0;
+            const Double2 n2 = (n1 - y2) * a2 + y1;
+            const Double2 n3 = (n2 - y3) * a3 + y2;
+            const Double2 n4 = (n3 - y4) * a4 + y3;
+            const Double2 n5 = (n4 - y5) * a5 + y4;
+            in = u;
+            y0 = n0, y1 = n1, y2 = n2, y3 = n3, y4 = n4, y5 = n5;
+            return n5;
         }
     };
 
-    // even: a section's newest-but-one input/output after a frame (x1, y1);
-    // odd: its newest (x0, y0).
-    static AllpassPhase2 LoadPhase(const AllpassSection& s0, bool odd0, const AllpassSection& s1,
-                                   bool odd1) {
-        return {Set2(s0.a, s1.a), Set2(odd0 ? s0.x0 : s0.x1, odd1 ? s1.x0 : s1.x1),
-                Set2(odd0 ? s0.y0 : s0.y1, odd1 ? s1.y0 : s1.y1)};
-    }
-    static void StorePhase(const AllpassPhase2& p, AllpassSection& s0, bool odd0,
-                           AllpassSection& s1, bool odd1) {
-        (odd0 ? s0.x0 : s0.x1) = Lane0(p.x);
-        (odd0 ? s0.y0 : s0.y1) = Lane0(p.y);
-        (odd1 ? s1.x0 : s1.x1) = Lane1(p.x);
-        (odd1 ? s1.y0 : s1.y1) = Lane1(p.y);
-    }
+    // Phase state in an AllpassSection after a whole frame: the even phase's
+    // last input/output are (x1, y1), the odd phase's (x0, y0).
+    static double& X(AllpassSection& s, bool odd) { return odd ? s.x0 : s.x1; }
+    static double& Y(AllpassSection& s, bool odd) { return odd ? s.y0 : s.y1; }
+
     static Chain6 LoadChain(AllpassSection* c0, bool odd0, AllpassSection* c1, bool odd1) {
-        Chain6 chain;
-        chain.ForEach([&](AllpassPhase2& p, int k) { p = LoadPhase(c0[k], odd0, c1[k], odd1); });
-        return chain;
+        auto a = [&](int k) { return Set2(c0[k].a, c1[k].a); };
+        auto y = [&](int k) { return Set2(Y(c0[k], odd0), Y(c1[k], odd1)); };
+        return {a(0), a(1), a(2), a(3), a(4), a(5),
+                Set2(X(c0[0], odd0), X(c1[0], odd1)),
+                y(0), y(1), y(2), y(3), y(4), y(5)};
     }
-    static void StoreChain(Chain6& chain, AllpassSection* c0, bool odd0, AllpassSection* c1,
+    static void StoreChain(const Chain6& chain, AllpassSection* c0, bool odd0, AllpassSection* c1,
                            bool odd1) {
-        chain.ForEach([&](AllpassPhase2& p, int k) { StorePhase(p, c0[k], odd0, c1[k], odd1); });
+        const Double2 ys[6] = {chain.y0, chain.y1, chain.y2, chain.y3, chain.y4, chain.y5};
+        for (int k = 0; k < 6; ++k) {
+            const Double2 x = k == 0 ? chain.in : ys[k - 1];
+            X(c0[k], odd0) = Lane0(x), X(c1[k], odd1) = Lane1(x);
+            Y(c0[k], odd0) = Lane0(ys[k]), Y(c1[k], odd1) = Lane1(ys[k]);
+        }
     }
 
     // Interpolator fed 2·xs then 0: its odd phase stays +0.0 for ever, so the
@@ -221,15 +227,18 @@ struct SaturationEngine::Stages {
         StoreChain(ab, up.chainA, false, up.chainB, false);
     }
 
-    // Stereo: lanes are left and right; one pass per chain.
+    // Stereo: lanes are left and right; both chains in one pass.
     static void UpStereo(HalfBandFilter& upL, HalfBandFilter& upR, const Double2* xs, int n,
                          Double2* v0, Double2* v1) {
         const Double2 zero = Splat2(0.0), half = Splat2(0.5), two = Splat2(2.0);
         Chain6 a = LoadChain(upL.chainA, false, upR.chainA, false);
-        for (int i = 0; i < n; ++i) v0[i] = (a.Process(two * xs[i]) + zero) * half;
-        StoreChain(a, upL.chainA, false, upR.chainA, false);
         Chain6 b = LoadChain(upL.chainB, false, upR.chainB, false);
-        for (int i = 0; i < n; ++i) v1[i] = (zero + b.Process(two * xs[i])) * half;
+        for (int i = 0; i < n; ++i) {
+            const Double2 u = two * xs[i];
+            v0[i] = (a.Process(u) + zero) * half;
+            v1[i] = (zero + b.Process(u)) * half;
+        }
+        StoreChain(a, upL.chainA, false, upR.chainA, false);
         StoreChain(b, upL.chainB, false, upR.chainB, false);
     }
 
@@ -324,21 +333,20 @@ struct SaturationEngine::Stages {
         StoreChain(ab, down.chainA, false, down.chainB, true);
     }
 
-    // Stereo: chain B first (into b), then chain A; lanes left and right.
+    // Stereo: lanes left and right, both chains in one pass.
     static void DownStereo(HalfBandFilter& dL, HalfBandFilter& dR, const Double2* s0,
-                           const Double2* s1, int n, Double2* b, Double2* y) {
-        Chain6 chainB = LoadChain(dL.chainB, true, dR.chainB, true);
-        for (int i = 0; i < n; ++i) b[i] = chainB.Process(s1[i]);
-        StoreChain(chainB, dL.chainB, true, dR.chainB, true);
+                           const Double2* s1, int n, Double2* y) {
         Chain6 chainA = LoadChain(dL.chainA, false, dR.chainA, false);
+        Chain6 chainB = LoadChain(dL.chainB, true, dR.chainB, true);
         const Double2 half = Splat2(0.5);
         Double2 held = Set2(dL.held, dR.held);
         for (int i = 0; i < n; ++i) {
             y[i] = (chainA.Process(s0[i]) + held) * half;
-            held = b[i];
+            held = chainB.Process(s1[i]);
         }
         dL.held = Lane0(held), dR.held = Lane1(held);
         StoreChain(chainA, dL.chainA, false, dR.chainA, false);
+        StoreChain(chainB, dL.chainB, true, dR.chainB, true);
     }
 
     // makeup → de-emphasis → tone low-pass → low bump → treble → air
@@ -422,8 +430,7 @@ void SaturationEngine::ProcessStereoBlock(const double* in, double* out, int fra
         Stages::FrontStereo(*this, in + 2 * start, n, xs, makeupRun, gain);
         Stages::UpStereo(left.up, right.up, xs, n, v0, v1);
         Stages::ShapeStereo(shaping, left.shaper, right.shaper, v0, v1, n, s0, s1);
-        // v0 and v1 are free again: chain B's outputs, then the decimated frames.
-        Stages::DownStereo(left.down, right.down, s0, s1, n, v1, v0);
+        Stages::DownStereo(left.down, right.down, s0, s1, n, v0);
         Stages::TailStereo(left, right, v0, makeupRun, gain, n, out + 2 * start);
     }
 }

@@ -1,0 +1,204 @@
+// Side by side, alternating within one run: the effect's block path, the
+// frame-by-frame reference it must match, and (when built with lilv) a peer
+// saturation plug-in. 48 kHz, blocks of 512, medians of ns per frame.
+//
+//   effect_compare_bench [rounds] [blocks per round] [name filter]
+//
+// With a filter only the contenders whose name contains it run (handy under
+// callgrind: the difference of two runs with different block counts gives
+// instructions per frame).
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "effect/zalt.h"
+#include "reference_zalt.h"
+#ifdef ZALT_HAVE_LILV
+#include "lv2_peer.h"
+#endif
+
+namespace {
+
+constexpr double kRate = 48000;
+constexpr int kBlock = 512;
+
+struct Contender {
+    std::string name;
+    int channels;
+    std::function<void()> block;  // processes one block of kBlock frames
+    std::vector<double> nsPerFrame;
+};
+
+struct Signal {
+    std::vector<double> left, right, outLeft, outRight;
+    std::vector<float> leftF, rightF, outLeftF, outRightF;
+    Signal() : left(kBlock), right(kBlock), outLeft(kBlock), outRight(kBlock),
+               leftF(kBlock), rightF(kBlock), outLeftF(kBlock), outRightF(kBlock) {
+        for (int i = 0; i < kBlock; ++i) {
+            left[i] = 0.3 * std::sin(0.05 * i);
+            right[i] = 0.3 * std::sin(0.07 * i);
+            leftF[i] = static_cast<float>(left[i]);
+            rightF[i] = static_cast<float>(right[i]);
+        }
+    }
+};
+
+template <class Effect>
+std::unique_ptr<Effect> Hosted(bool stereo, double drive) {
+    auto z = std::make_unique<Effect>();
+    z->sampleRate = kRate;
+    z->ChangeBlockSize(kBlock);
+    z->ResetState();
+    z->Inputs()[1].connected = stereo;
+    z->Outputs()[1].connected = stereo;
+    z->ParamAt(zalt::kDrive)->SetValue(drive);
+    return z;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int rounds = argc > 1 ? std::atoi(argv[1]) : 21;
+    const int blocksPerRound = argc > 2 ? std::atoi(argv[2]) : 40;
+    const std::string filter = argc > 3 ? argv[3] : "";
+    Signal s;
+    std::vector<std::unique_ptr<zalt::Zalt>> keep;
+    std::vector<Contender> contenders;
+
+    // Our effect through the 64-bit entry, as a host working in doubles calls it.
+    auto add = [&](const std::string& name, std::unique_ptr<zalt::Zalt> z, bool stereo) {
+        zalt::Zalt* p = z.get();
+        keep.push_back(std::move(z));
+        contenders.push_back({name, stereo ? 2 : 1, [p, &s] {
+                                  double* ins[2] = {s.left.data(), s.right.data()};
+                                  double* outs[2] = {s.outLeft.data(), s.outRight.data()};
+                                  p->ProcessBlock(ins, outs, kBlock);
+                              }, {}});
+    };
+    // The whole 32-bit host path: widen into the scratch buffers, process,
+    // narrow into the host's buffers (PluginBase::LoadInputsFromSingle/RunEffect).
+    auto addSingle = [&](const std::string& name, std::unique_ptr<zalt::Zalt> z) {
+        zalt::Zalt* p = z.get();
+        keep.push_back(std::move(z));
+        contenders.push_back({name, 2, [p, &s] {
+                                  float* from[2] = {s.leftF.data(), s.rightF.data()};
+                                  p->LoadInputsFromSingle(0, 2, from, kBlock);
+                                  float* to[2] = {s.outLeftF.data(), s.outRightF.data()};
+                                  for (int j = 0; j < 2; ++j) {
+                                      zalt::OutputChannel& c = p->Outputs()[static_cast<std::size_t>(j)];
+                                      *c.slot = c.scratch.data();
+                                      c.singleDestination = to[j];
+                                  }
+                                  p->RunEffect(kBlock);
+                              }, {}});
+    };
+    // The 64-bit host path the same way: host buffers published in the
+    // pointer tables, then RunEffect (nothing to narrow).
+    auto addDouble = [&](const std::string& name, std::unique_ptr<zalt::Zalt> z) {
+        zalt::Zalt* p = z.get();
+        keep.push_back(std::move(z));
+        contenders.push_back({name, 2, [p, &s] {
+                                  double* from[2] = {s.left.data(), s.right.data()};
+                                  double* to[2] = {s.outLeft.data(), s.outRight.data()};
+                                  for (int j = 0; j < 2; ++j) {
+                                      *p->Inputs()[static_cast<std::size_t>(j)].slot = from[j];
+                                      zalt::OutputChannel& c = p->Outputs()[static_cast<std::size_t>(j)];
+                                      *c.slot = to[j];
+                                      c.singleDestination = nullptr;
+                                  }
+                                  p->RunEffect(kBlock);
+                              }, {}});
+    };
+
+    for (double drive : {0.0, 10.0}) {
+        const std::string d = drive == 0.0 ? "defaults" : "Drive 10";
+        add("zalt block path, stereo, " + d, Hosted<zalt::Zalt>(true, drive), true);
+        add("zalt reference,  stereo, " + d, Hosted<zalt::testing::ReferenceZalt>(true, drive), true);
+        add("zalt block path, mono,   " + d, Hosted<zalt::Zalt>(false, drive), false);
+        add("zalt reference,  mono,   " + d, Hosted<zalt::testing::ReferenceZalt>(false, drive), false);
+        addDouble("zalt 64-bit host path, " + d, Hosted<zalt::Zalt>(true, drive));
+        addSingle("zalt 32-bit host path, " + d, Hosted<zalt::Zalt>(true, drive));
+    }
+
+#ifdef ZALT_HAVE_LILV
+    const char* peerUri = "http://calf.sourceforge.net/plugins/Saturator";
+    std::vector<std::unique_ptr<Lv2Peer>> peers;
+    for (float drive : {-1.0f, 10.0f}) {
+        auto peer = std::make_unique<Lv2Peer>();
+        std::string message;
+        if (!peer->Open(peerUri, kRate, kBlock, message)) {
+            std::fprintf(stderr, "peer skipped: %s\n", message.c_str());
+            break;
+        }
+        if (drive > 0 && !peer->Set("drive", drive)) std::fprintf(stderr, "peer has no drive control\n");
+        Lv2Peer* p = peer.get();
+        peers.push_back(std::move(peer));
+        contenders.push_back({std::string("peer (Calf Saturator, lilv), ") + (drive > 0 ? "drive 10" : "defaults"), 2,
+                              [p, &s] { p->Run(s.leftF.data(), s.rightF.data(), s.outLeftF.data(), s.outRightF.data(), kBlock); },
+                              {}});
+    }
+#else
+    std::fprintf(stderr, "peer not built (lilv was not found at configure time)\n");
+#endif
+
+    if (!filter.empty())
+        contenders.erase(std::remove_if(contenders.begin(), contenders.end(),
+                                        [&](const Contender& c) { return c.name.find(filter) == std::string::npos; }),
+                         contenders.end());
+
+    // Warm up: past the wet/dry fade and the drive smoother.
+    for (auto& c : contenders)
+        for (int i = 0; i < 200; ++i) c.block();
+
+    for (int r = 0; r < rounds; ++r) {
+        for (auto& c : contenders) {
+            const auto t0 = std::chrono::steady_clock::now();
+            for (int b = 0; b < blocksPerRound; ++b) c.block();
+            const auto t1 = std::chrono::steady_clock::now();
+            const double ns = std::chrono::duration<double, std::nano>(t1 - t0).count();
+            c.nsPerFrame.push_back(ns / (static_cast<double>(blocksPerRound) * kBlock));
+        }
+    }
+
+    std::printf("%d rounds of %d blocks x %d frames at %.0f Hz, contenders alternating\n\n", rounds,
+                blocksPerRound, kBlock, kRate);
+    std::printf("%-46s %10s %10s\n", "", "median", "min");
+    std::printf("%-46s %10s %10s\n", "", "ns/frame", "ns/frame");
+    for (auto& c : contenders)
+        std::printf("%-46s %10.1f %10.1f\n", c.name.c_str(), Median(c.nsPerFrame),
+                    *std::min_element(c.nsPerFrame.begin(), c.nsPerFrame.end()));
+
+    auto median = [&](const std::string& name) {
+        for (auto& c : contenders)
+            if (c.name == name) return Median(c.nsPerFrame);
+        return std::nan("");
+    };
+    std::printf("\nratios (median over median)\n");
+    for (const char* d : {"defaults", "Drive 10"}) {
+        const std::string ds = d;
+        std::printf("  %-9s reference / block path, stereo  %6.2f x\n", d,
+                    median("zalt reference,  stereo, " + ds) / median("zalt block path, stereo, " + ds));
+        std::printf("  %-9s reference / block path, mono    %6.2f x\n", d,
+                    median("zalt reference,  mono,   " + ds) / median("zalt block path, mono,   " + ds));
+        std::printf("  %-9s 32-bit / 64-bit host path       %6.3f\n", d,
+                    median("zalt 32-bit host path, " + ds) / median("zalt 64-bit host path, " + ds));
+#ifdef ZALT_HAVE_LILV
+        const std::string peerName = std::string("peer (Calf Saturator, lilv), ") + (ds == "defaults" ? "defaults" : "drive 10");
+        std::printf("  %-9s peer / block path, stereo       %6.2f x\n", d,
+                    median(peerName) / median("zalt block path, stereo, " + ds));
+#endif
+    }
+    return 0;
+}
