@@ -185,19 +185,22 @@ int main(int argc, char** argv) {
             if (c.name == name) return Median(c.nsPerFrame);
         return std::nan("");
     };
+    // Only pairs that both ran (a name filter may have left some out).
+    auto ratio = [](const char* label, const char* what, double a, double b, const char* unit) {
+        if (std::isfinite(a) && std::isfinite(b)) std::printf("  %-9s %-32s %6.3f%s\n", label, what, a / b, unit);
+    };
     std::printf("\nratios (median over median)\n");
     for (const char* d : {"defaults", "Drive 10"}) {
         const std::string ds = d;
-        std::printf("  %-9s reference / block path, stereo  %6.2f x\n", d,
-                    median("zalt reference,  stereo, " + ds) / median("zalt block path, stereo, " + ds));
-        std::printf("  %-9s reference / block path, mono    %6.2f x\n", d,
-                    median("zalt reference,  mono,   " + ds) / median("zalt block path, mono,   " + ds));
-        std::printf("  %-9s 32-bit / 64-bit host path       %6.3f\n", d,
-                    median("zalt 32-bit host path, " + ds) / median("zalt 64-bit host path, " + ds));
+        ratio(d, "reference / block path, stereo", median("zalt reference,  stereo, " + ds),
+              median("zalt block path, stereo, " + ds), " x");
+        ratio(d, "reference / block path, mono", median("zalt reference,  mono,   " + ds),
+              median("zalt block path, mono,   " + ds), " x");
+        ratio(d, "32-bit / 64-bit host path", median("zalt 32-bit host path, " + ds),
+              median("zalt 64-bit host path, " + ds), "");
 #ifdef ZALT_HAVE_LILV
         const std::string peerName = std::string("peer (Calf Saturator, lilv), ") + (ds == "defaults" ? "defaults" : "drive 10");
-        std::printf("  %-9s peer / block path, stereo       %6.2f x\n", d,
-                    median(peerName) / median("zalt block path, stereo, " + ds));
+        ratio(d, "peer / block path, stereo", median(peerName), median("zalt block path, stereo, " + ds), " x");
 #endif
     }
     return 0;

@@ -100,8 +100,9 @@ struct SaturationEngine::Stages {
 
     // Drive, dither, pre-emphasis, drift and leveller: the serial part.
     // Writes the shaper-bound sample xs, makeup and drift gain per frame.
-    static void FrontMono(SaturationEngine& e, const double* in, int n, double* xs,
-                          double* makeup, double* gain) {
+    template <class Sink>
+    static void FrontMono(SaturationEngine& e, const double* in, int n, double* makeup,
+                          double* gain, Sink&& sink) {
         NoiseSource dither = e.left.dither;
         BiquadLanes<double> pre = LoadBiquad(e.left.pre);
         DriftModulator drift = e.drift;
@@ -120,7 +121,7 @@ struct SaturationEngine::Stages {
             gain[i] = g;
             x = g * x;
             const double f = LevelGain(e, envelope, feedback * feedback);
-            xs[i] = 4.0 * f * x;
+            sink(i, 4.0 * f * x);
             feedback = 0.1 * f * x;
         }
         e.left.dither = dither;
@@ -133,8 +134,11 @@ struct SaturationEngine::Stages {
         e.left.driftGain = g;
     }
 
-    static void FrontStereo(SaturationEngine& e, const double* in, int n, Double2* xs,
-                            double* makeup, double* gain) {
+    // sink(i, xs) takes each frame's shaper-bound pair as soon as it is
+    // known, so that independent work can overlap the leveller's serial path.
+    template <class Sink>
+    static void FrontStereo(SaturationEngine& e, const double* in, int n, double* makeup,
+                            double* gain, Sink&& sink) {
         NoiseSource ditherL = e.left.dither, ditherR = e.right.dither;
         BiquadLanes<Double2> pre = LoadBiquads(e.left.pre, e.right.pre);
         DriftModulator drift = e.drift;
@@ -155,7 +159,7 @@ struct SaturationEngine::Stages {
             gain[i] = g;
             x = Splat2(g) * x;
             const double f = LevelGain(e, envelope, feedback * feedback);
-            xs[i] = Splat2(4.0 * f) * x;
+            sink(i, Splat2(4.0 * f) * x);
             // Linked leveller: one tenth of the mid signal, (f·xR + f·xL)·0.05.
             const Double2 fx = Splat2(f) * x;
             feedback = (Lane1(fx) + Lane0(fx)) * 0.05;
@@ -220,27 +224,32 @@ struct SaturationEngine::Stages {
     // two outputs of a frame are (A(2·xs) + 0)·½ and (0 + B(2·xs))·½; chain B's
     // odd output, the held value of the even step, is that +0.0.
     // Mono: lanes are chains A and B; output lanes are the frame's two samples.
-    static void UpMono(HalfBandFilter& up, const double* xs, int n, Double2* v) {
-        Chain6 ab = LoadChain(up.chainA, false, up.chainB, false);
-        const Double2 zero = Splat2(0.0), half = Splat2(0.5);
-        for (int i = 0; i < n; ++i) v[i] = (ab.Process(Splat2(2.0 * xs[i])) + zero) * half;
-        StoreChain(ab, up.chainA, false, up.chainB, false);
-    }
-
-    // Stereo: lanes are left and right; both chains in one pass.
-    static void UpStereo(HalfBandFilter& upL, HalfBandFilter& upR, const Double2* xs, int n,
-                         Double2* v0, Double2* v1) {
-        const Double2 zero = Splat2(0.0), half = Splat2(0.5), two = Splat2(2.0);
-        Chain6 a = LoadChain(upL.chainA, false, upR.chainA, false);
-        Chain6 b = LoadChain(upL.chainB, false, upR.chainB, false);
-        for (int i = 0; i < n; ++i) {
-            const Double2 u = two * xs[i];
-            v0[i] = (a.Process(u) + zero) * half;
-            v1[i] = (zero + b.Process(u)) * half;
+    struct UpMono {
+        Chain6 ab;
+        explicit UpMono(HalfBandFilter& up) : ab(LoadChain(up.chainA, false, up.chainB, false)) {}
+        Double2 Process(double xs) {
+            return (ab.Process(Splat2(2.0 * xs)) + Splat2(0.0)) * Splat2(0.5);
         }
-        StoreChain(a, upL.chainA, false, upR.chainA, false);
-        StoreChain(b, upL.chainB, false, upR.chainB, false);
-    }
+        void Store(HalfBandFilter& up) const { StoreChain(ab, up.chainA, false, up.chainB, false); }
+    };
+
+    // Stereo: lanes are left and right; both chains frame by frame.
+    struct Up2 {
+        Chain6 a, b;
+        Up2(HalfBandFilter& l, HalfBandFilter& r)
+            : a(LoadChain(l.chainA, false, r.chainA, false)),
+              b(LoadChain(l.chainB, false, r.chainB, false)) {}
+        void Process(Double2 xs, Double2& v0, Double2& v1) {
+            const Double2 zero = Splat2(0.0), half = Splat2(0.5);
+            const Double2 u = Splat2(2.0) * xs;
+            v0 = (a.Process(u) + zero) * half;
+            v1 = (zero + b.Process(u)) * half;
+        }
+        void Store(HalfBandFilter& l, HalfBandFilter& r) const {
+            StoreChain(a, l.chainA, false, r.chainA, false);
+            StoreChain(b, l.chainB, false, r.chainB, false);
+        }
+    };
 
     // The waveshaper without a branch: with the sign of x choosing
     //   x > 0: s1 = P, c1 = 1/P, c2 = E,    s2 = 1
@@ -409,12 +418,14 @@ struct SaturationEngine::Stages {
 
 void SaturationEngine::ProcessMonoBlock(const double* in, double* out, int frames) {
     constexpr int kRun = Stages::kRun;
-    double xs[kRun], makeupRun[kRun], gain[kRun], y[kRun];
+    double makeupRun[kRun], gain[kRun], y[kRun];
     Double2 v[kRun], s[kRun];
     for (int start = 0; start < frames; start += kRun) {
         const int n = std::min(kRun, frames - start);
-        Stages::FrontMono(*this, in + start, n, xs, makeupRun, gain);
-        Stages::UpMono(left.up, xs, n, v);
+        Stages::UpMono up(left.up);
+        Stages::FrontMono(*this, in + start, n, makeupRun, gain,
+                          [&](int i, double xs) { v[i] = up.Process(xs); });
+        up.Store(left.up);
         Stages::ShapeMono(shaping, left.shaper, v, n, s);
         Stages::DownMono(left.down, s, n, y);
         Stages::TailMono(left, y, makeupRun, gain, n, out + start);
@@ -424,11 +435,13 @@ void SaturationEngine::ProcessMonoBlock(const double* in, double* out, int frame
 void SaturationEngine::ProcessStereoBlock(const double* in, double* out, int frames) {
     constexpr int kRun = Stages::kRun;
     double makeupRun[kRun], gain[kRun];
-    Double2 xs[kRun], v0[kRun], v1[kRun], s0[kRun], s1[kRun];
+    Double2 v0[kRun], v1[kRun], s0[kRun], s1[kRun];
     for (int start = 0; start < frames; start += kRun) {
         const int n = std::min(kRun, frames - start);
-        Stages::FrontStereo(*this, in + 2 * start, n, xs, makeupRun, gain);
-        Stages::UpStereo(left.up, right.up, xs, n, v0, v1);
+        Stages::Up2 up(left.up, right.up);
+        Stages::FrontStereo(*this, in + 2 * start, n, makeupRun, gain,
+                            [&](int i, Double2 xs) { up.Process(xs, v0[i], v1[i]); });
+        up.Store(left.up, right.up);
         Stages::ShapeStereo(shaping, left.shaper, right.shaper, v0, v1, n, s0, s1);
         Stages::DownStereo(left.down, right.down, s0, s1, n, v0);
         Stages::TailStereo(left, right, v0, makeupRun, gain, n, out + 2 * start);
