@@ -4,6 +4,8 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+
+#include "editor/win32_graphics.h"
 #define ZALT_EXPORT extern "C" __declspec(dllexport)
 #else
 #define ZALT_EXPORT extern "C" __attribute__((visibility("default")))
@@ -32,6 +34,9 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
 
 ZALT_EXPORT bool InitDll() {
     zalt::SetModuleHandle(instanceHandle);
+    // The editors the effect builds load their bitmaps from, and register
+    // their window class for, this module.
+    zalt::SetEditorResourceModule(instanceHandle);
     return true;
 }
 

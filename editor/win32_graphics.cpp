@@ -1,0 +1,254 @@
+#include "editor/win32_graphics.h"
+
+#include <windows.h>
+
+#include <atomic>
+
+#include "editor/raster/raster_bitmap.h"
+
+namespace zalt {
+
+namespace {
+
+// Touched only on the host's user-interface thread, which every editor
+// window of the process shares.
+int openWindowCount = 0;
+
+std::atomic<void*> resourceModule{nullptr};
+
+// PNG signature: anything shorter cannot be an image.
+constexpr DWORD kMinPngBytes = 8;
+
+HINSTANCE ThisModule() {
+    HMODULE module = nullptr;
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCSTR>(&ThisModule), &module);
+    return module;
+}
+
+LRESULT CALLBACK EditorWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+void RegisterEditorClass(HINSTANCE instance) {
+    WNDCLASSA wc{};
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = &EditorWindowProc;
+    wc.cbClsExtra = 0;
+    wc.cbWndExtra = 0;
+    wc.hInstance = instance;
+    wc.hIcon = nullptr;
+    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    // No brush: the editor paints every pixel itself and never erases.
+    wc.hbrBackground = nullptr;
+    wc.lpszMenuName = nullptr;
+    wc.lpszClassName = Win32Graphics::kWindowClassName;
+    RegisterClassA(&wc);
+}
+
+void WindowClosed(HINSTANCE instance) {
+    if (--openWindowCount == 0) UnregisterClassA(Win32Graphics::kWindowClassName, instance);
+}
+
+MouseMods ModsFrom(WPARAM wParam) {
+    const WORD keys = LOWORD(wParam);
+    MouseMods m;
+    m.left = (keys & MK_LBUTTON) != 0;
+    m.right = (keys & MK_RBUTTON) != 0;
+    m.shift = (keys & MK_SHIFT) != 0;
+    m.control = (keys & MK_CONTROL) != 0;
+    m.alt = (GetKeyState(VK_MENU) & 0x8000) != 0;
+    return m;
+}
+
+int PointerX(LPARAM lParam) { return static_cast<short>(LOWORD(lParam)); }
+int PointerY(LPARAM lParam) { return static_cast<short>(HIWORD(lParam)); }
+
+LRESULT CALLBACK EditorWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_CREATE) {
+        auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);
+        auto* self = static_cast<Win32Graphics*>(create->lpCreateParams);
+        SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+        SetTimer(hwnd, Win32Graphics::kTimerId, static_cast<UINT>(1000 / self->FrameRate()), nullptr);
+        SetFocus(hwnd);
+        return 0;
+    }
+    auto* self = reinterpret_cast<Win32Graphics*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    // Before CreateWindowExA returns, the object does not know its window yet.
+    if (self == nullptr || self->WindowHandle() != hwnd) return DefWindowProcA(hwnd, message, wParam, lParam);
+
+    switch (message) {
+        case WM_PAINT: {
+            RECT u{};
+            if (GetUpdateRect(hwnd, &u, FALSE)) self->PaintRegion(PixelRect{u.left, u.top, u.right, u.bottom});
+            return 0;
+        }
+        case WM_TIMER:
+            if (wParam == Win32Graphics::kTimerId) {
+                PixelRect r;
+                if (self->CollectDirtyRect(r)) self->InvalidateRegion(r);
+            }
+            return 0;
+        case WM_LBUTTONDOWN:
+        case WM_RBUTTONDOWN:
+        case WM_MBUTTONDOWN:
+            SetFocus(hwnd);
+            SetCapture(hwnd);
+            self->DispatchPress(PointerX(lParam), PointerY(lParam), ModsFrom(wParam));
+            return 0;
+        case WM_LBUTTONUP:
+        case WM_RBUTTONUP:
+        case WM_MBUTTONUP:
+            ReleaseCapture();
+            self->DispatchRelease(PointerX(lParam), PointerY(lParam), ModsFrom(wParam));
+            return 0;
+        case WM_LBUTTONDBLCLK:
+            if (self->DispatchDoubleClick(PointerX(lParam), PointerY(lParam), ModsFrom(wParam))) SetCapture(hwnd);
+            return 0;
+        case WM_MOUSEMOVE:
+            if ((wParam & (MK_LBUTTON | MK_RBUTTON)) != 0 && GetCapture() == hwnd)
+                self->DispatchDrag(PointerX(lParam), PointerY(lParam), ModsFrom(wParam));
+            return 0;
+        case WM_MOUSEWHEEL: {
+            // Wheel positions come in screen coordinates.
+            RECT wr{};
+            GetWindowRect(hwnd, &wr);
+            self->DispatchWheel(PointerX(lParam) - wr.left, PointerY(lParam) - wr.top, ModsFrom(wParam),
+                                Win32Graphics::WheelNotches(wParam));
+            return 0;
+        }
+        case WM_KEYDOWN: {
+            const int code = Win32Graphics::TranslateKey(static_cast<unsigned>(wParam));
+            if (code >= 0) {
+                POINT p{};
+                GetCursorPos(&p);
+                ScreenToClient(hwnd, &p);
+                if (self->DispatchKey(p.x, p.y, code)) return 0;
+            }
+            // Keys the editor does not use belong to the host (transport,
+            // shortcuts): hand them to its top-level window.
+            SendMessageA(GetAncestor(hwnd, GA_ROOT), WM_KEYDOWN, wParam, lParam);
+            return DefWindowProcA(hwnd, message, wParam, lParam);
+        }
+        case WM_CLOSE:
+            self->DestroyEditorWindow();
+            return 0;
+        case WM_SETFOCUS:
+        case WM_KILLFOCUS:
+            return 0;
+        default:
+            return DefWindowProcA(hwnd, message, wParam, lParam);
+    }
+}
+
+}  // namespace
+
+void SetEditorResourceModule(void* moduleInstance) { resourceModule.store(moduleInstance); }
+void* EditorResourceModule() { return resourceModule.load(); }
+
+Win32Graphics::Win32Graphics(PluginBase& plugin, void* moduleInstance)
+    : Graphics(plugin), moduleInstance_(moduleInstance ? moduleInstance : ThisModule()) {}
+
+Win32Graphics::~Win32Graphics() { DestroyEditorWindow(); }
+
+int Win32Graphics::OpenWindowCount() { return openWindowCount; }
+
+int Win32Graphics::TranslateKey(unsigned vk) {
+    switch (vk) {
+        case VK_SPACE: return kKeySpace;
+        case VK_UP: return kKeyUp;
+        case VK_DOWN: return kKeyDown;
+        case VK_LEFT: return kKeyLeft;
+        case VK_RIGHT: return kKeyRight;
+        default: break;
+    }
+    if (vk >= '0' && vk <= '9') return kKeyDigit0 + static_cast<int>(vk - '0');
+    if (vk >= 'A' && vk <= 'Z') return kKeyLetterA + static_cast<int>(vk - 'A');
+    return -1;
+}
+
+int Win32Graphics::WheelNotches(std::uintptr_t wParam) {
+    // C++ division truncates toward zero, so a short turn gives 0 notches.
+    return static_cast<short>(HIWORD(wParam)) / WHEEL_DELTA;
+}
+
+bool Win32Graphics::PaintScreen(const PixelRect& r) {
+    HWND hwnd = static_cast<HWND>(window_);
+    if (hwnd == nullptr) return true;
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    const SurfaceBitmap* surface = Surface();
+    const PixelRect c = r.ClippedTo(PixelRect{0, 0, surface ? surface->Width() : 0, surface ? surface->Height() : 0});
+    if (dc != nullptr && surface != nullptr && c.Width() > 0 && c.Height() > 0) {
+        // The surface is a top-down 32-bit DIB already (B, G, R, A bytes).
+        // Describing just the rows of the rectangle keeps the copy to the
+        // update rectangle and sidesteps the bottom-up source origin rule.
+        BITMAPINFO bi{};
+        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        bi.bmiHeader.biWidth = surface->Width();
+        bi.bmiHeader.biHeight = -c.Height();
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 32;
+        bi.bmiHeader.biCompression = BI_RGB;
+        SetDIBitsToDevice(dc, c.left, c.top, static_cast<DWORD>(c.Width()), static_cast<DWORD>(c.Height()), c.left,
+                          0, 0, static_cast<UINT>(c.Height()), surface->Row(c.top), &bi, DIB_RGB_COLORS);
+    }
+    EndPaint(hwnd, &ps);
+    return true;
+}
+
+void Win32Graphics::InvalidateRegion(const PixelRect& r) {
+    HWND hwnd = static_cast<HWND>(window_);
+    if (hwnd == nullptr) return;
+    const RECT rect{r.left, r.top, r.right, r.bottom};
+    InvalidateRect(hwnd, &rect, FALSE);
+    UpdateWindow(hwnd);
+}
+
+void* Win32Graphics::CreateEditorWindow(void* parent) {
+    HINSTANCE instance = static_cast<HINSTANCE>(moduleInstance_);
+    int x = 0, y = 0, w = Width(), h = Height();
+    if (window_ != nullptr) {
+        // Reopening in another parent keeps the window's offset and size.
+        RECT parentRect{}, ownRect{};
+        GetWindowRect(static_cast<HWND>(parent), &parentRect);
+        GetWindowRect(static_cast<HWND>(window_), &ownRect);
+        x = ownRect.left - parentRect.left;
+        y = ownRect.top - parentRect.top;
+        w = ownRect.right - ownRect.left;
+        h = ownRect.bottom - ownRect.top;
+        DestroyEditorWindow();
+    }
+    if (openWindowCount++ == 0) RegisterEditorClass(instance);
+    HWND hwnd = CreateWindowExA(0, kWindowClassName, kWindowTitle, WS_CHILD | WS_VISIBLE, x, y, w, h,
+                                static_cast<HWND>(parent), nullptr, instance, this);
+    if (hwnd == nullptr) {
+        WindowClosed(instance);
+        return nullptr;
+    }
+    window_ = hwnd;
+    MarkAllDirty();
+    return hwnd;
+}
+
+void Win32Graphics::DestroyEditorWindow() {
+    if (window_ == nullptr) return;
+    DestroyWindow(static_cast<HWND>(window_));
+    window_ = nullptr;
+    WindowClosed(static_cast<HINSTANCE>(moduleInstance_));
+}
+
+std::unique_ptr<RasterBitmap> Win32Graphics::LoadPlatformBitmap(int resourceId, const char* fileName) {
+    if (!HasPngExtension(fileName)) return nullptr;
+    HMODULE module = static_cast<HMODULE>(moduleInstance_);
+    HRSRC info = FindResourceA(module, MAKEINTRESOURCEA(resourceId), "PNG");
+    if (info == nullptr) return nullptr;
+    const DWORD size = SizeofResource(module, info);
+    if (size < kMinPngBytes) return nullptr;
+    HGLOBAL loaded = LoadResource(module, info);
+    if (loaded == nullptr) return nullptr;
+    const void* bytes = LockResource(loaded);
+    if (bytes == nullptr) return nullptr;
+    // Decoded straight from the mapped image; resources need no freeing.
+    return DecodePng(bytes, size);
+}
+
+}  // namespace zalt

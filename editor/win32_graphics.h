@@ -1,0 +1,65 @@
+// The editor's Windows window host: a child window inside the host's window,
+// Win32 messages turned into the graphics core's entry points, a 40 ms repaint
+// timer, GDI copies of the surface and bitmaps read from the module's own
+// "PNG" resources. Windows handles are kept as void* here so that the rest of
+// the editor never sees <windows.h>.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "editor/graphics.h"
+
+namespace zalt {
+
+class Win32Graphics : public Graphics {
+public:
+    static constexpr const char* kWindowClassName = "ZaltEditorWindow";
+    static constexpr const char* kWindowTitle = "Zalt";
+    static constexpr unsigned kTimerId = 2;
+
+    // `moduleInstance` (an HINSTANCE) owns the window class and the bitmap
+    // resources; none means the module this code was linked into.
+    Win32Graphics(PluginBase& plugin, void* moduleInstance);
+    // Closes the window first: the overrides are gone once Graphics' own
+    // destructor runs.
+    ~Win32Graphics() override;
+
+    // UI thread (WM_PAINT); no allocation; no processing lock.
+    bool PaintScreen(const PixelRect& r) override;
+    // UI thread (timer tick); no allocation; no processing lock.
+    void InvalidateRegion(const PixelRect& r) override;
+    // UI thread (editor view attach); may allocate (window, class); no processing lock.
+    void* CreateEditorWindow(void* parent) override;
+    // UI thread (view removal, WM_CLOSE, destruction); no allocation; no processing lock.
+    void DestroyEditorWindow() override;
+    // Any thread; no allocation; no processing lock.
+    void* WindowHandle() const override { return window_; }
+    // Construction thread (LoadStrip, before attaching); allocates the decoded
+    // bitmap; no processing lock.
+    std::unique_ptr<RasterBitmap> LoadPlatformBitmap(int resourceId, const char* fileName) override;
+
+    void* ModuleInstance() const { return moduleInstance_; }
+
+    // Editor windows open in this process, across all instances; the window
+    // class is registered while it is above zero. UI thread only.
+    static int OpenWindowCount();
+
+    // Virtual-key code → key code of DispatchKey, or -1 when the key is not
+    // one the controls know.
+    static int TranslateKey(unsigned virtualKey);
+    // Wheel notches from WM_MOUSEWHEEL's wParam: the signed high word over
+    // 120, truncated toward zero.
+    static int WheelNotches(std::uintptr_t wParam);
+
+private:
+    void* moduleInstance_;
+    void* window_ = nullptr;
+};
+
+// The resource module handle the module's entry sets (InitDll) and every
+// Windows editor the effect builds is given. Process-wide; none until set.
+void SetEditorResourceModule(void* moduleInstance);
+void* EditorResourceModule();
+
+}  // namespace zalt
