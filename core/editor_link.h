@@ -2,6 +2,8 @@
 
 namespace zalt {
 
+class UiRunLoop;
+
 // What the plug-in core needs of an attached editor. The editor implements it,
 // so the core never includes editor code. The base owns the attached editor.
 class EditorLink {
@@ -29,6 +31,12 @@ public:
     virtual void* CreateEditorWindow(void* parent) { return (void)parent, nullptr; }
     virtual void DestroyEditorWindow() {}
     virtual bool HasWindow() const { return false; }
+    // The host's run loop for the window the next CreateEditorWindow opens
+    // (nullptr withdraws it; the view sets it around each CreateEditorWindow).
+    // A window keeps using the loop it was opened with until it is destroyed,
+    // so the caller keeps `loop` alive until then. Editors that need no loop
+    // ignore it.
+    virtual void UseRunLoop(UiRunLoop* loop) { (void)loop; }
 };
 
 }  // namespace zalt

@@ -26,7 +26,7 @@ inline double Clamp20(double v) { return v < -20.0 ? -20.0 : (v > 20.0 ? 20.0 : 
 
 Zalt::Zalt() {
     DefineParameters();
-    AttachEditor(BuildZaltEditor(*this, meterControlIndex));
+    AttachEditor(MakePlatformEditor(*this, meterControlIndex));
     DeriveGains();
     CapturePreset();
 }

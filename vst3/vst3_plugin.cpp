@@ -10,6 +10,7 @@
 #include "vst3/abi/context_menu.h"
 #include "vst3/abi/param_changes.h"
 #include "vst3/boundary.h"
+#include "vst3/vst3_editor_view.h"
 
 namespace zalt {
 
@@ -127,7 +128,6 @@ void Vst3Plugin::BuildBusesAndParams() {
 }
 
 tresult Vst3Plugin::terminate() {
-    openViews_.clear();
     {
         LockGuard guard(Lock());
         hostParams_.Clear();
@@ -533,7 +533,10 @@ tresult Vst3Plugin::setComponentHandler(IComponentHandler* handler) {
     return kResultOk;
 }
 
-IPlugView* Vst3Plugin::createView(FIDString) { return nullptr; }
+IPlugView* Vst3Plugin::createView(FIDString name) {
+    if (!name || std::strcmp(name, "editor") != 0) return nullptr;
+    return new (std::nothrow) Vst3EditorView(*this);
+}
 
 tresult Vst3Plugin::setKnobMode(KnobMode) { return kResultOk; }
 tresult Vst3Plugin::openHelp(TBool) { return kResultFalse; }
@@ -643,7 +646,11 @@ HostTransport Vst3Plugin::HostTimeInfo() const {
     return t;
 }
 
-bool Vst3Plugin::EditorSizeChanged(std::int32_t, std::int32_t) { return false; }
+bool Vst3Plugin::EditorSizeChanged(std::int32_t width, std::int32_t height) {
+    if (!Editor() || openViews_.empty()) return false;
+    auto* view = dynamic_cast<Vst3EditorView*>(openViews_.front());
+    return view && view->RequestSize(width, height);
+}
 
 void Vst3Plugin::ChangeLatency(std::int32_t samples) {
     if (handler_) handler_->restartComponent(restart_flags::kLatencyChanged);

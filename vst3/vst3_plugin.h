@@ -105,7 +105,7 @@ public:
     vst::tresult setParamNormalized(vst::ParamID id, vst::ParamValue value) override;
     // No allocation; no lock.
     vst::tresult setComponentHandler(vst::IComponentHandler* handler) override;
-    // No view yet: answers none.
+    // Allocates the view; no lock. Only the name "editor" gives one.
     vst::IPlugView* createView(vst::FIDString name) override;
 
     // ---- IEditController2. UI thread; no allocation; no lock.
@@ -143,7 +143,7 @@ public:
     double HostTempo() const override;
     void HostTimeSignature(std::int32_t& numerator, std::int32_t& denominator) const override;
     HostTransport HostTimeInfo() const override;
-    // UI thread; no allocation; no lock. No view asks yet.
+    // UI thread; no allocation; no lock. Asks the first open view's frame.
     bool EditorSizeChanged(std::int32_t width, std::int32_t height) override;
     // Set-up only (allocates the delay store); no lock. Tells the host first.
     void ChangeLatency(std::int32_t samples) override;
@@ -151,6 +151,7 @@ public:
     bool MidiMessageOut(const MidiMessage&) override { return false; }
 
 protected:
+    friend class Vst3EditorView;
     // The open editor views, in creation order; the list holds no reference.
     // The editor view registers itself here while it exists.
     void RegisterView(vst::IPlugView* view);

@@ -1,0 +1,21 @@
+#include <memory>
+
+#include "editor/zalt_editor_layout.h"
+
+#if defined(ZALT_EDITOR_X11)
+#include "editor/x11_graphics.h"
+#endif
+
+namespace zalt {
+
+std::unique_ptr<Graphics> MakePlatformEditor(PluginBase& plugin, int& meterControlIndex) {
+#if defined(ZALT_EDITOR_X11)
+    auto editor = std::make_unique<X11Graphics>(plugin);
+    AddZaltControls(*editor, meterControlIndex);
+    return editor;
+#else
+    return BuildZaltEditor(plugin, meterControlIndex);
+#endif
+}
+
+}  // namespace zalt

@@ -1,0 +1,482 @@
+#include "editor/x11_graphics.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "editor/raster/raster_bitmap.h"
+
+namespace zalt {
+
+// The process's one X connection and the editor windows on it. Reached only
+// on the user-interface thread, like every window operation.
+struct X11Connection : UiFdClient {
+    Display* display = nullptr;
+    int openWindows = 0;
+    std::vector<X11Graphics*> windows;
+    Atom xembedInfo = 0;
+    XErrorHandler previousHandler = nullptr;
+    unsigned long errorCount = 0;
+    // Errors arrive in request order: this is the newest on the open
+    // connection (serials start over with each connection).
+    unsigned long lastErrorSerial = 0;
+    bool anyError = false;
+    // The fd watch lives on one window's run loop at a time and moves on
+    // when that window closes.
+    X11Graphics* fdOwner = nullptr;
+    int dispatchDepth = 0;
+    bool closePending = false;
+
+    bool Acquire();
+    void Release();
+    void CloseNow();
+    void Drain();
+    void WatchFdThrough(X11Graphics* owner);
+    void Forget(X11Graphics* window);
+    // True when the server answered any request since `serial` with an error.
+    bool ErrorSince(unsigned long serial) const { return anyError && lastErrorSerial >= serial; }
+    void OnUiFdReadable(int) override { Drain(); }
+};
+
+namespace {
+
+X11Connection gConnection;
+
+// Installed while our connection is open. Errors on our connection are
+// counted instead of ending the process; those of other connections (the
+// host's) go to whatever handler was there before.
+int RecordXError(Display* display, XErrorEvent* error) {
+    if (display != nullptr && display == gConnection.display) {
+        ++gConnection.errorCount;
+        gConnection.lastErrorSerial = error->serial;
+        gConnection.anyError = true;
+        return 0;
+    }
+    return gConnection.previousHandler ? gConnection.previousHandler(display, error) : 0;
+}
+
+constexpr unsigned kButtonBit1 = 1u, kButtonBit2 = 2u, kButtonBit3 = 4u;
+
+unsigned ButtonBit(unsigned button) {
+    return button == 1 ? kButtonBit1 : button == 2 ? kButtonBit2 : button == 3 ? kButtonBit3 : 0u;
+}
+
+// Modifier and button state as the editor's pointer events want it: the state
+// after the event, so a press includes its own button and a release does not.
+MouseMods ModsOf(unsigned state, unsigned button, bool pressed) {
+    MouseMods m;
+    m.left = (state & Button1Mask) != 0;
+    m.right = (state & Button3Mask) != 0;
+    if (button == 1) m.left = pressed;
+    if (button == 3) m.right = pressed;
+    m.shift = (state & ShiftMask) != 0;
+    m.control = (state & ControlMask) != 0;
+    m.alt = (state & Mod1Mask) != 0;
+    return m;
+}
+
+bool SurfaceMatchesVisual(Display* display, const Visual* visual, int depth) {
+    if (visual->c_class != TrueColor || (depth != 24 && depth != 32)) return false;
+    if (visual->red_mask != 0xFF0000 || visual->green_mask != 0xFF00 || visual->blue_mask != 0xFF) return false;
+    if (ImageByteOrder(display) != LSBFirst) return false;
+    int count = 0;
+    XPixmapFormatValues* formats = XListPixmapFormats(display, &count);
+    bool bpp32 = false;
+    for (int i = 0; i < count; ++i)
+        if (formats[i].depth == depth) bpp32 = formats[i].bits_per_pixel == 32;
+    if (formats) XFree(formats);
+    return bpp32;
+}
+
+}  // namespace
+
+bool X11Connection::Acquire() {
+    if (display == nullptr) {
+        display = XOpenDisplay(nullptr);
+        if (display == nullptr) return false;
+        previousHandler = XSetErrorHandler(RecordXError);
+        xembedInfo = XInternAtom(display, "_XEMBED_INFO", False);
+        anyError = false;
+        lastErrorSerial = 0;
+    }
+    closePending = false;
+    ++openWindows;
+    return true;
+}
+
+void X11Connection::Release() {
+    if (--openWindows > 0) return;
+    openWindows = 0;
+    // Never pull the connection out from under an event being dispatched.
+    if (dispatchDepth > 0) closePending = true;
+    else CloseNow();
+}
+
+void X11Connection::CloseNow() {
+    closePending = false;
+    if (display == nullptr) return;
+    XSync(display, False);
+    XCloseDisplay(display);
+    display = nullptr;
+    // Hand the process's handler back, unless someone installed theirs on top
+    // of ours meanwhile: then theirs stays and keeps chaining through ours.
+    XErrorHandler current = XSetErrorHandler(previousHandler);
+    if (current != RecordXError) XSetErrorHandler(current);
+}
+
+void X11Connection::Drain() {
+    if (display == nullptr) return;
+    ++dispatchDepth;
+    while (display != nullptr && !closePending && XPending(display) > 0) {
+        XEvent event;
+        XNextEvent(display, &event);
+        for (X11Graphics* w : windows) {
+            if (w->window_ == event.xany.window) {
+                w->HandleEvent(event);
+                break;
+            }
+        }
+    }
+    if (display != nullptr) XFlush(display);
+    if (--dispatchDepth == 0 && closePending) CloseNow();
+}
+
+void X11Connection::WatchFdThrough(X11Graphics* owner) {
+    if (fdOwner != nullptr || owner->windowLoop_ == nullptr || display == nullptr) return;
+    if (owner->windowLoop_->AddFdWatch(this, ConnectionNumber(display))) fdOwner = owner;
+}
+
+void X11Connection::Forget(X11Graphics* window) {
+    windows.erase(std::remove(windows.begin(), windows.end(), window), windows.end());
+    if (fdOwner != window) return;
+    window->windowLoop_->RemoveFdWatch(this);
+    fdOwner = nullptr;
+    for (X11Graphics* w : windows) {
+        WatchFdThrough(w);
+        if (fdOwner) break;
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+X11Graphics::X11Graphics(PluginBase& plugin) : Graphics(plugin) {}
+
+X11Graphics::~X11Graphics() { DestroyEditorWindow(); }
+
+int X11Graphics::OpenWindowCount() { return gConnection.openWindows; }
+bool X11Graphics::ConnectionOpen() { return gConnection.display != nullptr; }
+unsigned long X11Graphics::RecordedErrorCount() { return gConnection.errorCount; }
+
+void* X11Graphics::WindowHandle() const {
+    return window_ ? reinterpret_cast<void*>(static_cast<std::uintptr_t>(window_)) : nullptr;
+}
+
+void X11Graphics::UseRunLoop(UiRunLoop* loop) { nextLoop_ = loop; }
+
+int X11Graphics::TranslateKeysym(unsigned long keysym) {
+    if (keysym == XK_space) return kKeySpace;
+    if (keysym == XK_Up) return kKeyUp;
+    if (keysym == XK_Down) return kKeyDown;
+    if (keysym == XK_Left) return kKeyLeft;
+    if (keysym == XK_Right) return kKeyRight;
+    if (keysym >= XK_0 && keysym <= XK_9) return kKeyDigit0 + static_cast<int>(keysym - XK_0);
+    if (keysym >= XK_a && keysym <= XK_z) return kKeyLetterA + static_cast<int>(keysym - XK_a);
+    if (keysym >= XK_A && keysym <= XK_Z) return kKeyLetterA + static_cast<int>(keysym - XK_A);
+    return -1;
+}
+
+void* X11Graphics::CreateEditorWindow(void* parent) {
+    int x = 0, y = 0;
+    unsigned w = static_cast<unsigned>(Width()), h = static_cast<unsigned>(Height());
+    const Window newParent = static_cast<Window>(reinterpret_cast<std::uintptr_t>(parent));
+    if (newParent == 0) {
+        DestroyEditorWindow();
+        return nullptr;
+    }
+    // Held across the reopen, so the connection is not closed and reopened.
+    if (!gConnection.Acquire()) return nullptr;
+    if (window_ != 0) {
+        // Reopen at the same offset from the new parent and with the same size.
+        Display* d = gConnection.display;
+        if (!windowGone_) {
+            Window child = 0, root = 0;
+            int gx = 0, gy = 0;
+            unsigned gw = 0, gh = 0, border = 0, depth = 0;
+            const unsigned long serial = NextRequest(d);
+            if (XGetGeometry(d, window_, &root, &gx, &gy, &gw, &gh, &border, &depth) &&
+                XTranslateCoordinates(d, window_, newParent, 0, 0, &x, &y, &child) && !gConnection.ErrorSince(serial)) {
+                w = gw;
+                h = gh;
+            } else {
+                x = y = 0;
+            }
+        }
+        DestroyEditorWindow();
+    }
+    Display* d = gConnection.display;
+
+    // A round trip that also proves the parent exists; a stale id answers
+    // BadWindow, which the handler records.
+    XWindowAttributes parentAttrs;
+    const unsigned long checkSerial = NextRequest(d);
+    if (!XGetWindowAttributes(d, newParent, &parentAttrs) || gConnection.ErrorSince(checkSerial)) {
+        gConnection.Release();
+        return nullptr;
+    }
+    Screen* screen = parentAttrs.screen;
+    Visual* visual = DefaultVisualOfScreen(screen);
+    const int depth = DefaultDepthOfScreen(screen);
+
+    XSetWindowAttributes attrs{};
+    attrs.background_pixmap = None;  // never erased: every pixel comes from the surface
+    attrs.border_pixel = 0;
+    attrs.colormap = DefaultColormapOfScreen(screen);
+    attrs.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | ButtonMotionMask | KeyPressMask |
+                       KeyReleaseMask | StructureNotifyMask;
+    const unsigned long firstSerial = NextRequest(d);
+    const Window win = XCreateWindow(d, newParent, x, y, w, h, 0, depth, InputOutput, visual,
+                                     CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask, &attrs);
+    // Strict embedders read _XEMBED_INFO when the child appears and reject one
+    // without it or one that already says "mapped": set it before the flush.
+    const long xembed[2] = {0, 0};  // version 0, flags: not mapped
+    XChangeProperty(d, win, gConnection.xembedInfo, gConnection.xembedInfo, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(xembed), 2);
+    XStoreName(d, win, "Zalt");
+    XClassHint hint;
+    char resName[] = "Zalt";
+    char resClass[] = "ZaltEditorWindow";
+    hint.res_name = resName;
+    hint.res_class = resClass;
+    XSetClassHint(d, win, &hint);
+    // Hosts that do not speak XEmbed show only a child that maps itself.
+    XMapWindow(d, win);
+    XSync(d, False);
+    if (gConnection.ErrorSince(firstSerial)) {
+        XDestroyWindow(d, win);
+        gConnection.Release();
+        return nullptr;
+    }
+
+    window_ = win;
+    parent_ = newParent;
+    windowGone_ = false;
+    buttonsDown_ = 0;
+    lastLeftValid_ = false;
+    exposed_ = PixelRect{};
+    gc_ = XCreateGC(d, win, 0, nullptr);
+    if (SurfaceBitmap* s = Surface()) {
+        const bool direct = SurfaceMatchesVisual(d, visual, depth);
+        char* data = direct ? reinterpret_cast<char*>(s->Pixels())
+                            : static_cast<char*>(std::calloc(static_cast<std::size_t>(s->Width()) * s->Height(), 4));
+        XImage* image = data ? XCreateImage(d, visual, static_cast<unsigned>(depth), ZPixmap, 0, data,
+                                            static_cast<unsigned>(s->Width()), static_cast<unsigned>(s->Height()), 32,
+                                            direct ? static_cast<int>(s->StrideBytes()) : 0)
+                             : nullptr;
+        if (image == nullptr && !direct) std::free(data);
+        image_ = image;
+        imageIsSurface_ = direct;
+    }
+    gConnection.windows.push_back(this);
+    MarkAllDirty();
+
+    windowLoop_ = nextLoop_;
+    timerRunning_ = windowLoop_ != nullptr && windowLoop_->AddTimer(this, 1000 / std::max(1, FrameRate()));
+    if (timerRunning_) gConnection.WatchFdThrough(this);
+    if (!timerRunning_ && image_ != nullptr) {
+        // Nothing will drive repaints: paint once into a pixmap the server
+        // uses as the window's background, so exposes still show the editor.
+        PaintRegion(PixelRect{0, 0, Width(), Height()});
+        staticPicture_ = XCreatePixmap(d, win, static_cast<unsigned>(Width()), static_cast<unsigned>(Height()),
+                                       static_cast<unsigned>(depth));
+        XPutImage(d, staticPicture_, static_cast<GC>(gc_), static_cast<XImage*>(image_), 0, 0, 0, 0,
+                  static_cast<unsigned>(Width()), static_cast<unsigned>(Height()));
+        XSetWindowBackgroundPixmap(d, win, staticPicture_);
+        XClearWindow(d, win);
+    }
+    XFlush(d);
+    return WindowHandle();
+}
+
+void X11Graphics::DestroyEditorWindow() {
+    if (window_ == 0) return;
+    Display* d = gConnection.display;
+    if (timerRunning_) windowLoop_->RemoveTimer(this);
+    timerRunning_ = false;
+    gConnection.Forget(this);
+    windowLoop_ = nullptr;
+    ReleaseWindowResources();
+    // A window the server already destroyed with its parent answers BadWindow,
+    // which is recorded and harmless.
+    if (!windowGone_) XDestroyWindow(d, window_);
+    XSync(d, False);
+    window_ = 0;
+    parent_ = 0;
+    windowGone_ = false;
+    gConnection.Release();
+}
+
+void X11Graphics::ReleaseWindowResources() {
+    Display* d = gConnection.display;
+    if (auto* image = static_cast<XImage*>(image_)) {
+        if (imageIsSurface_) image->data = nullptr;  // the surface owns its pixels
+        XDestroyImage(image);
+        image_ = nullptr;
+    }
+    if (staticPicture_ != 0) {
+        XFreePixmap(d, staticPicture_);
+        staticPicture_ = 0;
+    }
+    if (gc_ != nullptr) {
+        XFreeGC(d, static_cast<GC>(gc_));
+        gc_ = nullptr;
+    }
+}
+
+bool X11Graphics::PaintScreen(const PixelRect& r) {
+    auto* image = static_cast<XImage*>(image_);
+    const SurfaceBitmap* s = Surface();
+    if (window_ == 0 || windowGone_ || image == nullptr || s == nullptr) return true;
+    const PixelRect c = r.ClippedTo(PixelRect{0, 0, s->Width(), s->Height()});
+    if (c.IsEmpty() || c.Width() <= 0 || c.Height() <= 0) return true;
+    if (!imageIsSurface_) {
+        for (int y = c.top; y < c.bottom; ++y) {
+            const std::uint32_t* row = s->Row(y);
+            for (int x = c.left; x < c.right; ++x) {
+                // Other true-colour layouts: scale each 8-bit channel into its mask.
+                const std::uint32_t p = row[x];
+                auto place = [](unsigned long mask, unsigned value) {
+                    if (mask == 0) return 0ul;
+                    int shift = 0;
+                    while (!((mask >> shift) & 1ul)) ++shift;
+                    const unsigned long max = mask >> shift;
+                    return ((value * max + 127) / 255) << shift;
+                };
+                XPutPixel(image, x, y,
+                          place(image->red_mask, RedOf(p)) | place(image->green_mask, GreenOf(p)) |
+                              place(image->blue_mask, BlueOf(p)));
+            }
+        }
+    }
+    XPutImage(gConnection.display, window_, static_cast<GC>(gc_), image, c.left, c.top, c.left, c.top,
+              static_cast<unsigned>(c.Width()), static_cast<unsigned>(c.Height()));
+    return true;
+}
+
+void X11Graphics::OnUiTimer() {
+    // The timer also drains the connection, in case the host's fd watch is
+    // missing or slow; then it repaints what changed since the last tick.
+    gConnection.Drain();
+    if (window_ == 0 || windowGone_) return;
+    TimerTick();
+    if (gConnection.display) XFlush(gConnection.display);
+}
+
+void X11Graphics::HandleEvent(XEvent& event) {
+    switch (event.type) {
+        case Expose: {
+            const XExposeEvent& e = event.xexpose;
+            exposed_.UnionWith(PixelRect{e.x, e.y, e.x + e.width, e.y + e.height});
+            if (e.count == 0 && !windowGone_) {
+                const PixelRect r = exposed_.ClippedTo(PixelRect{0, 0, Width(), Height()});
+                exposed_ = PixelRect{};
+                if (!r.IsEmpty()) PaintRegion(r);
+            }
+            break;
+        }
+        case ButtonPress: {
+            const XButtonEvent& e = event.xbutton;
+            if (e.button == 4 || e.button == 5) {
+                DispatchWheel(e.x, e.y, ModsOf(e.state, e.button, true), e.button == 4 ? 1 : -1);
+                break;
+            }
+            const unsigned bit = ButtonBit(e.button);
+            if (bit == 0) break;  // buttons 6 and 7 (horizontal wheel) and beyond
+            buttonsDown_ |= bit;
+            const MouseMods mods = ModsOf(e.state, e.button, true);
+            if (e.button == 1) {
+                const bool second = lastLeftValid_ && e.time - lastLeftTime_ <= kDoubleClickMs &&
+                                    std::abs(e.x - lastLeftX_) <= kDoubleClickSlop &&
+                                    std::abs(e.y - lastLeftY_) <= kDoubleClickSlop;
+                if (second) {
+                    lastLeftValid_ = false;  // a third press starts over
+                    DispatchDoubleClick(e.x, e.y, mods);
+                    break;
+                }
+                lastLeftValid_ = true;
+                lastLeftTime_ = e.time;
+                lastLeftX_ = e.x;
+                lastLeftY_ = e.y;
+            }
+            // The server's implicit grab holds the pointer for us until the
+            // release: that is the capture drags and the release rely on.
+            DispatchPress(e.x, e.y, mods);
+            break;
+        }
+        case ButtonRelease: {
+            const XButtonEvent& e = event.xbutton;
+            const unsigned bit = ButtonBit(e.button);
+            if (bit == 0) break;
+            buttonsDown_ &= ~bit;
+            DispatchRelease(e.x, e.y, ModsOf(e.state, e.button, false));
+            break;
+        }
+        case MotionNotify: {
+            const XMotionEvent& e = event.xmotion;
+            if ((e.state & (Button1Mask | Button3Mask)) != 0 && buttonsDown_ != 0)
+                DispatchDrag(e.x, e.y, ModsOf(e.state, 0, false));
+            break;
+        }
+        case KeyPress: {
+            XKeyEvent& e = event.xkey;
+            const int code = TranslateKeysym(XLookupKeysym(&e, 0));
+            if (code >= 0 && DispatchKey(e.x, e.y, code)) {
+                takenKeycode_ = e.keycode;
+                break;
+            }
+            ForwardKey(event);
+            break;
+        }
+        case KeyRelease:
+            if (event.xkey.keycode == takenKeycode_) {
+                takenKeycode_ = 0;
+                break;
+            }
+            ForwardKey(event);
+            break;
+        case DestroyNotify:
+            // The host closed its window first and took ours with it. The
+            // view's removed() still comes and tidies up.
+            if (event.xdestroywindow.window == window_) windowGone_ = true;
+            break;
+        default:
+            break;
+    }
+}
+
+// Keys no control takes go to the host's window, as they would have had the
+// editor not selected them: same event, addressed to the parent, with
+// positions relative to it, propagating up to whoever listens.
+void X11Graphics::ForwardKey(XEvent& event) {
+    if (parent_ == 0) return;
+    Display* d = gConnection.display;
+    XKeyEvent k = event.xkey;
+    int px = k.x, py = k.y;
+    Window child = 0;
+    XTranslateCoordinates(d, window_, parent_, k.x, k.y, &px, &py, &child);
+    k.window = parent_;
+    k.subwindow = window_;
+    k.x = px;
+    k.y = py;
+    k.send_event = True;
+    XEvent out;
+    out.xkey = k;
+    XSendEvent(d, parent_, True, event.type == KeyPress ? KeyPressMask : KeyReleaseMask, &out);
+}
+
+}  // namespace zalt

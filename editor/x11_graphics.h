@@ -1,0 +1,79 @@
+#pragma once
+#include <cstdint>
+
+#include "core/ui_run_loop.h"
+#include "editor/graphics.h"
+
+union _XEvent;
+
+namespace zalt {
+
+// The editor's window on X11: a borderless child of the window id the host
+// hands over, on a connection of our own (one per process, opened with the
+// first editor window and closed with the last). The 40 ms repaint timer and
+// the connection's events run through the host's run loop (UseRunLoop); the
+// editor never starts a thread or a loop of its own. Without a run loop the
+// window still shows the editor, as a static picture the X server repaints.
+//
+// Everything here runs on the host's user-interface thread. X errors on our
+// connection are recorded, never fatal, so a bad or vanished parent window
+// costs a failed attach and nothing more.
+class X11Graphics : public Graphics, private UiTimerClient {
+public:
+    explicit X11Graphics(PluginBase& plugin);
+    // Closes the window first: Graphics' destructor can no longer reach ours.
+    ~X11Graphics() override;
+
+    // UI thread; no allocation; no lock. XPutImage of r (clipped to the surface).
+    bool PaintScreen(const PixelRect& r) override;
+    // UI thread; allocates (window, image, connection on first use); no lock.
+    // Answers the window id as a pointer, or none when the parent is bad, the
+    // display cannot be opened or the server refuses.
+    void* CreateEditorWindow(void* parent) override;
+    // UI thread; frees; no lock. Unregisters timer and fd watch before the window goes.
+    void DestroyEditorWindow() override;
+    // Any thread; no allocation; no lock.
+    void* WindowHandle() const override;
+    // UI thread; no allocation; no lock.
+    void UseRunLoop(UiRunLoop* loop) override;
+
+    // Process-wide facts, for tests. UI thread.
+    static int OpenWindowCount();
+    static bool ConnectionOpen();
+    static unsigned long RecordedErrorCount();
+
+    // Double-click limits: the second left press must come within this time
+    // and distance of the first.
+    static constexpr unsigned long kDoubleClickMs = 400;
+    static constexpr int kDoubleClickSlop = 4;
+
+    // Key code of DispatchKey for an X keysym, or -1 when untranslated.
+    static int TranslateKeysym(unsigned long keysym);
+
+private:
+    friend struct X11Connection;
+    // UI thread; no allocation; no lock.
+    void OnUiTimer() override;
+    void HandleEvent(_XEvent& event);
+    void ForwardKey(_XEvent& event);
+    void ReleaseWindowResources();
+
+    unsigned long window_ = 0;
+    unsigned long parent_ = 0;
+    bool windowGone_ = false;        // the server destroyed it with its parent
+    void* gc_ = nullptr;             // GC
+    void* image_ = nullptr;          // XImage over the surface, or a converted copy
+    bool imageIsSurface_ = false;
+    unsigned long staticPicture_ = 0;  // background pixmap when nothing drives repaints
+    UiRunLoop* nextLoop_ = nullptr;    // loop for the next window
+    UiRunLoop* windowLoop_ = nullptr;  // loop the open window was made with
+    bool timerRunning_ = false;
+    PixelRect exposed_;
+    unsigned buttonsDown_ = 0;         // bit per button 1..3 since our press (implicit grab)
+    unsigned long lastLeftTime_ = 0;
+    int lastLeftX_ = 0, lastLeftY_ = 0;
+    bool lastLeftValid_ = false;
+    unsigned takenKeycode_ = 0;
+};
+
+}  // namespace zalt

@@ -1,0 +1,236 @@
+#include "vst3/vst3_editor_view.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "core/editor_link.h"
+#include "vst3/vst3_plugin.h"
+
+namespace zalt {
+
+using namespace vst;
+
+#if defined(_WIN32)
+const char* const Vst3EditorView::kPlatformType = "HWND";
+#else
+const char* const Vst3EditorView::kPlatformType = "X11EmbedWindowID";
+#endif
+
+// The host's side of one registration. The host may keep its reference after
+// unregistering; the client is cut off then, so a late call does nothing.
+class Vst3EditorView::TimerBridge final : public ITimerHandler {
+public:
+    explicit TimerBridge(UiTimerClient* c) : client(c) {}
+    // Any thread; no allocation; no lock.
+    tresult queryInterface(const TUID iid, void** obj) override {
+        if (!obj) return kInvalidArgument;
+        const bool match = iid && (IidEquals(iid, ITimerHandler::iid) || IidEquals(iid, FUnknown::iid));
+        return vst3::AnswerQuery(this, match ? static_cast<ITimerHandler*>(this) : nullptr, obj);
+    }
+    uint32 addRef() override { return refs.Add(); }
+    uint32 release() override {
+        const uint32 n = refs.Drop();
+        if (n == 0) delete this;
+        return n;
+    }
+    // UI thread; whatever the editor's tick does (no allocation, no lock).
+    void onTimer() override {
+        if (client) client->OnUiTimer();
+    }
+    UiTimerClient* client;
+    vst3::RefCount refs;
+};
+
+class Vst3EditorView::FdBridge final : public IEventHandler {
+public:
+    explicit FdBridge(UiFdClient* c) : client(c) {}
+    // Any thread; no allocation; no lock.
+    tresult queryInterface(const TUID iid, void** obj) override {
+        if (!obj) return kInvalidArgument;
+        const bool match = iid && (IidEquals(iid, IEventHandler::iid) || IidEquals(iid, FUnknown::iid));
+        return vst3::AnswerQuery(this, match ? static_cast<IEventHandler*>(this) : nullptr, obj);
+    }
+    uint32 addRef() override { return refs.Add(); }
+    uint32 release() override {
+        const uint32 n = refs.Drop();
+        if (n == 0) delete this;
+        return n;
+    }
+    // UI thread; the editor's event dispatch (no lock of ours).
+    void onFDIsSet(FileDescriptor fd) override {
+        if (client) client->OnUiFdReadable(fd);
+    }
+    UiFdClient* client;
+    vst3::RefCount refs;
+};
+
+Vst3EditorView::Vst3EditorView(Vst3Plugin& plugin) : plugin_(plugin) {
+    plugin_.addRef();
+    plugin_.RegisterView(this);
+}
+
+Vst3EditorView::~Vst3EditorView() {
+    // A host that lets go of an attached view still gets the window closed.
+    if (attached_) Detach();
+    DropRunLoop();
+    plugin_.UnregisterView(this);
+    plugin_.release();  // may destroy the plug-in when the host already let it go
+}
+
+tresult Vst3EditorView::queryInterface(const TUID iid, void** obj) {
+    if (!obj) return kInvalidArgument;
+    *obj = nullptr;
+    if (!iid) return kInvalidArgument;
+    const bool match = IidEquals(iid, IPlugView::iid) || IidEquals(iid, FUnknown::iid);
+    return vst3::AnswerQuery(this, match ? static_cast<IPlugView*>(this) : nullptr, obj);
+}
+
+uint32 Vst3EditorView::addRef() { return refs_.Add(); }
+
+uint32 Vst3EditorView::release() {
+    const uint32 n = refs_.Drop();
+    if (n == 0) delete this;
+    return n;
+}
+
+tresult Vst3EditorView::isPlatformTypeSupported(FIDString type) {
+    if (!type || !plugin_.Editor()) return kResultFalse;
+    return std::strcmp(type, kPlatformType) == 0 ? kResultOk : kResultFalse;
+}
+
+tresult Vst3EditorView::attached(void* parent, FIDString type) {
+    EditorLink* editor = plugin_.Editor();
+    if (!editor) return kResultFalse;
+    if (!type) return kInvalidArgument;
+    if (attached_) return kResultFalse;  // removed() must come first
+    if (std::strcmp(type, kPlatformType) == 0) {
+        if (!parent) return kInvalidArgument;
+        if (frame_) {
+            void* found = nullptr;
+            if (frame_->queryInterface(IRunLoop::iid, &found) == kResultOk && found)
+                runLoop_ = static_cast<IRunLoop*>(found);
+        }
+        editor->UseRunLoop(this);
+        void* window = editor->CreateEditorWindow(parent);
+        editor->UseRunLoop(nullptr);
+        if (!window) {
+            DropRunLoop();
+            return kResultFalse;
+        }
+    }
+    // Another platform type opens no window but still counts as attached.
+    attached_ = true;
+    plugin_.EditorOpened();
+    return kResultOk;
+}
+
+tresult Vst3EditorView::removed() {
+    if (!attached_) return kResultFalse;
+    Detach();
+    return kResultOk;
+}
+
+void Vst3EditorView::Detach() {
+    attached_ = false;
+    if (EditorLink* editor = plugin_.Editor()) {
+        plugin_.EditorClosing();
+        editor->DestroyEditorWindow();
+    }
+    DropRunLoop();
+}
+
+// Registrations the editor left behind (none when it tidies up) are undone
+// before the host's loop is let go.
+void Vst3EditorView::DropRunLoop() {
+    while (!timers_.empty()) RemoveTimer(timers_.back()->client);
+    while (!fdWatches_.empty()) RemoveFdWatch(fdWatches_.back()->client);
+    vst3::ReleaseAndClear(runLoop_);
+}
+
+tresult Vst3EditorView::onWheel(float) { return kResultFalse; }
+tresult Vst3EditorView::onKeyDown(char16, int16, int16) { return kResultFalse; }
+tresult Vst3EditorView::onKeyUp(char16, int16, int16) { return kResultFalse; }
+tresult Vst3EditorView::onFocus(TBool) { return kResultFalse; }
+tresult Vst3EditorView::canResize() { return kResultFalse; }
+tresult Vst3EditorView::checkSizeConstraint(ViewRect*) { return kResultFalse; }
+
+tresult Vst3EditorView::getSize(ViewRect* size) {
+    if (!size) return kInvalidArgument;
+    EditorLink* editor = plugin_.Editor();
+    if (!editor) return kResultFalse;
+    *size = ViewRect{0, 0, editor->Width(), editor->Height()};
+    return kResultOk;
+}
+
+tresult Vst3EditorView::onSize(ViewRect* newSize) {
+    if (newSize) rect_ = *newSize;
+    if (expectingSize_) {
+        expectingSize_ = false;
+        EditorRect r;
+        r.left = rect_.left;
+        r.top = rect_.top;
+        r.right = rect_.right;
+        r.bottom = rect_.bottom;
+        plugin_.EditorResized(r);
+    }
+    return kResultOk;
+}
+
+tresult Vst3EditorView::setFrame(IPlugFrame* frame) {
+    frame_ = frame;
+    return kResultOk;
+}
+
+bool Vst3EditorView::RequestSize(int width, int height) {
+    if (!frame_ || !plugin_.Editor()) return false;
+    expectingSize_ = true;
+    ViewRect r{0, 0, width, height};
+    return frame_->resizeView(this, &r) == kResultOk;
+}
+
+bool Vst3EditorView::AddTimer(UiTimerClient* client, int milliseconds) {
+    if (!runLoop_ || !client || milliseconds <= 0) return false;
+    auto* bridge = new (std::nothrow) TimerBridge(client);
+    if (!bridge) return false;
+    if (runLoop_->registerTimer(bridge, static_cast<TimerInterval>(milliseconds)) != kResultOk) {
+        bridge->release();
+        return false;
+    }
+    timers_.push_back(bridge);
+    return true;
+}
+
+bool Vst3EditorView::AddFdWatch(UiFdClient* client, int fd) {
+    if (!runLoop_ || !client || fd < 0) return false;
+    auto* bridge = new (std::nothrow) FdBridge(client);
+    if (!bridge) return false;
+    if (runLoop_->registerEventHandler(bridge, fd) != kResultOk) {
+        bridge->release();
+        return false;
+    }
+    fdWatches_.push_back(bridge);
+    return true;
+}
+
+void Vst3EditorView::RemoveTimer(UiTimerClient* client) {
+    auto it = std::find_if(timers_.begin(), timers_.end(), [client](TimerBridge* b) { return b->client == client; });
+    if (it == timers_.end()) return;
+    TimerBridge* bridge = *it;
+    timers_.erase(it);
+    if (runLoop_) runLoop_->unregisterTimer(bridge);
+    bridge->client = nullptr;
+    bridge->release();
+}
+
+void Vst3EditorView::RemoveFdWatch(UiFdClient* client) {
+    auto it = std::find_if(fdWatches_.begin(), fdWatches_.end(), [client](FdBridge* b) { return b->client == client; });
+    if (it == fdWatches_.end()) return;
+    FdBridge* bridge = *it;
+    fdWatches_.erase(it);
+    if (runLoop_) runLoop_->unregisterEventHandler(bridge);
+    bridge->client = nullptr;
+    bridge->release();
+}
+
+}  // namespace zalt

@@ -1,0 +1,84 @@
+#pragma once
+#include <vector>
+
+#include "core/ui_run_loop.h"
+#include "vst3/abi/linux_runloop.h"
+#include "vst3/abi/view.h"
+#include "vst3/ref_count.h"
+
+namespace zalt {
+
+class Vst3Plugin;
+
+// The IPlugView the host embeds the effect's editor with. It draws nothing:
+// it forwards attach, removal and size questions to the editor the plug-in
+// base holds, and lends the editor the host's run loop (from the frame) as a
+// UiRunLoop for the window's timer and event watch.
+//
+// While it exists the view holds one reference on the plug-in and is listed
+// among its open views. Every call comes on the host's user-interface thread
+// and takes no lock; bad arguments get a result code.
+class Vst3EditorView final : public vst::IPlugView, private UiRunLoop {
+public:
+    // The platform type the editor embeds into on this build.
+    static const char* const kPlatformType;
+
+    // UI thread; allocates nothing beyond the object; no lock.
+    explicit Vst3EditorView(Vst3Plugin& plugin);
+
+    // ---- FUnknown: any thread; no allocation; no lock.
+    vst::tresult queryInterface(const vst::TUID iid, void** obj) override;
+    vst::uint32 addRef() override;
+    vst::uint32 release() override;
+
+    // ---- IPlugView: UI thread; no lock.
+    // No allocation.
+    vst::tresult isPlatformTypeSupported(vst::FIDString type) override;
+    // Allocates (the editor's window, run-loop registrations).
+    vst::tresult attached(void* parent, vst::FIDString type) override;
+    // Frees the window and the registrations.
+    vst::tresult removed() override;
+    // The rest allocate nothing.
+    vst::tresult onWheel(float distance) override;
+    vst::tresult onKeyDown(vst::char16 key, vst::int16 keyCode, vst::int16 modifiers) override;
+    vst::tresult onKeyUp(vst::char16 key, vst::int16 keyCode, vst::int16 modifiers) override;
+    vst::tresult getSize(vst::ViewRect* size) override;
+    vst::tresult onSize(vst::ViewRect* newSize) override;
+    vst::tresult onFocus(vst::TBool state) override;
+    vst::tresult setFrame(vst::IPlugFrame* frame) override;
+    vst::tresult canResize() override;
+    vst::tresult checkSizeConstraint(vst::ViewRect* rect) override;
+
+    // Asks the frame for a new size (the plug-in's EditorSizeChanged). UI
+    // thread; no allocation; no lock. False without a frame or when refused.
+    bool RequestSize(int width, int height);
+    bool IsAttached() const { return attached_; }
+
+private:
+    ~Vst3EditorView();
+
+    // ---- UiRunLoop over the host's IRunLoop. UI thread; Add* allocate a
+    // small handler object; no lock.
+    bool AddTimer(UiTimerClient* client, int milliseconds) override;
+    bool AddFdWatch(UiFdClient* client, int fd) override;
+    void RemoveTimer(UiTimerClient* client) override;
+    void RemoveFdWatch(UiFdClient* client) override;
+
+    void Detach();
+    void DropRunLoop();
+
+    class TimerBridge;
+    class FdBridge;
+
+    vst3::RefCount refs_;
+    Vst3Plugin& plugin_;
+    vst::IPlugFrame* frame_ = nullptr;  // the host's; not counted, as hosts expect
+    vst::IRunLoop* runLoop_ = nullptr;  // counted while attached
+    vst::ViewRect rect_{};
+    bool expectingSize_ = false;
+    bool attached_ = false;
+    std::vector<TimerBridge*> timers_;
+    std::vector<FdBridge*> fdWatches_;
+};
+
+}  // namespace zalt
