@@ -17,8 +17,14 @@ namespace {
 constexpr double kDbToLog = 0.1151292546497;  // ln(10)/20
 
 // Host input can be NaN or ±∞; once such a sample reaches a filter its state
-// stays non-finite for good, so it is taken as silence instead.
-inline double FiniteOrZero(double x) { return std::isfinite(x) ? x : 0.0; }
+// stays non-finite for good, so it is taken as silence instead. Finite input
+// is held within ±1e6 (+120 dBFS): far beyond any audio, yet low enough that
+// no square in the chain can overflow to infinity.
+constexpr double kInputCeiling = 1e6;
+inline double ConditionInput(double x) {
+    if (!std::isfinite(x)) return 0.0;
+    return x < -kInputCeiling ? -kInputCeiling : (x > kInputCeiling ? kInputCeiling : x);
+}
 
 inline double Clamp20(double v) { return v < -20.0 ? -20.0 : (v > 20.0 ? 20.0 : v); }
 
@@ -130,8 +136,9 @@ inline double AdvanceRamp(double ramp, double* out, int n) {
     return ramp;
 }
 
-inline Double2 FiniteOrZero2(Double2 x) {
-    return Keep2(Less2(Abs2(x), Splat2(std::numeric_limits<double>::infinity())), x);
+inline Double2 ConditionInput2(Double2 x) {
+    const Double2 finite = Keep2(Less2(Abs2(x), Splat2(std::numeric_limits<double>::infinity())), x);
+    return Min2(Splat2(kInputCeiling), Max2(Splat2(-kInputCeiling), finite));
 }
 
 inline Double2 Clamp20(Double2 v) { return Min2(Splat2(20.0), Max2(Splat2(-20.0), v)); }
@@ -158,7 +165,7 @@ void Zalt::ProcessMonoFrames(const double* in, double* out, std::int32_t frames)
         const double* x0 = in + start;
         double* o0 = out + start;
         r = AdvanceRamp(r, ramps, n);
-        for (int i = 0; i < n; ++i) dry[i] = FiniteOrZero(x0[i] * gainIn * ramps[i]);
+        for (int i = 0; i < n; ++i) dry[i] = ConditionInput(x0[i] * gainIn * ramps[i]);
         w = SmoothWet(w, bypassed, wet, n);
         engine.ProcessMonoBlock(dry, wetOut, n);
         for (int i = 0; i < n; ++i) {
@@ -200,7 +207,7 @@ void Zalt::ProcessStereoFrames(const double* inL, const double* inR, double* out
         const int n = static_cast<int>(std::min<std::int32_t>(kRun, frames - start));
         r = AdvanceRamp(r, ramps, n);
         for (int i = 0; i < n; ++i)
-            Store2(dry + 2 * i, FiniteOrZero2(Set2(inL[start + i], inR[start + i]) * gainIn * Splat2(ramps[i])));
+            Store2(dry + 2 * i, ConditionInput2(Set2(inL[start + i], inR[start + i]) * gainIn * Splat2(ramps[i])));
         w = SmoothWet(w, bypassed, wet, n);
         if (crosstalk) {
             // eL = xL + gL·crossLeft(xR), eR = xR + gR·crossRight(xL)

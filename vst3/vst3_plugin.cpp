@@ -283,8 +283,11 @@ tresult Vst3Plugin::setupProcessing(ProcessSetup& setupRef) {
     if (!setup) return kInvalidArgument;
     if (setup->symbolicSampleSize != sample_size::kSample32 && setup->symbolicSampleSize != sample_size::kSample64)
         return kResultFalse;
-    // The scratch buffers are sized from here and every coefficient from the rate.
-    if (setup->maxSamplesPerBlock <= 0 || !(setup->sampleRate > 0.0) || !std::isfinite(setup->sampleRate))
+    // The scratch buffers are sized from here and every coefficient from the
+    // rate: a block beyond any host's (a million samples) or a rate outside
+    // 1 kHz…1 MHz would mean gigabytes of scratch or non-finite coefficients.
+    if (setup->maxSamplesPerBlock <= 0 || setup->maxSamplesPerBlock > kMaxBlockSize ||
+        !(setup->sampleRate >= kMinSampleRate && setup->sampleRate <= kMaxSampleRate))
         return kInvalidArgument;
     const ProcessSetup copy = *setup;
     LockGuard guard(Lock());

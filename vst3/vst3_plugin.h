@@ -35,6 +35,10 @@ class Vst3Plugin : public PluginBase,
                    public vst::IEditController2 {
 public:
     static constexpr vst::ParamID kHostBypassId = 0x62706173;  // "bpas"
+    // Set-ups outside these bounds are refused.
+    static constexpr vst::int32 kMaxBlockSize = 1 << 20;
+    static constexpr double kMinSampleRate = 1000.0;
+    static constexpr double kMaxSampleRate = 1000000.0;
     static constexpr vst::ParamID kPresetId = 0x70727374;      // "prst"; also the program list's id
     static constexpr std::int32_t kStateFlagBytes = 4;
 

@@ -146,7 +146,10 @@ namespace {
 
 constexpr double kDbToLog = 0.1151292546497;
 
-inline double FiniteOrZero(double x) { return std::isfinite(x) ? x : 0.0; }
+inline double ConditionInput(double x) {
+    if (!std::isfinite(x)) return 0.0;
+    return x < -1e6 ? -1e6 : (x > 1e6 ? 1e6 : x);
+}
 
 inline double StereoOutputTest(double v) {
     std::uint64_t bits;
@@ -215,7 +218,7 @@ void ReferenceZalt::ProcessBlock(double* const* inputs, double* const* outputs, 
 void ReferenceZalt::ProcessMonoFrames(const double* in, double* out, std::int32_t frames) {
     for (std::int32_t i = 0; i < frames; ++i) {
         if (ramp <= 1.0) ramp = ramp + 0.0001;
-        const double x = FiniteOrZero(in[i] * inputGain * ramp);
+        const double x = ConditionInput(in[i] * inputGain * ramp);
         wetMix = bypassed ? wetMix * 0.99 : wetMix * 0.99 + 0.010000000000000009;
         const double y = reference.ProcessMono(x);
         double o = y * outputGain * wetMix + (1.0 - wetMix) * x;
@@ -233,8 +236,8 @@ void ReferenceZalt::ProcessStereoFrames(const double* inL, const double* inR, do
     const bool crosstalk = crosstalkLevel > -120.0;
     for (std::int32_t i = 0; i < frames; ++i) {
         if (ramp <= 1.0) ramp = ramp + 0.0001;
-        const double xL = FiniteOrZero(inL[i] * inputGain * ramp);
-        const double xR = FiniteOrZero(inR[i] * inputGain * ramp);
+        const double xL = ConditionInput(inL[i] * inputGain * ramp);
+        const double xR = ConditionInput(inR[i] * inputGain * ramp);
         wetMix = bypassed ? wetMix * 0.99 : wetMix * 0.99 + 0.010000000000000009;
         double yL, yR;
         if (crosstalk) {

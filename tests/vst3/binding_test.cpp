@@ -331,6 +331,10 @@ TEST_F(BindingTest, SetUpClearsBypassAndRefusesWhatItCannotSizeFrom) {
         {{0, 0, -5, 48000.0}, kInvalidArgument},
         {{0, 0, 128, 0.0}, kInvalidArgument},
         {{0, 0, 128, std::numeric_limits<double>::quiet_NaN()}, kInvalidArgument},
+        {{0, 0, (1 << 20) + 1, 48000.0}, kInvalidArgument},
+        {{0, 0, 0x7FFFFFFF, 48000.0}, kInvalidArgument},
+        {{0, 0, 128, 999.0}, kInvalidArgument},
+        {{0, 0, 128, 1e300}, kInvalidArgument},
     };
     for (Bad& b : bad) EXPECT_EQ(fx->setupProcessing(b.setup), b.expected);
     EXPECT_EQ(fx->blockSize, 128);
