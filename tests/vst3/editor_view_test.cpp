@@ -1,0 +1,274 @@
+// The editor view on the small test effect with a recording editor: what it
+// asks of the editor, how it lends the host's run loop, and whom it keeps alive.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/editor_link.h"
+#include "core/ui_run_loop.h"
+#include "host_fakes.h"
+#include "test_effect.h"
+
+namespace zalt::testing {
+namespace {
+
+// Records what the view asks; its "window" registers a timer and an fd
+// watch with the loop it was given, like the X11 host does.
+class RecordingEditor : public EditorLink, UiTimerClient, UiFdClient {
+public:
+    explicit RecordingEditor(std::vector<std::string>& log) : log_(log) {}
+    void ShowParamValue(int, double, bool) override {}
+    void CreateSurface() override {}
+    int ControlCount() const override { return 0; }
+    void ApplyHostValueAt(int, double) override {}
+    int Width() const override { return 304; }
+    int Height() const override { return 416; }
+    void UseRunLoop(UiRunLoop* loop) override {
+        log_.push_back(loop ? "loop" : "no loop");
+        next_ = loop;
+    }
+    void* CreateEditorWindow(void* parent) override {
+        log_.push_back("create " + std::to_string(reinterpret_cast<std::uintptr_t>(parent)));
+        if (next_) {
+            loop_ = next_;
+            log_.push_back(std::string("timer ") + (loop_->AddTimer(this, 40) ? "on" : "refused"));
+            log_.push_back(std::string("fd ") + (loop_->AddFdWatch(this, 7) ? "on" : "refused"));
+        }
+        window_ = refuse ? nullptr : parent;
+        return window_;
+    }
+    void DestroyEditorWindow() override {
+        log_.push_back("destroy");
+        if (loop_ && tidy) {
+            loop_->RemoveTimer(this);
+            loop_->RemoveFdWatch(this);
+        }
+        loop_ = nullptr;
+        window_ = nullptr;
+    }
+    void OnUiTimer() override { log_.push_back("tick"); }
+    void OnUiFdReadable(int fd) override { log_.push_back("fd " + std::to_string(fd)); }
+
+    bool refuse = false;  // window creation fails
+    bool tidy = true;     // unregisters what it registered
+
+private:
+    std::vector<std::string>& log_;
+    UiRunLoop* next_ = nullptr;
+    UiRunLoop* loop_ = nullptr;
+    void* window_ = nullptr;
+};
+
+// A host loop that holds each handler until unregistered, like real hosts.
+class Loop : public Counted<IRunLoop> {
+public:
+    tresult queryInterface(const TUID iid, void** obj) override {
+        *obj = nullptr;
+        if (!IidEquals(iid, IRunLoop::iid)) return kNoInterface;
+        addRef();
+        *obj = static_cast<IRunLoop*>(this);
+        return kResultOk;
+    }
+    tresult registerEventHandler(IEventHandler* h, FileDescriptor fd) override {
+        h->addRef();
+        fdHandler = h;
+        lastFd = fd;
+        return kResultOk;
+    }
+    tresult unregisterEventHandler(IEventHandler* h) override {
+        if (h != fdHandler) return kResultFalse;
+        fdHandler = nullptr;
+        return kResultOk;  // keeps its reference a while, as some hosts do
+    }
+    tresult registerTimer(ITimerHandler* h, TimerInterval) override {
+        h->addRef();
+        timer = h;
+        return kResultOk;
+    }
+    tresult unregisterTimer(ITimerHandler* h) override {
+        if (h != timer) return kResultFalse;
+        timer = nullptr;
+        return kResultOk;
+    }
+    ITimerHandler* timer = nullptr;
+    IEventHandler* fdHandler = nullptr;
+    FileDescriptor lastFd = -1;
+};
+
+class Frame : public Counted<IPlugFrame> {
+public:
+    explicit Frame(Loop* loop) : loop_(loop) {}
+    tresult queryInterface(const TUID iid, void** obj) override {
+        if (loop_ && IidEquals(iid, IRunLoop::iid)) return loop_->queryInterface(iid, obj);
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    tresult resizeView(IPlugView* view, ViewRect* r) override {
+        resized = *r;
+        return view->onSize(r);
+    }
+    ViewRect resized{};
+
+private:
+    Loop* loop_;
+};
+
+struct ViewTest : ::testing::Test {
+    ViewTest() {
+        auto editor = std::make_unique<RecordingEditor>(log);
+        recorder = editor.get();
+        fx->AttachEditor(std::move(editor));
+        fx->initialize(nullptr);
+        handler.offersMenus = true;
+        fx->setComponentHandler(&handler);
+    }
+    ~ViewTest() override {
+        if (fx) {
+            fx->terminate();
+            fx->release();
+        }
+    }
+    bool destroyed = false;
+    TestEffect* fx = new TestEffect(&destroyed);
+    std::vector<std::string> log;
+    RecordingEditor* recorder = nullptr;
+    FakeHandler handler;
+    Loop loop;
+    Frame frame{&loop};
+};
+
+TEST_F(ViewTest, NamesPlatformTypesAndSize) {
+    for (const char* name : {"Editor", "EDITOR", "editor ", "", static_cast<const char*>(nullptr)})
+        EXPECT_EQ(fx->createView(name), nullptr) << (name ? name : "null");
+    IPlugView* view = fx->createView("editor");
+    ASSERT_NE(view, nullptr);
+    ViewRect r{1, 2, 3, 4};
+    EXPECT_EQ(view->getSize(&r), kResultOk);  // before attached
+    EXPECT_EQ(r.left, 0);
+    EXPECT_EQ(r.top, 0);
+    EXPECT_EQ(r.right, 304);
+    EXPECT_EQ(r.bottom, 416);
+    EXPECT_EQ(view->getSize(nullptr), kInvalidArgument);
+    const std::pair<const char*, tresult> types[] = {
+        {"X11EmbedWindowID", kResultOk}, {"HWND", kResultFalse}, {"x11embedwindowid", kResultFalse},
+        {"NSView", kResultFalse},        {nullptr, kResultFalse}};
+    for (const auto& [type, want] : types) EXPECT_EQ(view->isPlatformTypeSupported(type), want);
+    EXPECT_EQ(view->canResize(), kResultFalse);
+    EXPECT_EQ(view->onKeyDown(u'a', 0, 0), kResultFalse);
+    EXPECT_EQ(view->onWheel(1.0f), kResultFalse);
+    view->release();
+}
+
+TEST_F(ViewTest, LendsTheHostsRunLoopToTheEditorWindow) {
+    IPlugView* view = fx->createView("editor");
+    view->setFrame(&frame);
+    ASSERT_EQ(view->attached(reinterpret_cast<void*>(0x1234), "X11EmbedWindowID"), kResultOk);
+    EXPECT_EQ(log, (std::vector<std::string>{"loop", "create 4660", "timer on", "fd on", "no loop"}));
+    ASSERT_NE(loop.timer, nullptr);
+    ASSERT_NE(loop.fdHandler, nullptr);
+    EXPECT_EQ(loop.lastFd, 7);
+    ITimerHandler* timer = loop.timer;
+    IEventHandler* fd = loop.fdHandler;
+    log.clear();
+    timer->onTimer();
+    fd->onFDIsSet(7);
+    EXPECT_EQ(log, (std::vector<std::string>{"tick", "fd 7"}));
+    EXPECT_EQ(view->attached(reinterpret_cast<void*>(0x1234), "X11EmbedWindowID"), kResultFalse);
+
+    log.clear();
+    EXPECT_EQ(view->removed(), kResultOk);
+    EXPECT_EQ(log, std::vector<std::string>{"destroy"});
+    EXPECT_EQ(loop.timer, nullptr);
+    EXPECT_EQ(loop.refs, 1);  // the view let go of the loop
+    // The host still holds the handlers: a late call reaches nobody.
+    log.clear();
+    timer->onTimer();
+    fd->onFDIsSet(7);
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(timer->release(), 0u);
+    EXPECT_EQ(fd->release(), 0u);
+    EXPECT_EQ(view->removed(), kResultFalse);
+
+    // An editor that forgets its registrations: the view undoes them before
+    // it lets the loop go.
+    recorder->tidy = false;
+    ASSERT_EQ(view->attached(reinterpret_cast<void*>(0x1234), "X11EmbedWindowID"), kResultOk);
+    timer = loop.timer;
+    fd = loop.fdHandler;
+    EXPECT_EQ(view->removed(), kResultOk);
+    EXPECT_EQ(loop.timer, nullptr);
+    EXPECT_EQ(loop.fdHandler, nullptr);
+    EXPECT_EQ(timer->release(), 0u);
+    EXPECT_EQ(fd->release(), 0u);
+    view->release();
+}
+
+TEST_F(ViewTest, AttachFaultsAndOtherPlatformTypes) {
+    IPlugView* view = fx->createView("editor");
+    Frame noLoop(nullptr);
+    view->setFrame(&noLoop);
+    // A window that cannot be made: a result code, and the view is not attached.
+    recorder->refuse = true;
+    EXPECT_EQ(view->attached(reinterpret_cast<void*>(5), "X11EmbedWindowID"), kResultFalse);
+    EXPECT_EQ(view->removed(), kResultFalse);
+    recorder->refuse = false;
+    EXPECT_EQ(view->attached(nullptr, "X11EmbedWindowID"), kInvalidArgument);
+    log.clear();
+    // Another platform's type: no window, still attached.
+    EXPECT_EQ(view->attached(reinterpret_cast<void*>(5), "HWND"), kResultOk);
+    EXPECT_EQ(view->removed(), kResultOk);
+    EXPECT_EQ(log, std::vector<std::string>{"destroy"});
+    view->release();
+}
+
+TEST_F(ViewTest, MenusGoThroughTheFirstOpenViewAndViewsKeepThePluginAlive) {
+    IPlugView* a = fx->createView("editor");
+    IPlugView* b = fx->createView("editor");
+    fx->ShowHostParamMenu(1, 40, 50);
+    EXPECT_EQ(handler.menuView, a);
+    EXPECT_EQ(handler.menu.popups, (std::vector<std::pair<int, int>>{{40, 50}}));
+    a->release();
+    fx->ShowHostParamMenu(1, 41, 51);
+    EXPECT_EQ(handler.menuView, b);
+    b->release();
+    handler.menuView = nullptr;
+    fx->ShowHostParamMenu(1, 42, 52);
+    EXPECT_EQ(handler.menuView, nullptr);
+
+    // Resize requests go to the first view's frame, whose onSize ends them.
+    IPlugView* c = fx->createView("editor");
+    EXPECT_FALSE(fx->EditorSizeChanged(300, 200));  // no frame yet
+    c->setFrame(&frame);
+    EXPECT_TRUE(fx->EditorSizeChanged(300, 200));
+    EXPECT_EQ(frame.resized.right, 300);
+    EXPECT_EQ(frame.resized.bottom, 200);
+
+    // The host lets the plug-in go first: the view keeps it until it goes.
+    fx->terminate();
+    fx->setComponentHandler(nullptr);
+    EXPECT_EQ(fx->release(), 1u);
+    fx = nullptr;
+    EXPECT_FALSE(destroyed);
+    EXPECT_EQ(c->release(), 0u);
+    EXPECT_TRUE(destroyed);
+}
+
+TEST(EditorViewWithoutEditor, RefusesWhatNeedsOne) {
+    bool destroyed = false;
+    auto* fx = new TestEffect(&destroyed);
+    IPlugView* view = fx->createView("editor");
+    ASSERT_NE(view, nullptr);
+    ViewRect r{};
+    EXPECT_EQ(view->getSize(&r), kResultFalse);
+    EXPECT_EQ(view->isPlatformTypeSupported("X11EmbedWindowID"), kResultFalse);
+    EXPECT_EQ(view->attached(reinterpret_cast<void*>(5), "X11EmbedWindowID"), kResultFalse);
+    EXPECT_EQ(view->onSize(nullptr), kResultOk);
+    view->release();
+    fx->release();
+    EXPECT_TRUE(destroyed);
+}
+
+}  // namespace
+}  // namespace zalt::testing
