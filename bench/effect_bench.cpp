@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -41,8 +42,47 @@ void BM_StereoDrive10(benchmark::State& s) { ProcessBlocks(s, true, 10.0); }
 void BM_MonoDefaults(benchmark::State& s) { ProcessBlocks(s, false, 0.0); }
 void BM_MonoDrive10(benchmark::State& s) { ProcessBlocks(s, false, 10.0); }
 
+// A minute of stereo at 48 kHz through a fresh effect: either an impulse and
+// then silence, where every filter decays towards the subnormal range, or
+// white noise. The per-frame costs should match: subnormals are flushed.
+void RunMinute(benchmark::State& state, bool noise) {
+    constexpr int kBlock = 512, kBlocks = 48000 * 60 / kBlock;
+    std::vector<double> l(kBlock), r(kBlock), ol(kBlock), orr(kBlock);
+    double* ins[2] = {l.data(), r.data()};
+    double* outs[2] = {ol.data(), orr.data()};
+    std::uint32_t seed = 12345;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto z = std::make_unique<zalt::Zalt>();
+        z->sampleRate = 48000;
+        z->ChangeBlockSize(kBlock);
+        z->ResetState();
+        state.ResumeTiming();
+        for (int b = 0; b < kBlocks; ++b) {
+            for (int i = 0; i < kBlock; ++i) {
+                if (noise) {
+                    seed = seed * 1664525u + 1013904223u;
+                    l[i] = r[i] = (static_cast<double>(seed >> 8) / 8388608.0 - 1.0) * 0.5;
+                } else {
+                    l[i] = r[i] = (b == 0 && i == 0) ? 1.0 : 0.0;
+                }
+            }
+            z->ProcessBlock(ins, outs, kBlock);
+            benchmark::DoNotOptimize(ol.data());
+        }
+    }
+    state.counters["ns_per_frame"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kBlocks * kBlock * 1e-9,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_MinuteOfDecayIntoSilence(benchmark::State& s) { RunMinute(s, false); }
+void BM_MinuteOfNoise(benchmark::State& s) { RunMinute(s, true); }
+
 }  // namespace
 
+BENCHMARK(BM_MinuteOfDecayIntoSilence)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_MinuteOfNoise)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_StereoDefaults)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_StereoDrive10)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_MonoDefaults)->Repetitions(5)->ReportAggregatesOnly(true);

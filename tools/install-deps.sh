@@ -11,6 +11,10 @@ packages=(
 )
 # Ardour 7 is the real VST 3 host the tests load the module into.
 packages+=(ardour)
+# Sanitizer and fuzzing builds use clang's runtime (libFuzzer).
+if [ "${1:-}" = "--hardening" ]; then
+  packages=(clang-14 libclang-rt-14-dev llvm-14)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

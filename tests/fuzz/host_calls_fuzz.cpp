@@ -54,8 +54,13 @@ void Process(Zalt& z, fuzz::FuzzInput& in) {
         changes.Add(PickId(in), points);
     }
     ProcessData d = MakeProcessData(&input, &output, frames, (shape & 0x04) ? nullptr : &changes);
-    d.symbolicSampleSize = (shape & 0x08) ? (sizeof(Sample) == 4 ? sample_size::kSample64 : sample_size::kSample32)
-                                          : d.symbolicSampleSize;
+    // More buses than the plug-in declared: a second pair sharing the buffers.
+    AudioBusBuffers twoIn[2] = {input.bus, input.bus}, twoOut[2] = {output.bus, output.bus};
+    if (shape & 0x08) {
+        d.numInputs = d.numOutputs = 2;
+        d.inputs = twoIn;
+        d.outputs = twoOut;
+    }
     if (shape & 0x10) d.numInputs = 0;
     if (shape & 0x20) d.inputs = nullptr;
     if (shape & 0x40) d.outputs = nullptr;
