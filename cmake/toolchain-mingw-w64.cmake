@@ -26,9 +26,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
 set(ZLIB_USE_STATIC_LIBS ON)
 
-# ctest runs the cross-built programs through Wine (the prefix comes from
-# WINEPREFIX in the environment; tools/windows/wine-env.sh sets it up).
-find_program(ZALT_WINE wine)
-if(ZALT_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${ZALT_WINE})
-endif()
+# ctest runs the cross-built programs through Wine, each under a time limit
+# (tools/windows/run-tests.sh makes the prefix and the display first).
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../tools/windows/wine-run.sh)

@@ -4,6 +4,8 @@
 
 #if defined(ZALT_EDITOR_X11)
 #include "editor/x11_graphics.h"
+#elif defined(ZALT_EDITOR_WIN32)
+#include "editor/win32_graphics.h"
 #endif
 
 namespace zalt {
@@ -11,6 +13,11 @@ namespace zalt {
 std::unique_ptr<Graphics> MakePlatformEditor(PluginBase& plugin, int& meterControlIndex) {
 #if defined(ZALT_EDITOR_X11)
     auto editor = std::make_unique<X11Graphics>(plugin);
+    AddZaltControls(*editor, meterControlIndex);
+    return editor;
+#elif defined(ZALT_EDITOR_WIN32)
+    // Window class and bitmaps belong to the module the entry recorded.
+    auto editor = std::make_unique<Win32Graphics>(plugin, EditorResourceModule());
     AddZaltControls(*editor, meterControlIndex);
     return editor;
 #else

@@ -1,12 +1,24 @@
 // A test host: loads the built module by its path and drives the effect only
 // through the VST 3 interfaces, as a real host does.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "host_fakes.h"
+
+#if defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
 
 namespace zalt::testing {
 namespace {
@@ -14,11 +26,35 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr ParamID kBypassId = 0x62706173;
 constexpr ParamID kPresetId = 0x70727374;
+// The class id as hosts compare it: the first two words in GUID byte order on
+// Windows, all four big-endian elsewhere.
+#if defined(_WIN32)
+const unsigned char kClassIdBytes[16] = {0x0D, 0xE7, 0xAE, 0xF2, 0xDE, 0x00, 0x4E, 0x4F,
+                                         'M',  'd',  'L',  'w',  'Z',  'a',  'l',  't'};
+#else
 const unsigned char kClassIdBytes[16] = {0xF2, 0xAE, 0xE7, 0x0D, 0x00, 0xDE, 0x4F, 0x4E,
                                          'M',  'd',  'L',  'w',  'Z',  'a',  'l',  't'};
+#endif
 
 class Module {
 public:
+#if defined(_WIN32)
+    Module() {
+        handle_ = LoadLibraryA(ZALT_MODULE_PATH);
+        if (!handle_) return;
+        auto entry = reinterpret_cast<bool (*)()>(reinterpret_cast<void*>(GetProcAddress(handle_, "InitDll")));
+        auto get = reinterpret_cast<IPluginFactory* (*)()>(
+            reinterpret_cast<void*>(GetProcAddress(handle_, "GetPluginFactory")));
+        exit_ = reinterpret_cast<bool (*)()>(reinterpret_cast<void*>(GetProcAddress(handle_, "ExitDll")));
+        if (entry && get && exit_ && entry()) factory = get();
+    }
+    ~Module() {
+        if (factory) factory->release();
+        if (exit_) exit_();
+        if (handle_) FreeLibrary(handle_);
+    }
+    static std::string LoadError() { return "LoadLibrary error " + std::to_string(GetLastError()); }
+#else
     Module() {
         handle_ = dlopen(ZALT_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
         if (!handle_) return;
@@ -32,10 +68,19 @@ public:
         if (exit_) exit_();
         if (handle_) dlclose(handle_);
     }
+    static std::string LoadError() {
+        const char* e = dlerror();
+        return e ? e : "";
+    }
+#endif
     IPluginFactory* factory = nullptr;
 
 private:
+#if defined(_WIN32)
+    HMODULE handle_ = nullptr;
+#else
     void* handle_ = nullptr;
+#endif
     bool (*exit_)() = nullptr;
 };
 
@@ -96,7 +141,7 @@ protected:
 };
 
 TEST_F(ModuleHost, FactoryAndClassInformationInAllThreeForms) {
-    ASSERT_NE(module.factory, nullptr) << dlerror();
+    ASSERT_NE(module.factory, nullptr) << Module::LoadError();
     PFactoryInfo fi{};
     ASSERT_EQ(module.factory->getFactoryInfo(&fi), kResultOk);
     EXPECT_STREQ(fi.vendor, "Mardlow");
