@@ -61,7 +61,7 @@ cd "$build"
 "$srcdir/configure" --host=$triple --prefix="$prefix" \
   CC=$triple-gcc-posix AR=$triple-ar RANLIB=$triple-ranlib \
   CFLAGS="-O2" \
-  --disable-shared --enable-static --disable-tests --disable-tools \
+  --disable-shared --enable-static \
   >configure.log 2>&1 || { tail -40 configure.log >&2; exit 1; }
 make -j"${JOBS:-2}" libpng16.la >make.log 2>&1 || { tail -40 make.log >&2; exit 1; }
 make install-libLTLIBRARIES install-pkgincludeHEADERS install-nodist_pkgincludeHEADERS \
