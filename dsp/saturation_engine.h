@@ -21,14 +21,14 @@ namespace zalt {
 // Stereo shares one drift and one leveller (driven by the mid signal); mono
 // uses the left channel's members only.
 //
-// Frames are processed in blocks, stage by stage over short runs so that each
-// stage's filter state stays in registers, left and right (or two allpass
-// chains) side by side in two-lane vectors. The results equal the frame-by-
-// frame formulas bit for bit. Of each half-band filter only the phases that
-// can reach the output are run: the interpolator's odd phase only ever sees
-// the inserted zeros, and of the decimator only chain A on the even and
-// chain B on the odd samples feed the kept output. So after a block the
-// decimator's other two phases hold stale values, which nothing reads.
+// Frames are processed by the loop in saturation_pipeline.h, left and right
+// (or two allpass chains) side by side in two-lane vectors, with results
+// equal to the frame-by-frame formulas bit for bit. Of each half-band filter
+// only the phases that can reach the output are run: the interpolator's odd
+// phase only ever sees the inserted zeros, and of the decimator only chain A
+// on the even and chain B on the odd samples feed the kept output. So after a
+// block the decimator's other two phases hold stale values, which nothing
+// reads.
 class SaturationEngine {
 public:
     struct Channel {
@@ -55,7 +55,7 @@ public:
     double ProcessMono(double x);
     void ProcessStereo(double xLeft, double xRight, double& yLeft, double& yRight);
     // Any number of frames. Stereo samples are interleaved left, right.
-    // Output may not overlap input.
+    // Output may overlap input only exactly (in place).
     void ProcessMonoBlock(const double* in, double* out, int frames);
     void ProcessStereoBlock(const double* in, double* out, int frames);
 
@@ -78,8 +78,6 @@ public:
     double idleGain = 0.0;
 
 private:
-    struct Stages;
-
     void UpdateRate(double sampleRate);
     void UpdateDrive(double driveDb, double sampleRate, double asymmetry);
     void UpdateResponse(double response, double sampleRate, double driveDb);

@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "core/flush_subnormal.h"
-#include "dsp/lane_filters.h"
+#include "dsp/saturation_pipeline.h"
 #include "editor/zalt_editor_layout.h"
 
 namespace zalt {
@@ -108,33 +108,14 @@ void Zalt::ProcessBlock(double* const* inputs, double* const* outputs, std::int3
     HandNeedleToEditor();
 }
 
-// Frames go through in runs: the front (ramp, trim, bypass smoother,
-// crosstalk) for the whole run, the engine's block path, then the back
-// (mix, clamp, noise floor, output test, meter). Every per-frame formula is
-// evaluated as written for a single frame, left and right side by side;
-// block-fixed choices (bypass, crosstalk, VU source) are made once per run.
+// The block goes through the engine's pipeline frame by frame: the source
+// does the front (ramp, trim, bypass smoother, crosstalk), the sink the back
+// (mix, clamp, noise floor, output test, meter) a run later; the frame's dry
+// sample, ramp and wet share travel with it. Every per-frame
+// formula is evaluated as written for a single frame, left and right side
+// by side; block-fixed choices (bypass, crosstalk, VU source) are made once
+// per block and so always go the same way.
 namespace {
-
-constexpr int kRun = 64;
-
-// Bypass smoother over a run; the target is fixed for the block.
-inline double SmoothWet(double wet, bool bypassed, double* out, int n) {
-    if (bypassed) {
-        for (int i = 0; i < n; ++i) out[i] = wet = wet * 0.99;
-    } else {
-        for (int i = 0; i < n; ++i) out[i] = wet = wet * 0.99 + 0.010000000000000009;
-    }
-    return wet;
-}
-
-// Start-up fade; once above 1 it stays there, so a settled ramp costs nothing.
-inline double AdvanceRamp(double ramp, double* out, int n) {
-    for (int i = 0; i < n; ++i) {
-        if (ramp <= 1.0) ramp = ramp + 0.0001;
-        out[i] = ramp;
-    }
-    return ramp;
-}
 
 inline Double2 ConditionInput2(Double2 x) {
     const Double2 finite = Keep2(Less2(Abs2(x), Splat2(std::numeric_limits<double>::infinity())), x);
@@ -150,35 +131,45 @@ inline Double2 StereoOutputTest(Double2 v) {
     return Keep2(And2(GreaterEqual2(a, Splat2(0x1p-54)), Less2(a, Splat2(std::numeric_limits<double>::infinity()))), v);
 }
 
+// Start-up fade; once above 1 it stays there.
+inline double AdvanceRamp(double ramp) { return ramp <= 1.0 ? ramp + 0.0001 : ramp; }
+
+// Bypass smoother; the target is fixed for the block.
+inline double SmoothWet(double wet, bool bypassed) {
+    return bypassed ? wet * 0.99 : wet * 0.99 + 0.010000000000000009;
+}
+
 }  // namespace
 
 void Zalt::ProcessMonoFrames(const double* in, double* out, std::int32_t frames) {
-    double dry[kRun], wet[kRun], ramps[kRun], wetOut[kRun];
+    struct Frame {
+        double in;  // the dry sample, also what the engine takes
+        double ramp;
+        double wet;
+    };
     BiquadLanes<double> shape = LoadBiquad(noiseShapeLeft);
     NoiseSource noise = noiseLeft;
     VuMeter m = meter;
     double r = ramp, w = wetMix;
     const double gainIn = inputGain, gainOut = outputGain, level = noiseLevel;
-    const bool levelIsInput = vuMode == 0;
-    for (std::int32_t start = 0; start < frames; start += kRun) {
-        const int n = static_cast<int>(std::min<std::int32_t>(kRun, frames - start));
-        const double* x0 = in + start;
-        double* o0 = out + start;
-        r = AdvanceRamp(r, ramps, n);
-        for (int i = 0; i < n; ++i) dry[i] = ConditionInput(x0[i] * gainIn * ramps[i]);
-        w = SmoothWet(w, bypassed, wet, n);
-        engine.ProcessMonoBlock(dry, wetOut, n);
-        for (int i = 0; i < n; ++i) {
-            const double x = dry[i];
-            double o = wetOut[i] * gainOut * wet[i] + (1.0 - wet[i]) * x;
+    const bool levelIsInput = vuMode == 0, bypass = bypassed;
+    pipeline::Run<double, pipeline::UpMono, pipeline::MidMono>(
+        engine, frames,
+        [&](int i) {
+            r = AdvanceRamp(r);
+            w = SmoothWet(w, bypass);
+            return Frame{ConditionInput(in[i] * gainIn * r), r, w};
+        },
+        [&](int i, double y, const Frame& f) {
+            const double x = f.in;
+            double o = y * gainOut * f.wet + (1.0 - f.wet) * x;
             o = Clamp20(o);
             const double nz = noise.Next() * level;
-            o = (shape.Tick(nz) + o) * ramps[i];
+            o = (shape.Tick(nz) + o) * f.ramp;
             o = FlushSubnormal(o);
-            o0[i] = o;
+            out[i] = o;
             m.Accumulate(levelIsInput ? x : o, x, o);
-        }
-    }
+        });
     if (frames > 0) m.Read();
     meter = m;
     noiseLeft = noise;
@@ -189,56 +180,54 @@ void Zalt::ProcessMonoFrames(const double* in, double* out, std::int32_t frames)
 
 void Zalt::ProcessStereoFrames(const double* inL, const double* inR, double* outL, double* outR,
                                std::int32_t frames) {
-    alignas(16) double dry[2 * kRun];
-    alignas(16) double mixed[2 * kRun];
-    alignas(16) double wetOut[2 * kRun];
-    double wet[kRun], ramps[kRun];
+    struct Frame {
+        Double2 in;  // what the engine takes: the dry pair, plus crosstalk
+        Double2 dry;
+        double ramp;
+        double wet;
+    };
     const bool crosstalk = crosstalkLevel > -120.0;
     // Lane 0 feeds the left channel from the right input, lane 1 the reverse.
     BiquadLanes<Double2> cross = LoadBiquads(crossLeft, crossRight);
     const Double2 crossGain = Set2(crossGainLeft, crossGainRight);
     BiquadLanes<Double2> shape = LoadBiquads(noiseShapeLeft, noiseShapeRight);
     NoiseSource noiseL = noiseLeft, noiseR = noiseRight;
+    // Both generators at the same seed give the same values while they
+    // advance together, as they do here.
+    const bool sameNoise = noiseL.seed == noiseR.seed;
     VuMeter m = meter;
     double r = ramp, w = wetMix;
     const Double2 gainIn = Splat2(inputGain), gainOut = Splat2(outputGain), level = Splat2(noiseLevel);
-    const bool levelIsInput = vuMode == 0;
-    for (std::int32_t start = 0; start < frames; start += kRun) {
-        const int n = static_cast<int>(std::min<std::int32_t>(kRun, frames - start));
-        r = AdvanceRamp(r, ramps, n);
-        for (int i = 0; i < n; ++i)
-            Store2(dry + 2 * i, ConditionInput2(Set2(inL[start + i], inR[start + i]) * gainIn * Splat2(ramps[i])));
-        w = SmoothWet(w, bypassed, wet, n);
-        if (crosstalk) {
+    const bool levelIsInput = vuMode == 0, bypass = bypassed;
+    pipeline::Run<Double2, pipeline::UpStereo, pipeline::MidStereo>(
+        engine, frames,
+        [&](int i) {
+            r = AdvanceRamp(r);
+            w = SmoothWet(w, bypass);
+            const Double2 x = ConditionInput2(Set2(inL[i], inR[i]) * gainIn * Splat2(r));
             // eL = xL + gL·crossLeft(xR), eR = xR + gR·crossRight(xL)
-            for (int i = 0; i < n; ++i) {
-                const Double2 x = Load2(dry + 2 * i);
-                Store2(mixed + 2 * i, x + crossGain * cross.Tick(Swap2(x)));
-            }
-            engine.ProcessStereoBlock(mixed, wetOut, n);
-        } else {
-            engine.ProcessStereoBlock(dry, wetOut, n);
-        }
-        for (int i = 0; i < n; ++i) {
-            const Double2 x = Load2(dry + 2 * i);
-            Double2 o = Load2(wetOut + 2 * i) * gainOut * Splat2(wet[i]) + Splat2(1.0 - wet[i]) * x;
+            const Double2 e = crosstalk ? x + crossGain * cross.Tick(Swap2(x)) : x;
+            return Frame{e, x, r, w};
+        },
+        [&](int i, Double2 y, const Frame& f) {
+            const Double2 x = f.dry;
+            Double2 o = y * gainOut * Splat2(f.wet) + Splat2(1.0 - f.wet) * x;
             o = Clamp20(o);
             const double nL = noiseL.Next();
-            const double nR = noiseR.Next();
-            o = (shape.Tick(Set2(nL, nR) * level) + o) * Splat2(ramps[i]);
+            const double nR = sameNoise ? nL : noiseR.Next();
+            o = (shape.Tick(Set2(nL, nR) * level) + o) * Splat2(f.ramp);
             o = StereoOutputTest(o);
             const double oL = Lane0(o), oR = Lane1(o);
-            outL[start + i] = oL;
-            outR[start + i] = oR;
+            outL[i] = oL;
+            outR[i] = oR;
             const double inMean = (Lane0(x) + Lane1(x)) * 0.5;
             const double outMean = (oR + oL) * 0.5;
             m.Accumulate(levelIsInput ? inMean : outMean, inMean, outMean);
-        }
-    }
+        });
     if (frames > 0) m.Read();
     meter = m;
     noiseLeft = noiseL;
-    noiseRight = noiseR;
+    noiseRight = sameNoise ? noiseL : noiseR;
     StoreBiquads(shape, noiseShapeLeft, noiseShapeRight);
     if (crosstalk) StoreBiquads(cross, crossLeft, crossRight);
     ramp = r;
