@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "dsp/saturation_pipeline.h"
 
@@ -69,22 +70,43 @@ void SaturationEngine::UpdateDrift(double driftBase, double sampleRate) {
 }
 
 
-void SaturationEngine::ProcessMonoBlock(const double* in, double* out, int frames) {
+namespace {
+
+template <class X>
+struct ArraySource {
     struct Frame {
-        double in;
+        X in;
     };
-    pipeline::Run<double, pipeline::UpMono, pipeline::MidMono>(
-        *this, frames, [&](int i) { return Frame{in[i]}; },
-        [&](int i, double y, const Frame&) { out[i] = y; });
+    const double* in;
+    Frame operator()(int i) const {
+        if constexpr (std::is_same<X, double>::value) {
+            return {in[i]};
+        } else {
+            return {Load2(in + 2 * i)};
+        }
+    }
+};
+
+struct ArraySink {
+    double* out;
+    void operator()(int i, double y, const ArraySource<double>::Frame&) const { out[i] = y; }
+    void operator()(int i, Double2 y, const ArraySource<Double2>::Frame&) const {
+        Store2(out + 2 * i, y);
+    }
+};
+
+}  // namespace
+
+void SaturationEngine::ProcessMonoBlock(const double* in, double* out, int frames) {
+    ArraySource<double> source{in};
+    ArraySink sink{out};
+    pipeline::Run<double, pipeline::UpMono, pipeline::MidMono>(*this, frames, source, sink);
 }
 
 void SaturationEngine::ProcessStereoBlock(const double* in, double* out, int frames) {
-    struct Frame {
-        Double2 in;
-    };
-    pipeline::Run<Double2, pipeline::UpStereo, pipeline::MidStereo>(
-        *this, frames, [&](int i) { return Frame{Load2(in + 2 * i)}; },
-        [&](int i, Double2 y, const Frame&) { Store2(out + 2 * i, y); });
+    ArraySource<Double2> source{in};
+    ArraySink sink{out};
+    pipeline::Run<Double2, pipeline::UpStereo, pipeline::MidStereo>(*this, frames, source, sink);
 }
 
 double SaturationEngine::ProcessMono(double x) {

@@ -440,10 +440,15 @@ inline void StoreTail(const Tail<double>& t, SaturationEngine& e) {
 // source(i) returns frame i's input record: its member `in` (X) enters the
 // front, and the whole record comes back to sink(i, output, record) with the
 // engine's output for that frame. Sources and sinks each run in frame order,
-// and frame i's source runs before frame i's sink.
-template <class X, class Up, class Mid, class Source, class Sink>
-ZALT_FLATTEN void Run(SaturationEngine& e, int frames, Source&& source, Sink&& sink) {
+// and frame i's source runs before frame i's sink. Both are worked on as
+// local copies, written back at the end: state reached through a reference
+// would be stored and reloaded around every store to the output.
+template <class X, class Up, class Mid, class SourceState, class SinkState>
+ZALT_FLATTEN void Run(SaturationEngine& e, int frames, SourceState& sourceState,
+                      SinkState& sinkState) {
     if (frames <= 0) return;
+    SourceState source = sourceState;
+    SinkState sink = sinkState;
     constexpr int kRun = 64;
     using Record = decltype(source(0));
     using U = decltype(std::declval<Up&>().Process(std::declval<X>()));
@@ -486,6 +491,8 @@ ZALT_FLATTEN void Run(SaturationEngine& e, int frames, Source&& source, Sink&& s
     up.Store(e);
     shapeDown.Store(e);
     StoreTail(tail, e);
+    sourceState = source;
+    sinkState = sink;
 }
 
 }  // namespace pipeline

@@ -139,99 +139,131 @@ inline double SmoothWet(double wet, bool bypassed) {
     return bypassed ? wet * 0.99 : wet * 0.99 + 0.010000000000000009;
 }
 
+struct MonoFrame {
+    double in;  // the dry sample, also what the engine takes
+    double ramp;
+    double wet;
+};
+
+struct MonoSource {
+    const double* input;
+    double gain, ramp, wet;
+    bool bypassed;
+
+    MonoFrame operator()(int i) {
+        ramp = AdvanceRamp(ramp);
+        wet = SmoothWet(wet, bypassed);
+        return {ConditionInput(input[i] * gain * ramp), ramp, wet};
+    }
+};
+
+struct MonoSink {
+    double* output;
+    double gain, level;
+    BiquadLanes<double> shape;
+    NoiseSource noise;
+    VuMeter meter;
+    bool levelIsInput;
+
+    void operator()(int i, double y, const MonoFrame& f) {
+        const double x = f.in;
+        double o = y * gain * f.wet + (1.0 - f.wet) * x;
+        o = Clamp20(o);
+        const double nz = noise.Next() * level;
+        o = (shape.Tick(nz) + o) * f.ramp;
+        o = FlushSubnormal(o);
+        output[i] = o;
+        meter.Accumulate(levelIsInput ? x : o, x, o);
+    }
+};
+
+struct StereoFrame {
+    Double2 in;  // what the engine takes: the dry pair, plus crosstalk
+    Double2 dry;
+    double ramp;
+    double wet;
+};
+
+struct StereoSource {
+    const double* inputL;
+    const double* inputR;
+    Double2 gain;
+    // Lane 0 feeds the left channel from the right input, lane 1 the reverse.
+    BiquadLanes<Double2> cross;
+    Double2 crossGain;
+    double ramp, wet;
+    bool crosstalk, bypassed;
+
+    StereoFrame operator()(int i) {
+        ramp = AdvanceRamp(ramp);
+        wet = SmoothWet(wet, bypassed);
+        const Double2 x = ConditionInput2(Set2(inputL[i], inputR[i]) * gain * Splat2(ramp));
+        // eL = xL + gL·crossLeft(xR), eR = xR + gR·crossRight(xL)
+        const Double2 e = crosstalk ? x + crossGain * cross.Tick(Swap2(x)) : x;
+        return {e, x, ramp, wet};
+    }
+};
+
+struct StereoSink {
+    double* outputL;
+    double* outputR;
+    Double2 gain, level;
+    BiquadLanes<Double2> shape;
+    NoiseSource noiseL, noiseR;
+    VuMeter meter;
+    bool levelIsInput;
+    // Both generators at the same seed give the same values while they
+    // advance together, as they do here.
+    bool sameNoise;
+
+    void operator()(int i, Double2 y, const StereoFrame& f) {
+        const Double2 x = f.dry;
+        Double2 o = y * gain * Splat2(f.wet) + Splat2(1.0 - f.wet) * x;
+        o = Clamp20(o);
+        const double nL = noiseL.Next();
+        const double nR = sameNoise ? nL : noiseR.Next();
+        o = (shape.Tick(Set2(nL, nR) * level) + o) * Splat2(f.ramp);
+        o = StereoOutputTest(o);
+        const double oL = Lane0(o), oR = Lane1(o);
+        outputL[i] = oL;
+        outputR[i] = oR;
+        const double inMean = (Lane0(x) + Lane1(x)) * 0.5;
+        const double outMean = (oR + oL) * 0.5;
+        meter.Accumulate(levelIsInput ? inMean : outMean, inMean, outMean);
+    }
+};
+
 }  // namespace
 
 void Zalt::ProcessMonoFrames(const double* in, double* out, std::int32_t frames) {
-    struct Frame {
-        double in;  // the dry sample, also what the engine takes
-        double ramp;
-        double wet;
-    };
-    BiquadLanes<double> shape = LoadBiquad(noiseShapeLeft);
-    NoiseSource noise = noiseLeft;
-    VuMeter m = meter;
-    double r = ramp, w = wetMix;
-    const double gainIn = inputGain, gainOut = outputGain, level = noiseLevel;
-    const bool levelIsInput = vuMode == 0, bypass = bypassed;
-    pipeline::Run<double, pipeline::UpMono, pipeline::MidMono>(
-        engine, frames,
-        [&](int i) {
-            r = AdvanceRamp(r);
-            w = SmoothWet(w, bypass);
-            return Frame{ConditionInput(in[i] * gainIn * r), r, w};
-        },
-        [&](int i, double y, const Frame& f) {
-            const double x = f.in;
-            double o = y * gainOut * f.wet + (1.0 - f.wet) * x;
-            o = Clamp20(o);
-            const double nz = noise.Next() * level;
-            o = (shape.Tick(nz) + o) * f.ramp;
-            o = FlushSubnormal(o);
-            out[i] = o;
-            m.Accumulate(levelIsInput ? x : o, x, o);
-        });
-    if (frames > 0) m.Read();
-    meter = m;
-    noiseLeft = noise;
-    StoreBiquad(shape, noiseShapeLeft);
-    ramp = r;
-    wetMix = w;
+    MonoSource source{in, inputGain, ramp, wetMix, bypassed};
+    MonoSink sink{out, outputGain, noiseLevel, LoadBiquad(noiseShapeLeft), noiseLeft, meter, vuMode == 0};
+    pipeline::Run<double, pipeline::UpMono, pipeline::MidMono>(engine, frames, source, sink);
+    if (frames > 0) sink.meter.Read();
+    meter = sink.meter;
+    noiseLeft = sink.noise;
+    StoreBiquad(sink.shape, noiseShapeLeft);
+    ramp = source.ramp;
+    wetMix = source.wet;
 }
 
 void Zalt::ProcessStereoFrames(const double* inL, const double* inR, double* outL, double* outR,
                                std::int32_t frames) {
-    struct Frame {
-        Double2 in;  // what the engine takes: the dry pair, plus crosstalk
-        Double2 dry;
-        double ramp;
-        double wet;
-    };
     const bool crosstalk = crosstalkLevel > -120.0;
-    // Lane 0 feeds the left channel from the right input, lane 1 the reverse.
-    BiquadLanes<Double2> cross = LoadBiquads(crossLeft, crossRight);
-    const Double2 crossGain = Set2(crossGainLeft, crossGainRight);
-    BiquadLanes<Double2> shape = LoadBiquads(noiseShapeLeft, noiseShapeRight);
-    NoiseSource noiseL = noiseLeft, noiseR = noiseRight;
-    // Both generators at the same seed give the same values while they
-    // advance together, as they do here.
-    const bool sameNoise = noiseL.seed == noiseR.seed;
-    VuMeter m = meter;
-    double r = ramp, w = wetMix;
-    const Double2 gainIn = Splat2(inputGain), gainOut = Splat2(outputGain), level = Splat2(noiseLevel);
-    const bool levelIsInput = vuMode == 0, bypass = bypassed;
-    pipeline::Run<Double2, pipeline::UpStereo, pipeline::MidStereo>(
-        engine, frames,
-        [&](int i) {
-            r = AdvanceRamp(r);
-            w = SmoothWet(w, bypass);
-            const Double2 x = ConditionInput2(Set2(inL[i], inR[i]) * gainIn * Splat2(r));
-            // eL = xL + gL·crossLeft(xR), eR = xR + gR·crossRight(xL)
-            const Double2 e = crosstalk ? x + crossGain * cross.Tick(Swap2(x)) : x;
-            return Frame{e, x, r, w};
-        },
-        [&](int i, Double2 y, const Frame& f) {
-            const Double2 x = f.dry;
-            Double2 o = y * gainOut * Splat2(f.wet) + Splat2(1.0 - f.wet) * x;
-            o = Clamp20(o);
-            const double nL = noiseL.Next();
-            const double nR = sameNoise ? nL : noiseR.Next();
-            o = (shape.Tick(Set2(nL, nR) * level) + o) * Splat2(f.ramp);
-            o = StereoOutputTest(o);
-            const double oL = Lane0(o), oR = Lane1(o);
-            outL[i] = oL;
-            outR[i] = oR;
-            const double inMean = (Lane0(x) + Lane1(x)) * 0.5;
-            const double outMean = (oR + oL) * 0.5;
-            m.Accumulate(levelIsInput ? inMean : outMean, inMean, outMean);
-        });
-    if (frames > 0) m.Read();
-    meter = m;
-    noiseLeft = noiseL;
-    noiseRight = sameNoise ? noiseL : noiseR;
-    StoreBiquads(shape, noiseShapeLeft, noiseShapeRight);
-    if (crosstalk) StoreBiquads(cross, crossLeft, crossRight);
-    ramp = r;
-    wetMix = w;
+    StereoSource source{inL, inR, Splat2(inputGain), LoadBiquads(crossLeft, crossRight),
+                        Set2(crossGainLeft, crossGainRight), ramp, wetMix, crosstalk, bypassed};
+    StereoSink sink{outL, outR, Splat2(outputGain), Splat2(noiseLevel),
+                    LoadBiquads(noiseShapeLeft, noiseShapeRight), noiseLeft, noiseRight, meter,
+                    vuMode == 0, noiseLeft.seed == noiseRight.seed};
+    pipeline::Run<Double2, pipeline::UpStereo, pipeline::MidStereo>(engine, frames, source, sink);
+    if (frames > 0) sink.meter.Read();
+    meter = sink.meter;
+    noiseLeft = sink.noiseL;
+    noiseRight = sink.sameNoise ? sink.noiseL : sink.noiseR;
+    StoreBiquads(sink.shape, noiseShapeLeft, noiseShapeRight);
+    if (crosstalk) StoreBiquads(source.cross, crossLeft, crossRight);
+    ramp = source.ramp;
+    wetMix = source.wet;
 }
 
 void Zalt::HandNeedleToEditor() {
