@@ -198,7 +198,8 @@ struct Front {
 // of 1 changes nothing). E/N is the product E·(1/N) the formula forms.
 struct ShapeStereo {
     Double2 in, rest, feed, gain, one, zero;
-    Double2 positive, positiveInverse, even, evenNegative, negative;
+    // Each choice as (value when x ≤ 0, bit difference to the x > 0 value).
+    Double2 scale1, scale1Diff, scale2, scale2Diff, weight1, weight1Diff, weight2, weight2Diff;
     Double2 lp, previous;
 
     ShapeStereo(const ShapeCoefficients& k, const Waveshaper& l, const Waveshaper& r)
@@ -208,23 +209,26 @@ struct ShapeStereo {
           gain(Splat2(k.shapeOutGain)),
           one(Splat2(1.0)),
           zero(Splat2(0.0)),
-          positive(Splat2(k.positive)),
-          positiveInverse(Splat2(k.positiveInverse)),
-          even(Splat2(k.evenAmount)),
-          evenNegative(Splat2(k.evenAmount * k.negativeInverse)),
-          negative(Splat2(k.negative)),
+          scale1(one),
+          scale1Diff(Xor2(Splat2(k.positive), one)),
+          scale2(Splat2(k.negative)),
+          scale2Diff(Xor2(one, scale2)),
+          weight1(one),
+          weight1Diff(Xor2(Splat2(k.positiveInverse), one)),
+          weight2(Splat2(k.evenAmount * k.negativeInverse)),
+          weight2Diff(Xor2(Splat2(k.evenAmount), weight2)),
           lp(Set2(l.lp, r.lp)),
           previous(Set2(l.previous, r.previous)) {}
 
     Double2 Shape(Double2 x) {
         lp = in * x + rest * lp;
         const Double2 pos = Greater2(x, zero);
-        const Double2 t1 = Select2(pos, positive, one) * lp;
-        const Double2 t2 = Select2(pos, one, negative) * (lp * lp);
+        const Double2 t1 = SelectByDifference(pos, scale1, scale1Diff) * lp;
+        const Double2 t2 = SelectByDifference(pos, scale2, scale2Diff) * (lp * lp);
         const Double2 sat1 = t1 / Sqrt2(t1 * t1 + one);
         const Double2 sat2 = t2 / Sqrt2(t2 * t2 + one);
-        const Double2 y = sat1 * Select2(pos, positiveInverse, one) -
-                          Select2(pos, even, evenNegative) * sat2;
+        const Double2 y = sat1 * SelectByDifference(pos, weight1, weight1Diff) -
+                          SelectByDifference(pos, weight2, weight2Diff) * sat2;
         const Double2 out = (y - feed * previous) * gain;
         previous = y;
         return out;
@@ -239,7 +243,8 @@ struct ShapeStereo {
 // Mono: the two sat() of one step share a vector, lanes (s1·lp, s2·lp²).
 struct ShapeMono {
     double in, rest, feed, gain;
-    Double2 scalePos, scaleNeg, weightPos, weightNeg, one, zero;
+    // Each choice as (value when x ≤ 0, bit difference to the x > 0 value).
+    Double2 scale, scaleDiff, weight, weightDiff, one, zero;
     double lp, previous;
 
     ShapeMono(const ShapeCoefficients& k, const Waveshaper& w)
@@ -247,10 +252,10 @@ struct ShapeMono {
           rest(k.shapeInRest),
           feed(k.shapeOutFeed),
           gain(k.shapeOutGain),
-          scalePos(Set2(k.positive, 1.0)),
-          scaleNeg(Set2(1.0, k.negative)),
-          weightPos(Set2(k.positiveInverse, k.evenAmount)),
-          weightNeg(Set2(1.0, k.evenAmount * k.negativeInverse)),
+          scale(Set2(1.0, k.negative)),
+          scaleDiff(Xor2(Set2(k.positive, 1.0), scale)),
+          weight(Set2(1.0, k.evenAmount * k.negativeInverse)),
+          weightDiff(Xor2(Set2(k.positiveInverse, k.evenAmount), weight)),
           one(Splat2(1.0)),
           zero(Splat2(0.0)),
           lp(w.lp),
@@ -259,10 +264,10 @@ struct ShapeMono {
     double Shape(double x) {
         lp = in * x + rest * lp;
         const Double2 pos = Greater2(Splat2(x), zero);
-        const Double2 t = Select2(pos, scalePos, scaleNeg) * Set2(lp, lp * lp);
+        const Double2 t = SelectByDifference(pos, scale, scaleDiff) * Set2(lp, lp * lp);
         const Double2 sat = t / Sqrt2(t * t + one);
-        const Double2 weight = Select2(pos, weightPos, weightNeg);
-        const double y = Lane0(sat) * Lane0(weight) - Lane1(weight) * Lane1(sat);
+        const Double2 w = SelectByDifference(pos, weight, weightDiff);
+        const double y = Lane0(sat) * Lane0(w) - Lane1(w) * Lane1(sat);
         const double out = (y - feed * previous) * gain;
         previous = y;
         return out;

@@ -44,6 +44,12 @@ inline Double2 And2(Double2 a, Double2 b) { return {_mm_and_pd(a.v, b.v)}; }
 inline Double2 Select2(Double2 mask, Double2 a, Double2 b) {
     return {_mm_or_pd(_mm_and_pd(mask.v, a.v), _mm_andnot_pd(mask.v, b.v))};
 }
+inline Double2 Xor2(Double2 a, Double2 b) { return {_mm_xor_pd(a.v, b.v)}; }
+// mask ? a : b, given b and Xor2(a, b): two operations instead of three
+// when a and b are fixed.
+inline Double2 SelectByDifference(Double2 mask, Double2 b, Double2 aXorB) {
+    return {_mm_xor_pd(b.v, _mm_and_pd(mask.v, aXorB.v))};
+}
 // mask ? a : +0.0
 inline Double2 Keep2(Double2 mask, Double2 a) { return {_mm_and_pd(mask.v, a.v)}; }
 // mask ? +0.0 : a
@@ -112,6 +118,13 @@ inline Double2 And2(Double2 a, Double2 b) {
 inline Double2 Select2(Double2 mask, Double2 a, Double2 b) {
     using namespace simd2_detail;
     return {{Bits(mask.v[0]) ? a.v[0] : b.v[0], Bits(mask.v[1]) ? a.v[1] : b.v[1]}};
+}
+inline Double2 Xor2(Double2 a, Double2 b) {
+    using namespace simd2_detail;
+    return {{FromBits(Bits(a.v[0]) ^ Bits(b.v[0])), FromBits(Bits(a.v[1]) ^ Bits(b.v[1]))}};
+}
+inline Double2 SelectByDifference(Double2 mask, Double2 b, Double2 aXorB) {
+    return Xor2(b, And2(mask, aXorB));
 }
 inline Double2 Keep2(Double2 mask, Double2 a) { return Select2(mask, a, Splat2(0.0)); }
 inline Double2 Drop2(Double2 mask, Double2 a) { return Select2(mask, Splat2(0.0), a); }
