@@ -9,13 +9,14 @@
 
 namespace zalt::vst3 {
 
-// The address behind a reference parameter. Interfaces declare some record
-// arguments as references, which at the binary level are plain pointers that
-// a faulty host may pass as null. The barrier keeps the optimiser from
-// assuming a reference is never null, so the caller's null check survives.
+// The address behind a reference parameter, taken as `Untrusted(&ref)`.
+// Interfaces declare some record arguments as references, which at the binary
+// level are plain pointers that a faulty host may pass as null. Taking the
+// address directly (never binding another reference to it) stays defined for
+// the checker, and the barrier keeps the optimiser from assuming a reference
+// is never null, so the caller's null check survives.
 template <typename T>
-inline T* AddressOf(T& ref) {
-    T* p = &ref;
+inline T* Untrusted(T* p) {
 #if defined(__GNUC__)
     asm("" : "+r"(p));
 #endif

@@ -15,7 +15,7 @@
 namespace zalt {
 
 using namespace vst;
-using vst3::AddressOf;
+using vst3::Untrusted;
 
 Vst3Plugin::Vst3Plugin() {
     for (InputChannel& c : Inputs()) c.connected = true;
@@ -153,7 +153,7 @@ int32 Vst3Plugin::getBusCount(MediaType type, BusDirection dir) {
 }
 
 tresult Vst3Plugin::getBusInfo(MediaType type, BusDirection dir, int32 index, BusInfo& busRef) {
-    BusInfo* info = AddressOf(busRef);
+    BusInfo* info = Untrusted(&busRef);
     if (!info) return kInvalidArgument;
     const vst3::AudioBus* bus = type == media_type::kAudio ? audioBuses_.At(dir, index) : nullptr;
     if (!bus) return kInvalidArgument;
@@ -262,7 +262,7 @@ tresult Vst3Plugin::setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
 }
 
 tresult Vst3Plugin::getBusArrangement(BusDirection dir, int32 index, SpeakerArrangement& arrRef) {
-    SpeakerArrangement* arr = AddressOf(arrRef);
+    SpeakerArrangement* arr = Untrusted(&arrRef);
     if (!arr) return kInvalidArgument;
     const vst3::AudioBus* bus = audioBuses_.At(dir, index);
     if (!bus) return kResultFalse;
@@ -279,7 +279,7 @@ uint32 Vst3Plugin::getTailSamples() { return tail::kNoTail; }
 tresult Vst3Plugin::setProcessing(TBool) { return kNotImplemented; }
 
 tresult Vst3Plugin::setupProcessing(ProcessSetup& setupRef) {
-    const ProcessSetup* setup = AddressOf(setupRef);
+    const ProcessSetup* setup = Untrusted(&setupRef);
     if (!setup) return kInvalidArgument;
     if (setup->symbolicSampleSize != sample_size::kSample32 && setup->symbolicSampleSize != sample_size::kSample64)
         return kResultFalse;
@@ -439,7 +439,7 @@ void Vst3Plugin::WriteSilence(const ProcessData& data, bool single) {
 }
 
 tresult Vst3Plugin::process(ProcessData& dataRef) {
-    const ProcessData* data = AddressOf(dataRef);
+    const ProcessData* data = Untrusted(&dataRef);
     if (!data) return kInvalidArgument;
     LockGuard guard(Lock());
     if (data->processContext) std::memcpy(&context_, data->processContext, sizeof context_);
@@ -471,7 +471,7 @@ tresult Vst3Plugin::setComponentState(IBStream* state) { return state ? kResultO
 int32 Vst3Plugin::getParameterCount() { return hostParams_.Count(); }
 
 tresult Vst3Plugin::getParameterInfo(int32 index, ParameterInfo& infoRef) {
-    ParameterInfo* info = AddressOf(infoRef);
+    ParameterInfo* info = Untrusted(&infoRef);
     if (!info) return kInvalidArgument;
     const vst3::HostParam* p = hostParams_.At(index);
     if (!p) return kResultFalse;
@@ -489,7 +489,7 @@ tresult Vst3Plugin::getParamStringByValue(ParamID id, ParamValue v, String128 st
 }
 
 tresult Vst3Plugin::getParamValueByString(ParamID id, TChar* string, ParamValue& valueRef) {
-    ParamValue* value = AddressOf(valueRef);
+    ParamValue* value = Untrusted(&valueRef);
     if (!string || !value) return kInvalidArgument;
     const vst3::HostParam* p = hostParams_.Find(id);
     if (!p) return kResultFalse;
@@ -550,7 +550,7 @@ tresult Vst3Plugin::openAboutBox(TBool) { return kResultFalse; }
 int32 Vst3Plugin::getUnitCount() { return 1; }
 
 tresult Vst3Plugin::getUnitInfo(int32 index, UnitInfo& infoRef) {
-    UnitInfo* info = AddressOf(infoRef);
+    UnitInfo* info = Untrusted(&infoRef);
     if (!info) return kInvalidArgument;
     if (index != 0) return kResultFalse;
     *info = UnitInfo{};
@@ -565,7 +565,7 @@ tresult Vst3Plugin::getUnitInfo(int32 index, UnitInfo& infoRef) {
 int32 Vst3Plugin::getProgramListCount() { return 0; }
 
 tresult Vst3Plugin::getProgramListInfo(int32 index, ProgramListInfo& infoRef) {
-    ProgramListInfo* info = AddressOf(infoRef);
+    ProgramListInfo* info = Untrusted(&infoRef);
     if (!info) return kInvalidArgument;
     if (index != 0) return kResultFalse;
     *info = ProgramListInfo{};

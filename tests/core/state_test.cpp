@@ -49,7 +49,7 @@ TEST(State, WriteStateBytes) {
 }
 
 TEST(State, GetDoubleBounds) {
-    StateChunk c = ChunkOf({1.5}, 12);
+    StateChunk c = ChunkOf({1.5, 2.5}, 12);
     double v = -1;
     EXPECT_EQ(zalt::GetDouble(c, 0, v), 8);
     EXPECT_EQ(v, 1.5);

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "host_fakes.h"
+#include "null_reference_calls.h"
 #include "test_effect.h"
 
 namespace zalt::testing {
@@ -444,30 +445,18 @@ TEST_F(BindingTest, NullArgumentsAnswerInvalidArgument) {
         [&] { return Component()->setState(nullptr); },
         [&] { return Controller()->getState(nullptr); },
         [&] { return fx->setComponentState(nullptr); },
-        [&] { return fx->getParameterInfo(0, *static_cast<ParameterInfo*>(nullptr)); },
-        [&] { return fx->getBusInfo(media_type::kAudio, bus_direction::kInput, 0, *static_cast<BusInfo*>(nullptr)); },
         [&] { return fx->getParamStringByValue(0, 0.5, nullptr); },
         [&] {
             ParamValue v = 0;
             return fx->getParamValueByString(0, nullptr, v);
         },
-        [&] {
-            char16 text[] = u"1.0";
-            return fx->getParamValueByString(0, text, *static_cast<ParamValue*>(nullptr));
-        },
-        [&] { return units->getUnitInfo(0, *static_cast<UnitInfo*>(nullptr)); },
-        [&] { return units->getProgramListInfo(0, *static_cast<ProgramListInfo*>(nullptr)); },
         [&] { return units->getProgramName(static_cast<ProgramListID>(kPresetId), 0, nullptr); },
-        [&] { return fx->setupProcessing(*static_cast<ProcessSetup*>(nullptr)); },
-        [&] { return fx->process(*static_cast<ProcessData*>(nullptr)); },
-        [&] {
-            return fx->getBusArrangement(bus_direction::kOutput, 0, *static_cast<SpeakerArrangement*>(nullptr));
-        },
         [&] { return fx->setBusArrangements(nullptr, 1, nullptr, 1); },
         [&] { return fx->setBusArrangements(nullptr, -1, nullptr, 0); },
     };
     int i = 0;
     for (auto& call : calls) EXPECT_EQ(call(), kInvalidArgument) << "call " << i++;
+    for (tresult r : CallWithNullReferences(*fx)) EXPECT_EQ(r, kInvalidArgument) << "call " << i++;
 }
 
 TEST_F(BindingTest, NaNNormalisedValuesLeaveParametersUnchanged) {
