@@ -180,5 +180,9 @@ TEST(BlockIdentity, LongRunAtFullDriveMatches) {
         }
         // The compressor really was reducing gain (the exact log/exp path).
         EXPECT_GT(fast->engine.compressor.envelope, fast->engine.idleEnvelope * 100.0) << stereo;
+        // The drive smoother reached its fixed point, so the later blocks took
+        // the path that computes the makeup once per block.
+        const SaturationEngine& e = fast->engine;
+        EXPECT_EQ(e.driveTarget * (1.0 - 0.999) + e.driveSmoothed * 0.999, e.driveSmoothed) << stereo;
     }
 }
