@@ -62,6 +62,7 @@ void Zalt::ResetState() {
     LockGuard guard(Lock());
     storedSampleRate = sampleRate;
     engine.Configure(sampleRate, 0.0, 0.0, 0.2, 0.5);
+    configuredValid = false;
     meter.ResetReading();
     ramp = 1.0;
 }
@@ -81,6 +82,15 @@ void Zalt::ParameterChanged(int index) {
 
 void Zalt::StartBlock() {
     DeriveGains();
+    vuMode = static_cast<int>(std::trunc(ParamAt(kVuMode)->Value()));
+    // Same bits in, same coefficients out: nothing to derive again.
+    BlockSettings now;
+    now.sampleRate = sampleRate;
+    now.storedSampleRate = storedSampleRate;
+    for (int i = 0; i < kZaltParamCount; ++i) now.values[i] = ParamAt(i)->Value();
+    if (configuredValid && std::memcmp(&now, &configured, sizeof now) == 0) return;
+    configured = now;
+    configuredValid = true;
     meter.ConfigureBlock(sampleRate);
     const double trim = ParamAt(kInputTrim)->Value();
     const double driveDb = ParamAt(kDrive)->Value() * 6.0 - 40.0;
@@ -92,7 +102,6 @@ void Zalt::StartBlock() {
     crossGainLeft = std::exp(crosstalkLevel * kDbToLog);
     crossRight.Design(BiquadKind::LowShelf, 867.0, storedSampleRate, 0.24, -3.1);
     crossGainRight = std::exp(crosstalkLevel * kDbToLog + kDbToLog);
-    vuMode = static_cast<int>(std::trunc(ParamAt(kVuMode)->Value()));
     engine.Configure(sampleRate, driveDb, ParamAt(kFreqResponse)->Value(), trim * 0.01 + 0.2,
                      ParamAt(kAsymmetry)->Value() * 0.1);
 }

@@ -58,6 +58,17 @@ public:
     double storedSampleRate = 44100.0;
 
 private:
+    // What the block-start coefficients were last derived from. Deriving
+    // them costs a few thousand instructions of exp/pow/sin/cos, so a block
+    // whose rates and parameter values are all unchanged keeps them.
+    struct BlockSettings {
+        double sampleRate = 0.0;
+        double storedSampleRate = 0.0;
+        double values[kZaltParamCount] = {};
+    };
+    BlockSettings configured;
+    bool configuredValid = false;
+
     void DefineParameters();
     // Input gain, output gain and bypass straight from the parameter table,
     // so what is heard follows the table even when a value changed without
