@@ -148,6 +148,22 @@ inline double SmoothWet(double wet, bool bypassed) {
     return bypassed ? wet * 0.99 : wet * 0.99 + 0.010000000000000009;
 }
 
+// The meter's two mean squares (input, output) as the lanes of one vector,
+//   ms ← (1−c)·x·x + c·ms  per lane.
+struct MeanSquares {
+    Double2 keep, take, value;
+
+    explicit MeanSquares(const RmsDifference& r)
+        : keep(Splat2(r.coefficient)),
+          take(Splat2(1.0 - r.coefficient)),
+          value(Set2(r.inMeanSquare, r.outMeanSquare)) {}
+    void Accumulate(Double2 x) { value = take * x * x + keep * value; }
+    void Store(RmsDifference& r) const {
+        r.inMeanSquare = Lane0(value);
+        r.outMeanSquare = Lane1(value);
+    }
+};
+
 struct MonoFrame {
     double in;  // the dry sample, also what the engine takes
     double ramp;
@@ -172,6 +188,7 @@ struct MonoSink {
     BiquadLanes<double> shape;
     NoiseSource noise;
     VuMeter meter;
+    MeanSquares squares;
     bool levelIsInput;
 
     void operator()(int i, double y, const MonoFrame& f) {
@@ -182,7 +199,8 @@ struct MonoSink {
         o = (shape.Tick(nz) + o) * f.ramp;
         o = FlushSubnormal(o);
         output[i] = o;
-        meter.Accumulate(levelIsInput ? x : o, x, o);
+        meter.follower.Feed(levelIsInput ? x : o);
+        squares.Accumulate(Set2(x, o));
     }
 };
 
@@ -220,6 +238,7 @@ struct StereoSink {
     BiquadLanes<Double2> shape;
     NoiseSource noiseL, noiseR;
     VuMeter meter;
+    MeanSquares squares;
     bool levelIsInput;
     // Both generators at the same seed give the same values while they
     // advance together, as they do here.
@@ -236,9 +255,10 @@ struct StereoSink {
         const double oL = Lane0(o), oR = Lane1(o);
         outputL[i] = oL;
         outputR[i] = oR;
-        const double inMean = (Lane0(x) + Lane1(x)) * 0.5;
-        const double outMean = (oR + oL) * 0.5;
-        meter.Accumulate(levelIsInput ? inMean : outMean, inMean, outMean);
+        // (xL + xR, oL + oR)·½: the input and output means side by side.
+        const Double2 means = (Lows2(x, o) + Highs2(x, o)) * Splat2(0.5);
+        meter.follower.Feed(levelIsInput ? Lane0(means) : Lane1(means));
+        squares.Accumulate(means);
     }
 };
 
@@ -246,8 +266,9 @@ struct StereoSink {
 
 void Zalt::ProcessMonoFrames(const double* in, double* out, std::int32_t frames) {
     MonoSource source{in, inputGain, ramp, wetMix, bypassed};
-    MonoSink sink{out, outputGain, noiseLevel, LoadBiquad(noiseShapeLeft), noiseLeft, meter, vuMode == 0};
+    MonoSink sink{out, outputGain, noiseLevel, LoadBiquad(noiseShapeLeft), noiseLeft, meter, MeanSquares(meter.rms), vuMode == 0};
     pipeline::Run<double, pipeline::UpMono, pipeline::MidMono>(engine, frames, source, sink);
+    sink.squares.Store(sink.meter.rms);
     if (frames > 0) sink.meter.Read();
     meter = sink.meter;
     noiseLeft = sink.noise;
@@ -263,8 +284,9 @@ void Zalt::ProcessStereoFrames(const double* inL, const double* inR, double* out
                         Set2(crossGainLeft, crossGainRight), ramp, wetMix, crosstalk, bypassed};
     StereoSink sink{outL, outR, Splat2(outputGain), Splat2(noiseLevel),
                     LoadBiquads(noiseShapeLeft, noiseShapeRight), noiseLeft, noiseRight, meter,
-                    vuMode == 0, noiseLeft.seed == noiseRight.seed};
+                    MeanSquares(meter.rms), vuMode == 0, noiseLeft.seed == noiseRight.seed};
     pipeline::Run<Double2, pipeline::UpStereo, pipeline::MidStereo>(engine, frames, source, sink);
+    sink.squares.Store(sink.meter.rms);
     if (frames > 0) sink.meter.Read();
     meter = sink.meter;
     noiseLeft = sink.noiseL;
