@@ -27,9 +27,6 @@ inline void Store2(double* p, Double2 a) { _mm_storeu_pd(p, a.v); }
 inline double Lane0(Double2 a) { return _mm_cvtsd_f64(a.v); }
 inline double Lane1(Double2 a) { return _mm_cvtsd_f64(_mm_unpackhi_pd(a.v, a.v)); }
 inline Double2 Swap2(Double2 a) { return {_mm_shuffle_pd(a.v, a.v, 1)}; }
-// (a0, b0) and (a1, b1)
-inline Double2 Lows2(Double2 a, Double2 b) { return {_mm_unpacklo_pd(a.v, b.v)}; }
-inline Double2 Highs2(Double2 a, Double2 b) { return {_mm_unpackhi_pd(a.v, b.v)}; }
 
 inline Double2 operator+(Double2 a, Double2 b) { return {_mm_add_pd(a.v, b.v)}; }
 inline Double2 operator-(Double2 a, Double2 b) { return {_mm_sub_pd(a.v, b.v)}; }
@@ -91,8 +88,6 @@ inline void Store2(double* p, Double2 a) {
 inline double Lane0(Double2 a) { return a.v[0]; }
 inline double Lane1(Double2 a) { return a.v[1]; }
 inline Double2 Swap2(Double2 a) { return {{a.v[1], a.v[0]}}; }
-inline Double2 Lows2(Double2 a, Double2 b) { return {{a.v[0], b.v[0]}}; }
-inline Double2 Highs2(Double2 a, Double2 b) { return {{a.v[1], b.v[1]}}; }
 
 inline Double2 operator+(Double2 a, Double2 b) { return {{a.v[0] + b.v[0], a.v[1] + b.v[1]}}; }
 inline Double2 operator-(Double2 a, Double2 b) { return {{a.v[0] - b.v[0], a.v[1] - b.v[1]}}; }

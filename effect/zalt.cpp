@@ -149,7 +149,8 @@ inline double SmoothWet(double wet, bool bypassed) {
 }
 
 // The meter's two mean squares (input, output) as the lanes of one vector,
-//   ms ← (1−c)·x·x + c·ms  per lane.
+//   ms ← (1−c)·x·x + c·ms  per lane. (Mono only: in stereo the lane shuffles
+// cost more than they save.)
 struct MeanSquares {
     Double2 keep, take, value;
 
@@ -238,7 +239,6 @@ struct StereoSink {
     BiquadLanes<Double2> shape;
     NoiseSource noiseL, noiseR;
     VuMeter meter;
-    MeanSquares squares;
     bool levelIsInput;
     // Both generators at the same seed give the same values while they
     // advance together, as they do here.
@@ -255,10 +255,9 @@ struct StereoSink {
         const double oL = Lane0(o), oR = Lane1(o);
         outputL[i] = oL;
         outputR[i] = oR;
-        // (xL + xR, oL + oR)·½: the input and output means side by side.
-        const Double2 means = (Lows2(x, o) + Highs2(x, o)) * Splat2(0.5);
-        meter.follower.Feed(levelIsInput ? Lane0(means) : Lane1(means));
-        squares.Accumulate(means);
+        const double inMean = (Lane0(x) + Lane1(x)) * 0.5;
+        const double outMean = (oR + oL) * 0.5;
+        meter.Accumulate(levelIsInput ? inMean : outMean, inMean, outMean);
     }
 };
 
@@ -284,9 +283,8 @@ void Zalt::ProcessStereoFrames(const double* inL, const double* inR, double* out
                         Set2(crossGainLeft, crossGainRight), ramp, wetMix, crosstalk, bypassed};
     StereoSink sink{outL, outR, Splat2(outputGain), Splat2(noiseLevel),
                     LoadBiquads(noiseShapeLeft, noiseShapeRight), noiseLeft, noiseRight, meter,
-                    MeanSquares(meter.rms), vuMode == 0, noiseLeft.seed == noiseRight.seed};
+                    vuMode == 0, noiseLeft.seed == noiseRight.seed};
     pipeline::Run<Double2, pipeline::UpStereo, pipeline::MidStereo>(engine, frames, source, sink);
-    sink.squares.Store(sink.meter.rms);
     if (frames > 0) sink.meter.Read();
     meter = sink.meter;
     noiseLeft = sink.noiseL;
