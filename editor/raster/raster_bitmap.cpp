@@ -1,5 +1,9 @@
 #include "editor/raster/raster_bitmap.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 
@@ -55,6 +59,43 @@ std::uint32_t OverPixel(std::uint32_t d, std::uint32_t s, std::uint32_t ea) {
   }
   return out;
 }
+
+#if defined(__SSE2__)
+// Source-over onto opaque destination pixels, four at a time: per channel
+// Div255(s·ea + d·(255 − ea)) with ea = Div255(source alpha · w), exactly as
+// OverPixel computes it for an opaque destination (every intermediate fits in
+// 16 bits). Stops at the first group holding a translucent destination pixel
+// and answers how many pixels it did.
+std::int64_t OverOpaqueRun(std::uint32_t* d, const std::uint32_t* s, std::int64_t count, std::uint32_t w) {
+  const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i c128 = _mm_set1_epi16(128), c255 = _mm_set1_epi16(255);
+  const __m128i weight = _mm_set1_epi16(static_cast<short>(w));
+  auto div255 = [&](__m128i x) {
+    const __m128i t = _mm_add_epi16(x, c128);
+    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+  };
+  auto blend = [&](__m128i s16, __m128i d16) {
+    __m128i a = _mm_shufflelo_epi16(s16, _MM_SHUFFLE(3, 3, 3, 3));
+    a = _mm_shufflehi_epi16(a, _MM_SHUFFLE(3, 3, 3, 3));
+    const __m128i ea = div255(_mm_mullo_epi16(a, weight));
+    const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(s16, ea), _mm_mullo_epi16(d16, _mm_sub_epi16(c255, ea)));
+    return div255(sum);
+  };
+  std::int64_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(dv, alphaMask), alphaMask)) != 0xFFFF) break;
+    const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    const __m128i lo = blend(_mm_unpacklo_epi8(sv, zero), _mm_unpacklo_epi8(dv, zero));
+    const __m128i hi = blend(_mm_unpackhi_epi8(sv, zero), _mm_unpackhi_epi8(dv, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_or_si128(_mm_packus_epi16(lo, hi), alphaMask));
+  }
+  return i;
+}
+#else
+std::int64_t OverOpaqueRun(std::uint32_t*, const std::uint32_t*, std::int64_t, std::uint32_t) { return 0; }
+#endif
 
 std::uint32_t CoverAlpha(std::uint32_t da, std::uint32_t ea) {
   return da + Div255(ea * (255 - da));
@@ -149,9 +190,11 @@ void Blit(RasterBitmap& dest, const RasterBitmap& source, int destX, int destY,
         for (std::int64_t i = 0; i < cols; ++i) d[i] = DodgePixel(d[i], s[i], Div255(AlphaOf(s[i]) * w));
         break;
       case BlitMode::Alpha:
-      default:
-        for (std::int64_t i = 0; i < cols; ++i) d[i] = OverPixel(d[i], s[i], Div255(AlphaOf(s[i]) * w));
+      default: {
+        std::int64_t i = OverOpaqueRun(d, s, cols, w);
+        for (; i < cols; ++i) d[i] = OverPixel(d[i], s[i], Div255(AlphaOf(s[i]) * w));
         break;
+      }
     }
   }
 }

@@ -2,7 +2,9 @@
 
 #include <climits>
 #include <cstdint>
+#include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "editor/raster/raster_bitmap.h"
 
@@ -158,3 +160,45 @@ TEST(RasterBitmap, PixelValueIsArgbWithBgraByteOrderOnLittleEndian) {
 
 }  // namespace
 }  // namespace zalt
+
+// Wide rows take the vectorised path for opaque destinations; every pixel must
+// equal source-over on straight alpha worked out one pixel at a time, also in
+// rows where opaque and translucent destination pixels mix.
+TEST(Blit, AlphaOverWideRowsMatchesThePixelFormula) {
+    std::uint32_t seed = 7;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed;
+    };
+    for (float weight : {1.0f, 0.5f, 0.2f}) {
+        const int w = 37, h = 3;
+        auto src = zalt::MemoryBitmap::Create(w, h);
+        auto dst = zalt::SurfaceBitmap::Create(w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                src->Set(x, y, next());
+                const std::uint32_t d = next();
+                dst->Set(x, y, (y == 2 && x % 9 == 5) ? (d & 0x7FFFFFFFu) : (d | 0xFF000000u));
+            }
+        std::vector<std::uint32_t> before(dst->Pixels(), dst->Pixels() + w * h);
+        zalt::Blit(*dst, *src, 0, 0, {0, 0, w, h}, weight, zalt::BlitMode::Alpha);
+        const std::uint32_t wq = weight >= 1.0f ? 255u : static_cast<std::uint32_t>(std::lround(weight * 255.0f));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const std::uint32_t s = src->At(x, y), d = before[static_cast<std::size_t>(y * w + x)];
+                const std::uint32_t ea = (zalt::AlphaOf(s) * wq * 2 + 255) / 510;  // rounded a·w/255
+                std::uint32_t expected = d;
+                if (ea == 255) {
+                    expected = s | 0xFF000000u;
+                } else if (ea > 0) {
+                    const std::uint32_t sw = ea * 255, dw = zalt::AlphaOf(d) * (255 - ea), total = sw + dw;
+                    expected = ((total + 127) / 255) << 24;
+                    for (int shift = 0; shift < 24; shift += 8) {
+                        const std::uint32_t sc = (s >> shift) & 0xFF, dc = (d >> shift) & 0xFF;
+                        expected |= ((sc * sw + dc * dw + total / 2) / total) << shift;
+                    }
+                }
+                ASSERT_EQ(dst->At(x, y), expected) << "x " << x << " y " << y << " weight " << weight;
+            }
+    }
+}
