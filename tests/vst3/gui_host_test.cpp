@@ -2,7 +2,6 @@
 // Zalt.so by path, embeds its view in a window of its own under a private
 // Xvfb, drives it with the X test extension (xdotool) and reads the screen
 // back. Every picture is compared with zalt-snapshot's for the same settings.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,6 +14,7 @@
 
 #include "editor/raster/raster_bitmap.h"
 #include "tools/zalt-snapshot/snapshot.h"
+#include "module_loader.h"
 #include "x11_host.h"
 
 namespace zalt::testing {
@@ -28,29 +28,9 @@ constexpr int kDriveLeft = 34, kDriveTop = 118, kDriveSize = 100;
 constexpr double kDrivePerPixel = 1.0 / (kDriveSize * 4.0);
 // Where the host puts its top-level window on the screen.
 constexpr int kHostX = 100, kHostY = 100;
-const unsigned char kClassIdBytes[16] = {0xF2, 0xAE, 0xE7, 0x0D, 0x00, 0xDE, 0x4F, 0x4E,
-                                         'M',  'd',  'L',  'w',  'Z',  'a',  'l',  't'};
-
-class Module {
+class Module : public LoadedModule {
 public:
-    Module() {
-        handle_ = dlopen(ZALT_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
-        if (!handle_) return;
-        auto entry = reinterpret_cast<bool (*)(void*)>(dlsym(handle_, "ModuleEntry"));
-        auto get = reinterpret_cast<IPluginFactory* (*)()>(dlsym(handle_, "GetPluginFactory"));
-        exit_ = reinterpret_cast<bool (*)()>(dlsym(handle_, "ModuleExit"));
-        if (entry && get && exit_ && entry(handle_)) factory = get();
-    }
-    ~Module() {
-        if (factory) factory->release();
-        if (exit_) exit_();
-        if (handle_) dlclose(handle_);
-    }
-    IPluginFactory* factory = nullptr;
-
-private:
-    void* handle_ = nullptr;
-    bool (*exit_)() = nullptr;
+    Module() : LoadedModule(ZALT_MODULE_PATH) {}
 };
 
 struct Instance {

@@ -7,18 +7,7 @@
 #include <string>
 
 #include "host_fakes.h"
-
-#if defined(_WIN32)
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
+#include "module_loader.h"
 
 namespace zalt::testing {
 namespace {
@@ -26,62 +15,10 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr ParamID kBypassId = 0x62706173;
 constexpr ParamID kPresetId = 0x70727374;
-// The class id as hosts compare it: the first two words in GUID byte order on
-// Windows, all four big-endian elsewhere.
-#if defined(_WIN32)
-const unsigned char kClassIdBytes[16] = {0x0D, 0xE7, 0xAE, 0xF2, 0xDE, 0x00, 0x4E, 0x4F,
-                                         'M',  'd',  'L',  'w',  'Z',  'a',  'l',  't'};
-#else
-const unsigned char kClassIdBytes[16] = {0xF2, 0xAE, 0xE7, 0x0D, 0x00, 0xDE, 0x4F, 0x4E,
-                                         'M',  'd',  'L',  'w',  'Z',  'a',  'l',  't'};
-#endif
-
-class Module {
+// The module under test, loaded as a host loads it.
+class Module : public LoadedModule {
 public:
-#if defined(_WIN32)
-    Module() {
-        handle_ = LoadLibraryA(ZALT_MODULE_PATH);
-        if (!handle_) return;
-        auto entry = reinterpret_cast<bool (*)()>(reinterpret_cast<void*>(GetProcAddress(handle_, "InitDll")));
-        auto get = reinterpret_cast<IPluginFactory* (*)()>(
-            reinterpret_cast<void*>(GetProcAddress(handle_, "GetPluginFactory")));
-        exit_ = reinterpret_cast<bool (*)()>(reinterpret_cast<void*>(GetProcAddress(handle_, "ExitDll")));
-        if (entry && get && exit_ && entry()) factory = get();
-    }
-    ~Module() {
-        if (factory) factory->release();
-        if (exit_) exit_();
-        if (handle_) FreeLibrary(handle_);
-    }
-    static std::string LoadError() { return "LoadLibrary error " + std::to_string(GetLastError()); }
-#else
-    Module() {
-        handle_ = dlopen(ZALT_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
-        if (!handle_) return;
-        auto entry = reinterpret_cast<bool (*)(void*)>(dlsym(handle_, "ModuleEntry"));
-        auto get = reinterpret_cast<IPluginFactory* (*)()>(dlsym(handle_, "GetPluginFactory"));
-        exit_ = reinterpret_cast<bool (*)()>(dlsym(handle_, "ModuleExit"));
-        if (entry && get && exit_ && entry(handle_)) factory = get();
-    }
-    ~Module() {
-        if (factory) factory->release();
-        if (exit_) exit_();
-        if (handle_) dlclose(handle_);
-    }
-    static std::string LoadError() {
-        const char* e = dlerror();
-        return e ? e : "";
-    }
-#endif
-    IPluginFactory* factory = nullptr;
-
-private:
-#if defined(_WIN32)
-    HMODULE handle_ = nullptr;
-#else
-    void* handle_ = nullptr;
-#endif
-    bool (*exit_)() = nullptr;
+    Module() : LoadedModule(ZALT_MODULE_PATH) {}
 };
 
 // One effect instance set up the way a host does it.
@@ -141,7 +78,7 @@ protected:
 };
 
 TEST_F(ModuleHost, FactoryAndClassInformationInAllThreeForms) {
-    ASSERT_NE(module.factory, nullptr) << Module::LoadError();
+    ASSERT_NE(module.factory, nullptr) << module.Error();
     PFactoryInfo fi{};
     ASSERT_EQ(module.factory->getFactoryInfo(&fi), kResultOk);
     EXPECT_STREQ(fi.vendor, "Mardlow");

@@ -15,13 +15,12 @@
 
 #include "editor/raster/raster_bitmap.h"
 #include "tests/vst3/host_fakes.h"
+#include "tests/vst3/module_loader.h"
 #include "tests/windows/win_test_support.h"
 
 namespace zalt::testing {
 namespace {
 
-const unsigned char kClassIdBytes[16] = {0x0D, 0xE7, 0xAE, 0xF2, 0xDE, 0x00, 0x4E, 0x4F,
-                                         'M',  'd',  'L',  'w',  'Z',  'a',  'l',  't'};
 constexpr const char* kEditorClass = "ZaltEditorWindow";
 
 int failures = 0;
@@ -78,17 +77,13 @@ std::vector<std::uint32_t> ReadReference(const char* path) {
 bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 int Run(const char* modulePath, const char* referencePath, const std::string& workdir) {
-    HMODULE module = LoadLibraryA(modulePath);
-    if (!module) {
-        std::printf("FAIL: cannot load %s (error %lu)\n", modulePath, GetLastError());
+    LoadedModule loaded(modulePath);
+    if (!loaded.factory) {
+        std::printf("FAIL: cannot load %s (%s)\n", modulePath, loaded.Error().c_str());
         return 1;
     }
-    auto init = reinterpret_cast<bool (*)()>(reinterpret_cast<void*>(GetProcAddress(module, "InitDll")));
-    auto exitDll = reinterpret_cast<bool (*)()>(reinterpret_cast<void*>(GetProcAddress(module, "ExitDll")));
-    auto get = reinterpret_cast<IPluginFactory* (*)()>(
-        reinterpret_cast<void*>(GetProcAddress(module, "GetPluginFactory")));
-    if (!init || !exitDll || !get || !init()) return 1;
-    IPluginFactory* factory = get();
+    const HMODULE module = loaded.NativeHandle();
+    IPluginFactory* factory = loaded.factory;
     {
         ParentWindow parent(100, 80, 304, 416);
         Effect fx(factory);
@@ -140,9 +135,6 @@ int Run(const char* modulePath, const char* referencePath, const std::string& wo
         fx2.view->removed();
         Check(!ClassRegistered(module, kEditorClass), "class unregistered after the second editor closed");
     }
-    factory->release();
-    exitDll();
-    FreeLibrary(module);
     return failures ? 1 : 0;
 }
 

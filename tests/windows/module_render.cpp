@@ -15,18 +15,7 @@
 #include <vector>
 
 #include "tests/vst3/host_fakes.h"
-
-#if defined(_WIN32)
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
+#include "tests/vst3/module_loader.h"
 
 namespace zalt::testing {
 namespace {
@@ -35,14 +24,6 @@ constexpr int kRate = 48000;
 constexpr int kFrames = kRate;  // one second
 constexpr int kBlock = 256;
 constexpr char kMagic[8] = {'Z', 'A', 'L', 'T', 'R', 'N', 'D', '1'};
-
-#if defined(_WIN32)
-const unsigned char kClassIdBytes[16] = {0x0D, 0xE7, 0xAE, 0xF2, 0xDE, 0x00, 0x4E, 0x4F,
-                                         'M',  'd',  'L',  'w',  'Z',  'a',  'l',  't'};
-#else
-const unsigned char kClassIdBytes[16] = {0xF2, 0xAE, 0xE7, 0x0D, 0x00, 0xDE, 0x4F, 0x4E,
-                                         'M',  'd',  'L',  'w',  'Z',  'a',  'l',  't'};
-#endif
 
 // The input uses only + − × ÷ on doubles, so both platforms build the same
 // bits: a 110 Hz triangle in the left channel, a 173 Hz one in the right,
@@ -62,30 +43,11 @@ std::vector<std::vector<double>> MakeInput() {
     return in;
 }
 
-using FactoryFn = IPluginFactory* (*)();
-
-IPluginFactory* LoadFactory(const char* path) {
-#if defined(_WIN32)
-    HMODULE m = LoadLibraryA(path);
-    if (!m) return nullptr;
-    auto init = reinterpret_cast<bool (*)()>(reinterpret_cast<void*>(GetProcAddress(m, "InitDll")));
-    auto get = reinterpret_cast<FactoryFn>(reinterpret_cast<void*>(GetProcAddress(m, "GetPluginFactory")));
-    if (!init || !get || !init()) return nullptr;
-    return get();
-#else
-    void* m = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-    if (!m) return nullptr;
-    auto init = reinterpret_cast<bool (*)(void*)>(dlsym(m, "ModuleEntry"));
-    auto get = reinterpret_cast<FactoryFn>(dlsym(m, "GetPluginFactory"));
-    if (!init || !get || !init(m)) return nullptr;
-    return get();
-#endif
-}
-
 int Render(const char* modulePath, const char* outPath) {
-    IPluginFactory* factory = LoadFactory(modulePath);
+    LoadedModule module(modulePath);
+    IPluginFactory* factory = module.factory;
     if (!factory) {
-        std::fprintf(stderr, "cannot load %s\n", modulePath);
+        std::fprintf(stderr, "cannot load %s: %s\n", modulePath, module.Error().c_str());
         return 2;
     }
     void* p = nullptr;
@@ -136,7 +98,6 @@ int Render(const char* modulePath, const char* outPath) {
     component->terminate();
     processor->release();
     component->release();
-    factory->release();
 
     std::FILE* f = std::fopen(outPath, "wb");
     if (!f) return 2;
