@@ -34,6 +34,7 @@ public:
     Control(const Control&) = delete;
     Control& operator=(const Control&) = delete;
 
+    // UI thread, no lock held, no allocation: pointer and key events.
     virtual void HandlePress(int x, int y, const MouseMods& mods);
     virtual void HandleRelease(int x, int y, const MouseMods& mods);
     virtual void HandleDrag(int x, int y, int dx, int dy, const MouseMods& mods);
@@ -42,15 +43,22 @@ public:
     virtual bool HandleKey(int x, int y, int keyCode);
     virtual void HandleHoverMove(int x, int y, const MouseMods& mods);
     virtual void HandleHoverLeave();
+    // UI thread during a paint pass; no lock, no allocation.
     virtual bool Paint(Graphics& graphics) = 0;
+    // Audio or UI thread; lock-free, no allocation (atomic fields only).
     virtual void ApplyHostValue(double v);
+    // UI thread; no lock, no allocation.
     virtual void AcceptEnteredText(const char* text);
     virtual void SetHidden(bool flag);
     virtual void SetGreyed(bool flag);
     virtual bool ContainsPoint(int x, int y) const;
+    // UI thread; with send, takes the processing lock inside the plug-in's
+    // ParameterEditedInEditor; no allocation.
     virtual void MarkDirty(bool send);
+    // UI thread (paint pass); lock-free, no allocation.
     virtual void MarkClean();
     virtual bool NeedsRepaint() const;
+    // Audio or UI thread; lock-free, no allocation.
     virtual void ApplyHostAuxValue(int bindingIndex, double v);
 
     double Value() const { return value_.load(std::memory_order_relaxed); }

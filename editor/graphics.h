@@ -56,6 +56,8 @@ public:
     Graphics& operator=(const Graphics&) = delete;
 
     // ---- Window-facing virtual operations (the seam) ----
+    // All on the user-interface thread without the processing lock; window
+    // creation and bitmap loading may allocate, painting does not.
     // Copies rectangle r of the surface to the window. Headless: nothing.
     virtual bool PaintScreen(const PixelRect& r);
     // Asks the window system to repaint r soon (without erasing); the repaint
@@ -73,6 +75,9 @@ public:
     virtual std::unique_ptr<RasterBitmap> LoadPlatformBitmap(int resourceId, const char* fileName);
 
     // ---- EditorLink ----
+    // ShowParamValue and ApplyHostValueAt: any thread (the audio thread for
+    // automation and the needle), lock-free, no allocation. CreateSurface:
+    // construction thread under the lock AttachEditor holds; allocates.
     void ShowParamValue(int index, double value, bool normalised) override;
     void CreateSurface() override;
     int ControlCount() const override { return static_cast<int>(controls_.size()); }
