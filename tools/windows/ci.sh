@@ -21,16 +21,7 @@ packages=(
   xvfb xdotool cmake build-essential pkg-config libgtest-dev
   libpng-dev zlib1g-dev libx11-dev libsndfile1-dev
 )
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  SUDO=""
-  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+bash tools/ensure-packages.sh "${packages[@]}"
 
 step "libpng and GoogleTest for Windows"
 mkdir -p "$build"
