@@ -57,6 +57,11 @@ public:
     bool bypassed = false;
     double storedSampleRate = 44100.0;
 
+protected:
+    // Block end: the meter's needle position to the editor's meter control.
+    // Audio thread with the lock held; lock-free, no allocation.
+    void HandNeedleToEditor();
+
 private:
     // What the block-start coefficients were last derived from. Deriving
     // them costs a few thousand instructions of exp/pow/sin/cos, so a block
@@ -77,7 +82,6 @@ private:
     void StartBlock();
     void ProcessMonoFrames(const double* in, double* out, std::int32_t frames);
     void ProcessStereoFrames(const double* inL, const double* inR, double* outL, double* outR, std::int32_t frames);
-    void HandNeedleToEditor();
 };
 
 }  // namespace zalt

@@ -209,10 +209,7 @@ void ReferenceZalt::ProcessBlock(double* const* inputs, double* const* outputs, 
         ProcessStereoFrames(inputs[0], inputs[1], outputs[0], outputs[1], frames);
     else if (haveMono)
         ProcessMonoFrames(inputs[0], outputs[0], frames);
-    const double needle = meter.NeedlePosition(vuMode);
-    EditorLink* editor = Editor();
-    if (editor && meterControlIndex >= 0 && meterControlIndex < editor->ControlCount())
-        editor->ApplyHostValueAt(meterControlIndex, needle);
+    HandNeedleToEditor();
 }
 
 void ReferenceZalt::ProcessMonoFrames(const double* in, double* out, std::int32_t frames) {
