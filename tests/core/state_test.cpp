@@ -5,23 +5,13 @@
 
 #include "core/plugin_base.h"
 #include "recording_plugin.h"
+#include "tests/support/zalt_parameter_table.h"
 
 using zalt::StateChunk;
 using zalt::testing::RecordingPlugin;
 
 namespace {
 
-// The effect's table, so the byte figures can be checked here in the core.
-void DefineTable(zalt::PluginBase& p) {
-    p.ParamAt(0)->Define("Input Trim", 0, -20, 20, 0.1, "dB");
-    p.ParamAt(1)->Define("Drive", 0, 0, 10, 0.01, "");
-    p.ParamAt(2)->Define("Output Compensation", 0, -20, 20, 0.1, "dB");
-    p.ParamAt(3)->Define("Asymmetry", 5, 0, 10, 0.01, "");
-    p.ParamAt(4)->Define("Freq Response", 0, -10, 10, 0.1, "");
-    p.ParamAt(5)->Define("Crosstalk Level", -90, -120, -60, 0.1, "dB");
-    p.ParamAt(6)->DefineEnumeration("VU Mode", 0, 3);
-    p.ParamAt(7)->DefineBoolean("Bypass", 0);
-}
 
 StateChunk ChunkOf(std::initializer_list<double> values, int truncateTo = -1) {
     StateChunk c;
@@ -38,7 +28,7 @@ StateChunk ChunkOf(std::initializer_list<double> values, int truncateTo = -1) {
 
 TEST(State, WriteStateBytes) {
     RecordingPlugin p;
-    DefineTable(p);
+    zalt::testing::DefineZaltParameterTable(p);
     StateChunk c;
     ASSERT_TRUE(p.WriteState(c));
     ASSERT_EQ(c.Size(), 64);
@@ -60,7 +50,7 @@ TEST(State, GetDoubleBounds) {
 
 TEST(State, ReadStateClampsAndNotifiesEveryParameter) {
     RecordingPlugin p;
-    DefineTable(p);
+    zalt::testing::DefineZaltParameterTable(p);
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
     StateChunk c = ChunkOf({25.0, -inf, nan, 3.0, 4.0, -100.0, 2.0, 1.0});
@@ -77,7 +67,7 @@ TEST(State, ReadStateClampsAndNotifiesEveryParameter) {
 
 TEST(State, ShortChunkAppliesWhatItCan) {
     RecordingPlugin p;
-    DefineTable(p);
+    zalt::testing::DefineZaltParameterTable(p);
     p.ParamAt(2)->SetValue(7.0);
     p.ParamAt(3)->SetValue(9.0);
     StateChunk c = ChunkOf({-3.0, 4.0, 11.0}, 20);
@@ -91,7 +81,7 @@ TEST(State, ShortChunkAppliesWhatItCan) {
 
 TEST(Presets, CaptureAndRecall) {
     RecordingPlugin p;
-    DefineTable(p);
+    zalt::testing::DefineZaltParameterTable(p);
     p.CapturePreset();
     EXPECT_TRUE(p.PresetAt(0)->initialised);
     EXPECT_STREQ(p.PresetAt(0)->name, "-");
@@ -110,7 +100,7 @@ TEST(Presets, CaptureAndRecall) {
 
 TEST(Presets, EmptySlotsBecomeNumberedUserPresets) {
     RecordingPlugin p(8, "1-1 2-2", 3, {}, 6, 1, false);
-    DefineTable(p);
+    zalt::testing::DefineZaltParameterTable(p);
     p.CapturePreset();
     p.ParamAt(1)->SetValue(3.0);
     EXPECT_TRUE(p.RecallPreset(2));

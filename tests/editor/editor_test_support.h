@@ -8,6 +8,7 @@
 #include "editor/graphics.h"
 #include "editor/raster/raster_bitmap.h"
 #include "tests/core/recording_plugin.h"
+#include "tests/support/zalt_parameter_table.h"
 
 namespace zalt::testing {
 
@@ -16,18 +17,7 @@ namespace zalt::testing {
 class EditorTestPlugin : public RecordingPlugin {
 public:
     EditorTestPlugin() {
-        ParamAt(0)->Define("Input Trim", 0, -20, 20, 0.1, "dB");
-        ParamAt(1)->Define("Drive", 0, 0, 10, 0.01, "");
-        ParamAt(2)->Define("Output Compensation", 0, -20, 20, 0.1, "dB");
-        ParamAt(3)->Define("Asymmetry", 5, 0, 10, 0.01, "");
-        ParamAt(4)->Define("Freq Response", 0, -10, 10, 0.1, "");
-        ParamAt(5)->Define("Crosstalk Level", -90, -120, -60, 0.1, "dB");
-        PlugParam* vu = ParamAt(6);
-        vu->DefineEnumeration("VU Mode", 0, 3);
-        vu->AddDisplayText(0, "Input");
-        vu->AddDisplayText(1, "RMS Difference Out-In");
-        vu->AddDisplayText(2, "Output");
-        ParamAt(7)->DefineBoolean("Bypass", 0);
+        DefineZaltParameterTable(*this);
     }
     std::vector<std::string> menus;
     void ShowHostParamMenu(int index, int x, int y) override {

@@ -8,23 +8,14 @@
 #include <vector>
 
 #include "vst3/vst3_plugin.h"
+#include "tests/support/zalt_parameter_table.h"
 
 namespace zalt::testing {
 
 class TestEffect : public Vst3Plugin {
 public:
     explicit TestEffect(bool* destroyed = nullptr) : destroyed_(destroyed) {
-        ParamAt(0)->Define("Input Trim", 0, -20, 20, 0.1, "dB");
-        ParamAt(1)->Define("Drive", 0, 0, 10, 0.01, "");
-        ParamAt(2)->Define("Output Compensation", 0, -20, 20, 0.1, "dB");
-        ParamAt(3)->Define("Asymmetry", 5, 0, 10, 0.01, "");
-        ParamAt(4)->Define("Freq Response", 0, -10, 10, 0.1, "");
-        ParamAt(5)->Define("Crosstalk Level", -90, -120, -60, 0.1, "dB");
-        ParamAt(6)->DefineEnumeration("VU Mode", 0, 3);
-        ParamAt(6)->AddDisplayText(0, "Input");
-        ParamAt(6)->AddDisplayText(1, "RMS Difference Out-In");
-        ParamAt(6)->AddDisplayText(2, "Output");
-        ParamAt(7)->DefineBoolean("Bypass", 0);
+        DefineZaltParameterTable(*this);
         CapturePreset();
     }
     ~TestEffect() override {
