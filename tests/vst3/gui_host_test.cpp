@@ -118,6 +118,20 @@ protected:
     void Run(int ms, int ticks = 0) {
         loop.Run(ms, ticks, host.Fd(), [this] { host.Drain(); });
     }
+    // Runs the host's loop (or, without one, just waits) until the editor in
+    // `in` shows `expected` or three seconds have passed, so a busy machine's
+    // slow server does not decide the result; answers the last difference.
+    int DifferenceOnceSettled(Window in, const std::vector<std::uint32_t>& expected, bool withLoop = true) {
+        int differing = DifferingPixels(EditorPixels(in), expected);
+        for (int waited = 0; differing != 0 && waited < 3000; waited += 100) {
+            if (withLoop)
+                Run(100);
+            else
+                usleep(100000);
+            differing = DifferingPixels(EditorPixels(in), expected);
+        }
+        return differing;
+    }
     std::vector<std::uint32_t> EditorPixels(Window in) {
         const Window child = host.FirstChild(in);
         if (!child) return {};
@@ -151,7 +165,7 @@ TEST_F(EditorOnScreen, ShowsTheSnapshotPictureAndFollowsAutomation) {
     EXPECT_EQ(loop.intervals, std::vector<int>{40});
     EXPECT_EQ(loop.fds.size(), 1u);
     Run(300);
-    EXPECT_EQ(DifferingPixels(EditorPixels(parent), Snapshot({})), 0);
+    EXPECT_EQ(DifferenceOnceSettled(parent, Snapshot({})), 0);
 
     // Host automation moves the knobs and the lamps; the picture follows
     // within two ticks.
@@ -380,7 +394,7 @@ TEST_F(EditorOnScreen, BadParentsAndOrderFaultsAnswerResultCodes) {
     // The plug-in still works: a new attach shows the editor.
     ASSERT_EQ(view->attached(reinterpret_cast<void*>(parent), "X11EmbedWindowID"), kResultOk);
     Run(300);
-    EXPECT_EQ(DifferingPixels(EditorPixels(parent), Snapshot({})), 0);
+    EXPECT_EQ(DifferenceOnceSettled(parent, Snapshot({})), 0);
     view->setFrame(nullptr);
     EXPECT_EQ(view->removed(), kResultOk);
     view->release();
@@ -399,10 +413,9 @@ TEST_F(EditorOnScreen, WithoutARunLoopTheEditorStillShows) {
         IPlugView* view = fx.View();
         view->setFrame(f);
         ASSERT_EQ(view->attached(reinterpret_cast<void*>(parent), "X11EmbedWindowID"), kResultOk);
-        // Nothing runs the editor's events here: give the server a moment to
-        // finish the editor's requests, then read what it shows.
-        usleep(200000);
-        EXPECT_EQ(DifferingPixels(EditorPixels(parent), Snapshot({"Drive=3"})), 0);
+        // Nothing runs the editor's events here: the server alone must bring
+        // the picture up once it has finished the editor's requests.
+        EXPECT_EQ(DifferenceOnceSettled(parent, Snapshot({"Drive=3"}), false), 0);
         EXPECT_EQ(view->removed(), kResultOk);
         view->release();
         EXPECT_EQ(host.ChildCount(parent), 0);
