@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "dsp/pipeline_isa.h"
 #include "effect/zalt.h"
 #include "reference_zalt.h"
 #ifdef ZALT_HAVE_LILV
@@ -122,9 +123,34 @@ int main(int argc, char** argv) {
                               }, {}});
     };
 
+    // The block path again with a narrower build of its loop forced than
+    // the one this processor gets.
+    namespace pl = zalt::pipeline;
+    const pl::Isa best = pl::ActiveIsa();
+    std::vector<pl::Isa> narrower;
+    for (pl::Isa isa : {pl::Isa::kBaseline})
+        if (static_cast<int>(isa) < static_cast<int>(best)) narrower.push_back(isa);
+    auto addBuild = [&](pl::Isa isa, const std::string& d, double drive, bool stereo) {
+        const std::string name = std::string(pl::IsaName(isa)) + " build, " + (stereo ? "stereo, " : "mono,   ") + d;
+        zalt::Zalt* p = Hosted<zalt::Zalt>(stereo, drive).release();
+        keep.emplace_back(p);
+        contenders.push_back({name, stereo ? 2 : 1, [p, &s, isa] {
+                                  pl::ForceIsa(isa);
+                                  double* ins[2] = {s.left.data(), s.right.data()};
+                                  double* outs[2] = {s.outLeft.data(), s.outRight.data()};
+                                  p->ProcessBlock(ins, outs, kBlock);
+                                  pl::ChooseBestIsa();
+                              }, {}});
+    };
+    std::printf("block loop build: %s\n", pl::IsaName(best));
+
     for (double drive : {0.0, 10.0}) {
         const std::string d = drive == 0.0 ? "defaults" : "Drive 10";
         add("zalt block path, stereo, " + d, Hosted<zalt::Zalt>(true, drive), true);
+        for (pl::Isa isa : narrower) {
+            addBuild(isa, d, drive, true);
+            addBuild(isa, d, drive, false);
+        }
         add("zalt reference,  stereo, " + d, Hosted<zalt::testing::ReferenceZalt>(true, drive), true);
         add("zalt block path, mono,   " + d, Hosted<zalt::Zalt>(false, drive), false);
         add("zalt reference,  mono,   " + d, Hosted<zalt::testing::ReferenceZalt>(false, drive), false);
@@ -196,6 +222,13 @@ int main(int argc, char** argv) {
               median("zalt block path, stereo, " + ds), " x");
         ratio(d, "reference / block path, mono", median("zalt reference,  mono,   " + ds),
               median("zalt block path, mono,   " + ds), " x");
+        for (pl::Isa isa : narrower) {
+            const std::string b = pl::IsaName(isa);
+            ratio(d, (b + " build / block path, stereo").c_str(), median(b + " build, stereo, " + ds),
+                  median("zalt block path, stereo, " + ds), "");
+            ratio(d, (b + " build / block path, mono").c_str(), median(b + " build, mono,   " + ds),
+                  median("zalt block path, mono,   " + ds), "");
+        }
         ratio(d, "32-bit / 64-bit host path", median("zalt 32-bit host path, " + ds),
               median("zalt 64-bit host path, " + ds), "");
 #ifdef ZALT_HAVE_LILV

@@ -1,6 +1,7 @@
 #include "dsp/saturation_engine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <type_traits>
 
@@ -69,6 +70,55 @@ void SaturationEngine::UpdateDrift(double driftBase, double sampleRate) {
     driftDepth = 0.5 * std::pow(driftBase, 5.0);
 }
 
+namespace pipeline {
+
+namespace {
+
+// 0: not asked yet; otherwise 1 + the Isa value. Constant-initialised, so it
+// is valid before any static constructor runs.
+std::atomic<int> chosenIsa{0};
+
+Isa BestIsa() {
+#if ZALT_PIPELINE_AVX
+    // Also covers the operating system: the compiler's run-time support
+    // reports AVX only when XGETBV shows the YMM state is saved across
+    // context switches.
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx")) return Isa::kAvx;
+#endif
+    return Isa::kBaseline;
+}
+
+}  // namespace
+
+bool IsaAvailable(Isa isa) { return static_cast<int>(isa) <= static_cast<int>(BestIsa()); }
+
+Isa ActiveIsa() {
+    int v = chosenIsa.load(std::memory_order_relaxed);
+    if (v == 0) {
+        v = 1 + static_cast<int>(BestIsa());
+        chosenIsa.store(v, std::memory_order_relaxed);
+    }
+    return static_cast<Isa>(v - 1);
+}
+
+bool ForceIsa(Isa isa) {
+    if (!IsaAvailable(isa)) return false;
+    chosenIsa.store(1 + static_cast<int>(isa), std::memory_order_relaxed);
+    return true;
+}
+
+void ChooseBestIsa() { chosenIsa.store(1 + static_cast<int>(BestIsa()), std::memory_order_relaxed); }
+
+const char* IsaName(Isa isa) {
+    switch (isa) {
+        case Isa::kAvx: return "AVX";
+        case Isa::kBaseline: break;
+    }
+    return "SSE2";
+}
+
+}  // namespace pipeline
 
 namespace {
 
@@ -100,13 +150,13 @@ struct ArraySink {
 void SaturationEngine::ProcessMonoBlock(const double* in, double* out, int frames) {
     ArraySource<double> source{in};
     ArraySink sink{out};
-    pipeline::Run<double, pipeline::UpMono, pipeline::MidMono>(*this, frames, source, sink);
+    pipeline::Run<double>(*this, frames, source, sink);
 }
 
 void SaturationEngine::ProcessStereoBlock(const double* in, double* out, int frames) {
     ArraySource<Double2> source{in};
     ArraySink sink{out};
-    pipeline::Run<Double2, pipeline::UpStereo, pipeline::MidStereo>(*this, frames, source, sink);
+    pipeline::Run<Double2>(*this, frames, source, sink);
 }
 
 double SaturationEngine::ProcessMono(double x) {

@@ -22,13 +22,13 @@ namespace zalt {
 // uses the left channel's members only.
 //
 // Frames are processed by the loop in saturation_pipeline.h, left and right
-// (or two allpass chains) side by side in two-lane vectors, with results
-// equal to the frame-by-frame formulas bit for bit. Of each half-band filter
-// only the phases that can reach the output are run: the interpolator's odd
-// phase only ever sees the inserted zeros, and of the decimator only chain A
-// on the even and chain B on the odd samples feed the kept output. So after a
-// block the decimator's other two phases hold stale values, which nothing
-// reads.
+// (or two allpass chains) side by side in two-lane vectors, four-lane ones
+// where the processor has AVX, with results equal to the frame-by-frame
+// formulas bit for bit. Of each half-band filter only the phases that can
+// reach the output are run: the interpolator's odd phase only ever sees the
+// inserted zeros, and of the decimator only chain A on the even and chain B
+// on the odd samples feed the kept output. So after a block the decimator's
+// other two phases hold stale values, which nothing reads.
 class SaturationEngine {
 public:
     struct Channel {

@@ -4,443 +4,33 @@
 #include <type_traits>
 #include <utility>
 
-#include "dsp/lane_filters.h"
-#include "dsp/saturation_engine.h"
-#include "dsp/simd2.h"
+#include "dsp/pipeline_isa.h"
+#include "dsp/pipeline_stages.h"
+#include "dsp/wide_stages.h"
 
 // Everything a frame does must inline into the one loop so that the
 // filters' working copies stay in locals; left to itself the compiler makes
 // calls of the per-frame steps and of the caller's source and sink.
 #if defined(__GNUC__) || defined(__clang__)
 #define ZALT_FLATTEN __attribute__((flatten))
+#define ZALT_ALWAYS_INLINE __attribute__((always_inline)) inline
 #else
 #define ZALT_FLATTEN
+#define ZALT_ALWAYS_INLINE inline
 #endif
 
 namespace zalt {
-
-// The saturation engine's frame loop, split in two halves that run one frame
-// apart: the front (drive, dither, pre-emphasis, drift and the leveller,
-// whose log/exp/sqrt feedback path is serial from frame to frame) of frame i
-// comes first in each iteration, then the back (interpolator, shaper,
-// decimator, tone chain and the caller's sink) of frame i − 1. The back has
-// no path into the next front, so it fills the time the leveller's chain
-// leaves idle. Every filter's working copy lives in locals for the whole
-// call; each lane evaluates the section's own formula in its operand order,
-// so results equal the frame-by-frame form bit for bit.
 namespace pipeline {
 
-// G = 25·10^(L/20); gain = G / √(G² + 1)
-inline double GainAtLevel(double L) {
-    const double G = 25.0 * std::exp(L * 0.1151292546497);
-    return G / std::sqrt(G * G + 1.0);
-}
-
-// One phase of a cascade of six z^-2 allpasses run at the frame rate,
-//   y_k[m] = a_k·(x_k[m] − y_k[m−1]) + x_k[m−1],  x_k = y_{k−1}, x_0 = input.
-// A section's last input is the previous section's last output, so the
-// state is the chain's last input plus the six last outputs.
-struct Chain6 {
-    Double2 a0, a1, a2, a3, a4, a5;
-    Double2 in, y0, y1, y2, y3, y4, y5;
-
-    Double2 Process(Double2 u) {
-        const Double2 n0 = (u - y0) * a0 + in;
-        const Double2 n1 = (n0 - y1) * a1 + y0;
-        const Double2 n2 = (n1 - y2) * a2 + y1;
-        const Double2 n3 = (n2 - y3) * a3 + y2;
-        const Double2 n4 = (n3 - y4) * a4 + y3;
-        const Double2 n5 = (n4 - y5) * a5 + y4;
-        in = u;
-        y0 = n0, y1 = n1, y2 = n2, y3 = n3, y4 = n4, y5 = n5;
-        return n5;
-    }
-};
-
-// Phase state in an AllpassSection after a whole frame: the even phase's
-// last input/output are (x1, y1), the odd phase's (x0, y0).
-inline double& PhaseX(AllpassSection& s, bool odd) { return odd ? s.x0 : s.x1; }
-inline double& PhaseY(AllpassSection& s, bool odd) { return odd ? s.y0 : s.y1; }
-
-inline Chain6 LoadChain(AllpassSection* c0, bool odd0, AllpassSection* c1, bool odd1) {
-    auto a = [&](int k) { return Set2(c0[k].a, c1[k].a); };
-    auto y = [&](int k) { return Set2(PhaseY(c0[k], odd0), PhaseY(c1[k], odd1)); };
-    return {a(0), a(1), a(2), a(3), a(4), a(5),
-            Set2(PhaseX(c0[0], odd0), PhaseX(c1[0], odd1)),
-            y(0), y(1), y(2), y(3), y(4), y(5)};
-}
-
-inline void StoreChain(const Chain6& chain, AllpassSection* c0, bool odd0, AllpassSection* c1,
-                       bool odd1) {
-    const Double2 ys[6] = {chain.y0, chain.y1, chain.y2, chain.y3, chain.y4, chain.y5};
-    for (int k = 0; k < 6; ++k) {
-        const Double2 x = k == 0 ? chain.in : ys[k - 1];
-        PhaseX(c0[k], odd0) = Lane0(x), PhaseX(c1[k], odd1) = Lane1(x);
-        PhaseY(c0[k], odd0) = Lane0(ys[k]), PhaseY(c1[k], odd1) = Lane1(ys[k]);
-    }
-}
-
-// Drive smoothing, dither, pre-emphasis, drift and the leveller. X is double
-// (mono, the left channel's members) or Double2 (stereo, one shared drift
-// and one leveller driven by the mid signal).
-template <class X>
-struct Front {
-    static constexpr bool kStereo = !std::is_same<X, double>::value;
-
-    NoiseSource ditherL, ditherR;
-    BiquadLanes<X> pre;
-    DriftModulator drift;
-    double smoothed, makeup, feedback, envelope, g;
-    double target, depth, coefficient, idleEnvelope, idleGain, levelOffset, slope;
-    // The drive smoother has reached a fixed point: smoothed, and so the
-    // makeup, are the same for every frame of the call.
-    bool settled;
-    // Both channels' dither generators stand at the same seed, so they
-    // produce the same values for as long as both advance together.
-    bool sameDither;
-
-    explicit Front(const SaturationEngine& e)
-        : ditherL(e.left.dither),
-          ditherR(e.right.dither),
-          pre(LoadPre(e)),
-          drift(e.drift),
-          smoothed(e.driveSmoothed),
-          makeup(e.makeup),
-          feedback(e.feedback),
-          envelope(e.compressor.envelope),
-          g(e.left.driftGain),
-          target(e.driveTarget),
-          depth(e.driftDepth),
-          coefficient(e.compressor.envelopeCoefficient),
-          idleEnvelope(e.idleEnvelope),
-          idleGain(e.idleGain),
-          levelOffset(e.compressor.levelOffset),
-          slope(e.compressor.slope),
-          settled(target * (1.0 - 0.999) + smoothed * 0.999 == smoothed),
-          sameDither(ditherL.seed == ditherR.seed) {
-        if (settled) makeup = 0.28061551207734 / smoothed;
-    }
-
-    static BiquadLanes<X> LoadPre(const SaturationEngine& e) {
-        if constexpr (kStereo) {
-            return LoadBiquads(e.left.pre, e.right.pre);
-        } else {
-            return LoadBiquad(e.left.pre);
-        }
-    }
-
-    // The leveller (LevelCompressor::GainFor), skipping the transcendental
-    // part while the level is certainly clamped to 0 dB.
-    double LevelGain(double u) {
-        envelope = (envelope - u) * coefficient + u;
-        if (std::fabs(envelope) < idleEnvelope) return idleGain;
-        double L = 8.685889638065037 * std::log(std::fabs(envelope)) + levelOffset;
-        if (L > 0.0) {
-            L = L * slope;
-        } else {
-            L = 0.0;
-        }
-        return GainAtLevel(L);
-    }
-
-    // Returns the shaper-bound sample; makeup and drift gain of the frame
-    // are left in makeup and g.
-    X Step(X in) {
-        if (!settled) {
-            smoothed = target * (1.0 - 0.999) + smoothed * 0.999;
-            makeup = 0.28061551207734 / smoothed;
-        }
-        X x;
-        if constexpr (kStereo) {
-            const double dL = ditherL.Next();
-            const double dR = sameDither ? dL : ditherR.Next();
-            x = Splat2(smoothed) * in + Splat2(1e-11) * Set2(dL, dR);
-        } else {
-            x = smoothed * in + 1e-11 * ditherL.Next();
-        }
-        x = pre.Tick(x);
-        g = 1.0 + depth * drift.Tick();
-        x = Broadcast(g, x) * x;
-        const double f = LevelGain(feedback * feedback);
-        const X xs = Broadcast(4.0 * f, x) * x;
-        if constexpr (kStereo) {
-            // Linked leveller: one tenth of the mid signal, (f·xR + f·xL)·0.05.
-            const Double2 fx = Splat2(f) * x;
-            feedback = (Lane1(fx) + Lane0(fx)) * 0.05;
-        } else {
-            feedback = 0.1 * f * x;
-        }
-        return xs;
-    }
-
-    void Store(SaturationEngine& e) const {
-        e.left.dither = ditherL;
-        e.drift = drift;
-        e.driveSmoothed = smoothed;
-        e.makeup = makeup;
-        e.feedback = feedback;
-        e.compressor.envelope = envelope;
-        e.left.driftGain = g;
-        if constexpr (kStereo) {
-            e.right.dither = sameDither ? ditherL : ditherR;
-            StoreBiquads(pre, e.left.pre, e.right.pre);
-            e.right.driftGain = g;
-        } else {
-            StoreBiquad(pre, e.left.pre);
-        }
-    }
-};
-
-// The waveshaper without a branch: with the sign of x choosing
-//   x > 0: s1 = P, c1 = 1/P, c2 = E,    s2 = 1
-//   else:  s1 = 1, c1 = 1,   c2 = E/N,  s2 = N
-// y = sat(s1·lp)·c1 − c2·sat(s2·lp²) is either branch exactly (a factor
-// of 1 changes nothing). E/N is the product E·(1/N) the formula forms.
-struct ShapeStereo {
-    Double2 in, rest, feed, gain, one, zero;
-    // Each choice as (value when x ≤ 0, bit difference to the x > 0 value).
-    Double2 scale1, scale1Diff, scale2, scale2Diff, weight1, weight1Diff, weight2, weight2Diff;
-    Double2 lp, previous;
-
-    ShapeStereo(const ShapeCoefficients& k, const Waveshaper& l, const Waveshaper& r)
-        : in(Splat2(k.shapeIn)),
-          rest(Splat2(k.shapeInRest)),
-          feed(Splat2(k.shapeOutFeed)),
-          gain(Splat2(k.shapeOutGain)),
-          one(Splat2(1.0)),
-          zero(Splat2(0.0)),
-          scale1(one),
-          scale1Diff(Xor2(Splat2(k.positive), one)),
-          scale2(Splat2(k.negative)),
-          scale2Diff(Xor2(one, scale2)),
-          weight1(one),
-          weight1Diff(Xor2(Splat2(k.positiveInverse), one)),
-          weight2(Splat2(k.evenAmount * k.negativeInverse)),
-          weight2Diff(Xor2(Splat2(k.evenAmount), weight2)),
-          lp(Set2(l.lp, r.lp)),
-          previous(Set2(l.previous, r.previous)) {}
-
-    Double2 Shape(Double2 x) {
-        lp = in * x + rest * lp;
-        const Double2 pos = Greater2(x, zero);
-        const Double2 t1 = SelectByDifference(pos, scale1, scale1Diff) * lp;
-        const Double2 t2 = SelectByDifference(pos, scale2, scale2Diff) * (lp * lp);
-        const Double2 sat1 = t1 / Sqrt2(t1 * t1 + one);
-        const Double2 sat2 = t2 / Sqrt2(t2 * t2 + one);
-        const Double2 y = sat1 * SelectByDifference(pos, weight1, weight1Diff) -
-                          SelectByDifference(pos, weight2, weight2Diff) * sat2;
-        const Double2 out = (y - feed * previous) * gain;
-        previous = y;
-        return out;
-    }
-
-    void Store(Waveshaper& l, Waveshaper& r) const {
-        l.lp = Lane0(lp), r.lp = Lane1(lp);
-        l.previous = Lane0(previous), r.previous = Lane1(previous);
-    }
-};
-
-// Mono: the two sat() of one step share a vector, lanes (s1·lp, s2·lp²).
-struct ShapeMono {
-    double in, rest, feed, gain;
-    // Each choice as (value when x ≤ 0, bit difference to the x > 0 value).
-    Double2 scale, scaleDiff, weight, weightDiff, one, zero;
-    double lp, previous;
-
-    ShapeMono(const ShapeCoefficients& k, const Waveshaper& w)
-        : in(k.shapeIn),
-          rest(k.shapeInRest),
-          feed(k.shapeOutFeed),
-          gain(k.shapeOutGain),
-          scale(Set2(1.0, k.negative)),
-          scaleDiff(Xor2(Set2(k.positive, 1.0), scale)),
-          weight(Set2(1.0, k.evenAmount * k.negativeInverse)),
-          weightDiff(Xor2(Set2(k.positiveInverse, k.evenAmount), weight)),
-          one(Splat2(1.0)),
-          zero(Splat2(0.0)),
-          lp(w.lp),
-          previous(w.previous) {}
-
-    double Shape(double x) {
-        lp = in * x + rest * lp;
-        const Double2 pos = Greater2(Splat2(x), zero);
-        const Double2 t = SelectByDifference(pos, scale, scaleDiff) * Set2(lp, lp * lp);
-        const Double2 sat = t / Sqrt2(t * t + one);
-        const Double2 w = SelectByDifference(pos, weight, weightDiff);
-        const double y = Lane0(sat) * Lane0(w) - Lane1(w) * Lane1(sat);
-        const double out = (y - feed * previous) * gain;
-        previous = y;
-        return out;
-    }
-
-    void Store(Waveshaper& w) const {
-        w.lp = lp;
-        w.previous = previous;
-    }
-};
-
-// makeup → de-emphasis → tone low-pass → low bump → treble → air
-// → ÷drift → DC blocker  dc ← dc·0.999 + y − y_prev.
-template <class T>
-struct Tail {
-    BiquadLanes<T> post, lowBump;
-    OnePoleLanes<T> tone, treble, air;
-    T dcState, dcPrevious;
-
-    T Process(T y, double makeup, double gain) {
-        const T s = y;
-        y = Broadcast(makeup, s) * y;
-        y = post.Tick(y);
-        y = tone.TickLowpass(y);
-        y = lowBump.Tick(y);
-        y = treble.TickHighShelf(y);
-        y = air.TickHighShelf(y);
-        y = y / Broadcast(gain, s);
-        dcState = dcState * Broadcast(0.999, s) + y - dcPrevious;
-        dcPrevious = y;
-        dcState = Flush(dcState);
-        return dcState;
-    }
-};
-
-// Interpolator fed 2·xs then 0: its odd phase stays +0.0 for ever, so the
-// two outputs of a frame are (A(2·xs) + 0)·½ and (0 + B(2·xs))·½; chain B's
-// odd output, the held value of the even step, is that +0.0.
-// Decimator: only chain A on the even and chain B on the odd samples reach
-// the kept output, y = (A(s0) + held)·½ with held = B(s1) of the previous
-// frame. So after a call the decimator's other two phases hold stale values,
-// which nothing reads.
-
-// Stereo: lanes are left and right throughout; a frame's two oversampled
-// samples travel as a pair of vectors.
-struct StereoPair {
-    Double2 v0, v1;
-};
-
-struct UpStereo {
-    Chain6 a, b;
-    explicit UpStereo(SaturationEngine& e)
-        : a(LoadChain(e.left.up.chainA, false, e.right.up.chainA, false)),
-          b(LoadChain(e.left.up.chainB, false, e.right.up.chainB, false)) {}
-    StereoPair Process(Double2 xs) {
-        const Double2 zero = Splat2(0.0), half = Splat2(0.5);
-        const Double2 u = Splat2(2.0) * xs;
-        return {(a.Process(u) + zero) * half, (zero + b.Process(u)) * half};
-    }
-    void Store(SaturationEngine& e) const {
-        StoreChain(a, e.left.up.chainA, false, e.right.up.chainA, false);
-        StoreChain(b, e.left.up.chainB, false, e.right.up.chainB, false);
-    }
-};
-
-// Shaper and decimator.
-struct MidStereo {
-    ShapeStereo shape;
-    Chain6 a, b;
-    Double2 held;
-    explicit MidStereo(SaturationEngine& e)
-        : shape(e.shaping, e.left.shaper, e.right.shaper),
-          a(LoadChain(e.left.down.chainA, false, e.right.down.chainA, false)),
-          b(LoadChain(e.left.down.chainB, true, e.right.down.chainB, true)),
-          held(Set2(e.left.down.held, e.right.down.held)) {}
-    Double2 Process(const StereoPair& v) {
-        const Double2 s0 = shape.Shape(v.v0);
-        const Double2 s1 = shape.Shape(v.v1);
-        const Double2 y = (a.Process(s0) + held) * Splat2(0.5);
-        held = b.Process(s1);
-        return y;
-    }
-    void Store(SaturationEngine& e) const {
-        shape.Store(e.left.shaper, e.right.shaper);
-        StoreChain(a, e.left.down.chainA, false, e.right.down.chainA, false);
-        StoreChain(b, e.left.down.chainB, true, e.right.down.chainB, true);
-        e.left.down.held = Lane0(held), e.right.down.held = Lane1(held);
-    }
-};
-
-// Mono: the half-band lanes are the two chains (interpolator: A and B on
-// the one input; decimator: A on the even, B on the odd sample), so a
-// frame's two oversampled samples are the lanes of one vector.
-struct UpMono {
-    Chain6 ab;
-    explicit UpMono(SaturationEngine& e)
-        : ab(LoadChain(e.left.up.chainA, false, e.left.up.chainB, false)) {}
-    Double2 Process(double xs) {
-        return (ab.Process(Splat2(2.0 * xs)) + Splat2(0.0)) * Splat2(0.5);
-    }
-    void Store(SaturationEngine& e) const {
-        StoreChain(ab, e.left.up.chainA, false, e.left.up.chainB, false);
-    }
-};
-
-struct MidMono {
-    ShapeMono shape;
-    Chain6 ab;
-    double held;
-    explicit MidMono(SaturationEngine& e)
-        : shape(e.shaping, e.left.shaper),
-          ab(LoadChain(e.left.down.chainA, false, e.left.down.chainB, true)),
-          held(e.left.down.held) {}
-    double Process(Double2 v) {
-        const double s0 = shape.Shape(Lane0(v));
-        const double s1 = shape.Shape(Lane1(v));
-        const Double2 o = ab.Process(Set2(s0, s1));
-        const double y = (Lane0(o) + held) * 0.5;
-        held = Lane1(o);
-        return y;
-    }
-    void Store(SaturationEngine& e) const {
-        shape.Store(e.left.shaper);
-        StoreChain(ab, e.left.down.chainA, false, e.left.down.chainB, true);
-        e.left.down.held = held;
-    }
-};
-
-inline Tail<Double2> LoadTail(SaturationEngine& e, Double2) {
-    const SaturationEngine::Channel& l = e.left;
-    const SaturationEngine::Channel& r = e.right;
-    return {LoadBiquads(l.post, r.post),
-            LoadBiquads(l.lowBump, r.lowBump),
-            LoadOnePoles(l.toneLowpass, r.toneLowpass),
-            LoadOnePoles(l.treble, r.treble),
-            LoadOnePoles(l.air, r.air),
-            Set2(l.dcState, r.dcState),
-            Set2(l.dcPrevious, r.dcPrevious)};
-}
-inline Tail<double> LoadTail(SaturationEngine& e, double) {
-    const SaturationEngine::Channel& c = e.left;
-    return {LoadBiquad(c.post),   LoadBiquad(c.lowBump), LoadOnePole(c.toneLowpass),
-            LoadOnePole(c.treble), LoadOnePole(c.air),   c.dcState,
-            c.dcPrevious};
-}
-inline void StoreTail(const Tail<Double2>& t, SaturationEngine& e) {
-    SaturationEngine::Channel& l = e.left;
-    SaturationEngine::Channel& r = e.right;
-    StoreBiquads(t.post, l.post, r.post);
-    StoreBiquads(t.lowBump, l.lowBump, r.lowBump);
-    StoreOnePoles(t.tone, l.toneLowpass, r.toneLowpass);
-    StoreOnePoles(t.treble, l.treble, r.treble);
-    StoreOnePoles(t.air, l.air, r.air);
-    l.dcState = Lane0(t.dcState), r.dcState = Lane1(t.dcState);
-    l.dcPrevious = Lane0(t.dcPrevious), r.dcPrevious = Lane1(t.dcPrevious);
-}
-inline void StoreTail(const Tail<double>& t, SaturationEngine& e) {
-    SaturationEngine::Channel& c = e.left;
-    StoreBiquad(t.post, c.post);
-    StoreBiquad(t.lowBump, c.lowBump);
-    StoreOnePole(t.tone, c.toneLowpass);
-    StoreOnePole(t.treble, c.treble);
-    StoreOnePole(t.air, c.air);
-    c.dcState = t.dcState;
-    c.dcPrevious = t.dcPrevious;
-}
-
 // The block loop. Frames go in runs of kRun, two runs in flight: one loop
-// takes run k through the front and the interpolator while it takes run
-// k − 1 through the shaper and the decimator (no path joins the two, so the
-// latter fills the time the leveller's serial chain leaves idle); a second
-// loop then takes run k − 1 through the tone chain into the sink. Each loop
-// is short enough per frame for several frames to be in flight at once.
+// takes run k through the front (and, in mono, the interpolator) while it
+// takes run k − 1 through the shaper and the decimator (no path joins the
+// two, so the latter fills the time the leveller's serial chain leaves
+// idle); then run k − 1 goes through the two halves of the tone chain and
+// into the sink, each in a loop of its own. A processor keeps only so many
+// operations in flight: loops this short per frame let several frames
+// overlap, where one long loop body would keep them waiting on each other's
+// chains of dependent operations.
 //
 // source(i) returns frame i's input record: its member `in` (X) enters the
 // front, and the whole record comes back to sink(i, output, record) with the
@@ -449,9 +39,8 @@ inline void StoreTail(const Tail<double>& t, SaturationEngine& e) {
 // local copies, written back at the end: state reached through a reference
 // would be stored and reloaded around every store to the output.
 template <class X, class Up, class Mid, class SourceState, class SinkState>
-ZALT_FLATTEN void Run(SaturationEngine& e, int frames, SourceState& sourceState,
-                      SinkState& sinkState) {
-    if (frames <= 0) return;
+ZALT_ALWAYS_INLINE void RunLoop(SaturationEngine& e, int frames, SourceState& sourceState,
+                                SinkState& sinkState) {
     SourceState source = sourceState;
     SinkState sink = sinkState;
     constexpr int kRun = 64;
@@ -460,7 +49,10 @@ ZALT_FLATTEN void Run(SaturationEngine& e, int frames, SourceState& sourceState,
     Record records[2][kRun];
     U upsampled[2][kRun];
     double makeup[2][kRun], gain[2][kRun];
-    X mid[kRun];
+    X mid[kRun], xs[kRun];
+    // Stereo gains from taking the interpolator out of the front's loop into
+    // one of its own; mono loses.
+    constexpr bool kUpApart = !std::is_same<X, double>::value;
 
     Front<X> front(e);
     Up up(e);
@@ -469,7 +61,11 @@ ZALT_FLATTEN void Run(SaturationEngine& e, int frames, SourceState& sourceState,
 
     auto frontStep = [&](int slot, int start, int i) {
         records[slot][i] = source(start + i);
-        upsampled[slot][i] = up.Process(front.Step(records[slot][i].in));
+        if constexpr (kUpApart) {
+            xs[i] = front.Step(records[slot][i].in);
+        } else {
+            upsampled[slot][i] = up.Process(front.Step(records[slot][i].in));
+        }
         makeup[slot][i] = front.makeup;
         gain[slot][i] = front.g;
     };
@@ -484,10 +80,14 @@ ZALT_FLATTEN void Run(SaturationEngine& e, int frames, SourceState& sourceState,
             mid[i] = shapeDown.Process(upsampled[previous][i]);
         }
         for (int j = i; j < count; ++j) frontStep(slot, start, j);
+        if constexpr (kUpApart)
+            for (int j = 0; j < count; ++j) upsampled[slot][j] = up.Process(xs[j]);
         for (int j = i; j < previousCount; ++j) mid[j] = shapeDown.Process(upsampled[previous][j]);
         for (int j = 0; j < previousCount; ++j)
-            sink(previousStart + j, tail.Process(mid[j], makeup[previous][j], gain[previous][j]),
-                 records[previous][j]);
+            mid[j] = tail.First(mid[j], makeup[previous][j]);
+        for (int j = 0; j < previousCount; ++j)
+            mid[j] = tail.Second(mid[j], gain[previous][j]);
+        for (int j = 0; j < previousCount; ++j) sink(previousStart + j, mid[j], records[previous][j]);
         if (count == 0) break;
         previousStart = start;
         previousCount = count;
@@ -498,6 +98,41 @@ ZALT_FLATTEN void Run(SaturationEngine& e, int frames, SourceState& sourceState,
     StoreTail(tail, e);
     sourceState = source;
     sinkState = sink;
+}
+
+// One build of the loop per instruction set, each with everything in it
+// inlined and compiled for that set.
+template <class X, class SourceState, class SinkState>
+ZALT_FLATTEN void RunBaseline(SaturationEngine& e, int frames, SourceState& source, SinkState& sink) {
+    if constexpr (std::is_same<X, double>::value) {
+        RunLoop<X, UpMono, MidMono>(e, frames, source, sink);
+    } else {
+        RunLoop<X, UpStereo, MidStereo>(e, frames, source, sink);
+    }
+}
+
+#if ZALT_PIPELINE_AVX
+template <class X, class SourceState, class SinkState>
+ZALT_AVX ZALT_FLATTEN void RunAvx(SaturationEngine& e, int frames, SourceState& source, SinkState& sink) {
+    if constexpr (std::is_same<X, double>::value) {
+        RunLoop<X, UpMono, MidMonoWide>(e, frames, source, sink);
+    } else {
+        RunLoop<X, UpStereoWide, MidStereoWide>(e, frames, source, sink);
+    }
+}
+#endif
+
+// X is double (mono) or Double2 (stereo, lanes left and right).
+template <class X, class SourceState, class SinkState>
+void Run(SaturationEngine& e, int frames, SourceState& source, SinkState& sink) {
+    if (frames <= 0) return;
+#if ZALT_PIPELINE_AVX
+    switch (ActiveIsa()) {
+        case Isa::kAvx: RunAvx<X>(e, frames, source, sink); return;
+        case Isa::kBaseline: break;
+    }
+#endif
+    RunBaseline<X>(e, frames, source, sink);
 }
 
 }  // namespace pipeline

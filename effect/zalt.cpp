@@ -266,7 +266,7 @@ struct StereoSink {
 void Zalt::ProcessMonoFrames(const double* in, double* out, std::int32_t frames) {
     MonoSource source{in, inputGain, ramp, wetMix, bypassed};
     MonoSink sink{out, outputGain, noiseLevel, LoadBiquad(noiseShapeLeft), noiseLeft, meter, MeanSquares(meter.rms), vuMode == 0};
-    pipeline::Run<double, pipeline::UpMono, pipeline::MidMono>(engine, frames, source, sink);
+    pipeline::Run<double>(engine, frames, source, sink);
     sink.squares.Store(sink.meter.rms);
     if (frames > 0) sink.meter.Read();
     meter = sink.meter;
@@ -284,7 +284,7 @@ void Zalt::ProcessStereoFrames(const double* inL, const double* inR, double* out
     StereoSink sink{outL, outR, Splat2(outputGain), Splat2(noiseLevel),
                     LoadBiquads(noiseShapeLeft, noiseShapeRight), noiseLeft, noiseRight, meter,
                     vuMode == 0, noiseLeft.seed == noiseRight.seed};
-    pipeline::Run<Double2, pipeline::UpStereo, pipeline::MidStereo>(engine, frames, source, sink);
+    pipeline::Run<Double2>(engine, frames, source, sink);
     if (frames > 0) sink.meter.Read();
     meter = sink.meter;
     noiseLeft = sink.noiseL;

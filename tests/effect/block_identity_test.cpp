@@ -6,8 +6,10 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "dsp/pipeline_isa.h"
 #include "effect_fixture.h"
 #include "reference_zalt.h"
 
@@ -137,9 +139,33 @@ bool AlwaysMono(int) { return false; }
 // exactly where the stereo path expects it and the other way round.
 bool Alternating(int block) { return (block / 5) % 2 == 0; }
 
+// Every case runs once per build of the block loop; a build this processor
+// cannot run is skipped, never silently replaced by another.
+class BlockIdentity : public ::testing::TestWithParam<pipeline::Isa> {
+protected:
+    void SetUp() override {
+        if (!pipeline::ForceIsa(GetParam()))
+            GTEST_SKIP() << "this processor cannot run the " << pipeline::IsaName(GetParam()) << " build";
+    }
+    void TearDown() override { pipeline::ChooseBestIsa(); }
+};
+
+std::string BuildName(const ::testing::TestParamInfo<pipeline::Isa>& info) {
+    switch (info.param) {
+        case pipeline::Isa::kAvx: return "Avx";
+        case pipeline::Isa::kBaseline: break;
+    }
+    return "Sse2";
+}
+
 }  // namespace
 
-TEST(BlockIdentity, MatchesTheFrameByFrameFormBitForBit) {
+INSTANTIATE_TEST_SUITE_P(Builds, BlockIdentity,
+                         ::testing::Values(pipeline::Isa::kBaseline, pipeline::Isa::kAvx),
+                         BuildName);
+
+TEST_P(BlockIdentity, MatchesTheFrameByFrameFormBitForBit) {
+    ASSERT_EQ(pipeline::ActiveIsa(), GetParam());
     const Scenario scenarios[] = {
         {"stereo", true, AlwaysStereo},
         {"mono", true, AlwaysMono},
@@ -156,7 +182,8 @@ TEST(BlockIdentity, MatchesTheFrameByFrameFormBitForBit) {
 
 // Many blocks at one hard setting: the leveller reducing gain for a long
 // stretch at full drive, asymmetry and treble, crosstalk at its loudest.
-TEST(BlockIdentity, LongRunAtFullDriveMatches) {
+TEST_P(BlockIdentity, LongRunAtFullDriveMatches) {
+    ASSERT_EQ(pipeline::ActiveIsa(), GetParam());
     for (bool stereo : {true, false}) {
         auto fast = MakeHostedZalt(44100, 512, stereo);
         auto slow = std::make_unique<ReferenceZalt>();

@@ -1,0 +1,206 @@
+#pragma once
+#include "dsp/pipeline_stages.h"
+#include "dsp/simd4.h"
+
+// The back half of the engine for the AVX builds of the block loop: the
+// same formulas as the stages in pipeline_stages.h, with four lanes where
+// the two-lane forms run two vectors side by side. Stereo runs chain A and
+// chain B of a half-band filter in one register, lanes (A left, A right,
+// B left, B right), and shapes a frame's two oversampled samples together:
+// only the shaper's low-pass, a recurrence, is worked one sample after the
+// other. Every function here runs in AVX code only (see simd4.h).
+#if ZALT_PIPELINE_AVX
+
+namespace zalt {
+namespace pipeline {
+
+// Chain6 with four lanes.
+struct Chain6x4 {
+    Double4 a0, a1, a2, a3, a4, a5;
+    Double4 in, y0, y1, y2, y3, y4, y5;
+
+    ZALT_AVX Chain6x4(const Chain6& low, const Chain6& high)
+        : a0(Join4(low.a0, high.a0)),
+          a1(Join4(low.a1, high.a1)),
+          a2(Join4(low.a2, high.a2)),
+          a3(Join4(low.a3, high.a3)),
+          a4(Join4(low.a4, high.a4)),
+          a5(Join4(low.a5, high.a5)),
+          in(Join4(low.in, high.in)),
+          y0(Join4(low.y0, high.y0)),
+          y1(Join4(low.y1, high.y1)),
+          y2(Join4(low.y2, high.y2)),
+          y3(Join4(low.y3, high.y3)),
+          y4(Join4(low.y4, high.y4)),
+          y5(Join4(low.y5, high.y5)) {}
+
+    ZALT_AVX Double4 Process(Double4 u) {
+        const Double4 n0 = (u - y0) * a0 + in;
+        const Double4 n1 = (n0 - y1) * a1 + y0;
+        const Double4 n2 = (n1 - y2) * a2 + y1;
+        const Double4 n3 = (n2 - y3) * a3 + y2;
+        const Double4 n4 = (n3 - y4) * a4 + y3;
+        const Double4 n5 = (n4 - y5) * a5 + y4;
+        in = u;
+        y0 = n0, y1 = n1, y2 = n2, y3 = n3, y4 = n4, y5 = n5;
+        return n5;
+    }
+
+    // The low or high two lanes as a Chain6 (coefficients included).
+    ZALT_AVX Chain6 LowHalf() const {
+        return {Low(a0), Low(a1), Low(a2), Low(a3), Low(a4), Low(a5), Low(in),
+                Low(y0), Low(y1), Low(y2), Low(y3), Low(y4), Low(y5)};
+    }
+    ZALT_AVX Chain6 HighHalf() const {
+        return {High(a0), High(a1), High(a2), High(a3), High(a4), High(a5), High(in),
+                High(y0), High(y1), High(y2), High(y3), High(y4), High(y5)};
+    }
+};
+
+// Interpolator: chains A and B take the same input, so one register holds
+// both; the result is the frame's two oversampled samples, (A(2·xs)+0)·½ in
+// the low lanes and (0+B(2·xs))·½ in the high ones (x + 0 = 0 + x exactly).
+struct UpStereoWide {
+    Chain6x4 ab;
+
+    ZALT_AVX explicit UpStereoWide(SaturationEngine& e)
+        : ab(LoadChain(e.left.up.chainA, false, e.right.up.chainA, false),
+             LoadChain(e.left.up.chainB, false, e.right.up.chainB, false)) {}
+
+    ZALT_AVX Double4 Process(Double2 xs) {
+        const Double2 u = Splat2(2.0) * xs;
+        return (ab.Process(Join4(u, u)) + Splat4(0.0)) * Splat4(0.5);
+    }
+
+    ZALT_AVX void Store(SaturationEngine& e) const {
+        StoreChain(ab.LowHalf(), e.left.up.chainA, false, e.right.up.chainA, false);
+        StoreChain(ab.HighHalf(), e.left.up.chainB, false, e.right.up.chainB, false);
+    }
+};
+
+// Shaper (ShapeStereo's formulas, lanes: sample 0 left/right, sample 1
+// left/right) and decimator (chain A on sample 0, chain B on sample 1).
+struct MidStereoWide {
+    Double2 in, rest, lp;
+    Double4 feed, gain, zero;
+    Double4 scale1, scale1Diff, scale2, scale2Diff, weight1, weight1Diff, weight2, weight2Diff;
+    Double2 previous;
+    Chain6x4 ab;
+    Double2 held;
+
+    ZALT_AVX explicit MidStereoWide(SaturationEngine& e)
+        : MidStereoWide(ShapeStereo(e.shaping, e.left.shaper, e.right.shaper), e) {}
+
+    ZALT_AVX MidStereoWide(const ShapeStereo& s, SaturationEngine& e)
+        : in(s.in),
+          rest(s.rest),
+          lp(s.lp),
+          feed(Splat4(s.feed)),
+          gain(Splat4(s.gain)),
+          zero(Splat4(0.0)),
+          scale1(Splat4(s.scale1)),
+          scale1Diff(Splat4(s.scale1Diff)),
+          scale2(Splat4(s.scale2)),
+          scale2Diff(Splat4(s.scale2Diff)),
+          weight1(Splat4(s.weight1)),
+          weight1Diff(Splat4(s.weight1Diff)),
+          weight2(Splat4(s.weight2)),
+          weight2Diff(Splat4(s.weight2Diff)),
+          previous(s.previous),
+          ab(LoadChain(e.left.down.chainA, false, e.right.down.chainA, false),
+             LoadChain(e.left.down.chainB, true, e.right.down.chainB, true)),
+          held(Set2(e.left.down.held, e.right.down.held)) {}
+
+    ZALT_AVX Double2 Process(Double4 v) {
+        const Double2 lp0 = in * Low(v) + rest * lp;
+        lp = in * High(v) + rest * lp0;
+        const Double4 p = Join4(lp0, lp);
+        const Double4 pos = Greater4(v, zero);
+        Double4 t1 = SelectByDifference(pos, scale1, scale1Diff) * p;
+        Double4 t2 = SelectByDifference(pos, scale2, scale2Diff) * (p * p);
+        const Double4 one = Splat4(1.0);
+        t1 = t1 / Sqrt4(t1 * t1 + one);
+        t2 = t2 / Sqrt4(t2 * t2 + one);
+        const Double4 y = t1 * SelectByDifference(pos, weight1, weight1Diff) -
+                          SelectByDifference(pos, weight2, weight2Diff) * t2;
+        const Double4 out = (y - feed * Join4(previous, Low(y))) * gain;
+        previous = High(y);
+        const Double4 d = ab.Process(out);
+        const Double2 result = (Low(d) + held) * Splat2(0.5);
+        held = High(d);
+        return result;
+    }
+
+    ZALT_AVX void Store(SaturationEngine& e) const {
+        e.left.shaper.lp = Lane0(lp), e.right.shaper.lp = Lane1(lp);
+        e.left.shaper.previous = Lane0(previous), e.right.shaper.previous = Lane1(previous);
+        StoreChain(ab.LowHalf(), e.left.down.chainA, false, e.right.down.chainA, false);
+        StoreChain(ab.HighHalf(), e.left.down.chainB, true, e.right.down.chainB, true);
+        e.left.down.held = Lane0(held), e.right.down.held = Lane1(held);
+    }
+};
+
+// Mono shaper with both samples' sat() pairs in one register, lanes
+// (s1·lp₀, s2·lp₀², s1·lp₁, s2·lp₁²); the decimator as in MidMono.
+struct MidMonoWide {
+    double in, rest, feed, gain;
+    Double2 scale, scaleDiff, weight, weightDiff, zero;
+    Double4 one;
+    double lp, previous;
+    Chain6 ab;
+    double held;
+
+    ZALT_AVX explicit MidMonoWide(SaturationEngine& e)
+        : MidMonoWide(ShapeMono(e.shaping, e.left.shaper), e) {}
+
+    ZALT_AVX MidMonoWide(const ShapeMono& s, SaturationEngine& e)
+        : in(s.in),
+          rest(s.rest),
+          feed(s.feed),
+          gain(s.gain),
+          scale(s.scale),
+          scaleDiff(s.scaleDiff),
+          weight(s.weight),
+          weightDiff(s.weightDiff),
+          zero(s.zero),
+          one(Splat4(1.0)),
+          lp(s.lp),
+          previous(s.previous),
+          ab(LoadChain(e.left.down.chainA, false, e.left.down.chainB, true)),
+          held(e.left.down.held) {}
+
+    ZALT_AVX double Process(Double2 v) {
+        const double x0 = Lane0(v), x1 = Lane1(v);
+        const double lp0 = in * x0 + rest * lp;
+        lp = in * x1 + rest * lp0;
+        const Double2 pos0 = Greater2(Splat2(x0), zero);
+        const Double2 pos1 = Greater2(Splat2(x1), zero);
+        const Double4 t = Join4(SelectByDifference(pos0, scale, scaleDiff) * Set2(lp0, lp0 * lp0),
+                                SelectByDifference(pos1, scale, scaleDiff) * Set2(lp, lp * lp));
+        const Double4 sat = t / Sqrt4(t * t + one);
+        const Double2 w0 = SelectByDifference(pos0, weight, weightDiff);
+        const Double2 w1 = SelectByDifference(pos1, weight, weightDiff);
+        const Double2 sat0 = Low(sat), sat1 = High(sat);
+        const double y0 = Lane0(sat0) * Lane0(w0) - Lane1(w0) * Lane1(sat0);
+        const double y1 = Lane0(sat1) * Lane0(w1) - Lane1(w1) * Lane1(sat1);
+        const double s0 = (y0 - feed * previous) * gain;
+        const double s1 = (y1 - feed * y0) * gain;
+        previous = y1;
+        const Double2 o = ab.Process(Set2(s0, s1));
+        const double y = (Lane0(o) + held) * 0.5;
+        held = Lane1(o);
+        return y;
+    }
+
+    ZALT_AVX void Store(SaturationEngine& e) const {
+        e.left.shaper.lp = lp;
+        e.left.shaper.previous = previous;
+        StoreChain(ab, e.left.down.chainA, false, e.left.down.chainB, true);
+        e.left.down.held = held;
+    }
+};
+
+}  // namespace pipeline
+}  // namespace zalt
+
+#endif
