@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,13 @@
 
 using namespace zalt;
 using namespace zalt::testing;
+
+namespace zalt {
+namespace pipeline {
+// Names the build in failure messages.
+void PrintTo(Isa isa, std::ostream* os) { *os << IsaName(isa); }
+}  // namespace pipeline
+}  // namespace zalt
 
 namespace {
 

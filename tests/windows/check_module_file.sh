@@ -1,6 +1,8 @@
 #!/bin/sh
-# The Windows module imports only system DLLs and exports exactly its three
-# entry points.
+# The Windows module imports only system DLLs, exports exactly its three
+# entry points, and has no aligned 32-byte moves: GCC cannot align stack
+# slots to 32 bytes on 64-bit Windows, so an aligned AVX load or store of a
+# spilled register would fault whenever the slot happens to be misaligned.
 set -eu
 objdump=$1
 dll=$2
@@ -19,5 +21,9 @@ for d in $imports; do
   esac
 done
 [ "$exports" = "ExitDll GetPluginFactory InitDll " ] || { echo "FAIL: exports differ"; status=1; }
+code=$($objdump -d --no-show-raw-insn "$dll")
+printf '%s\n' "$code" | grep -q 'ymm' || { echo "FAIL: no AVX code found (is the AVX build of the block loop missing?)"; status=1; }
+aligned=$(printf '%s\n' "$code" | grep -E 'vmov(apd|aps|dqa|dqa64|ntpd|ntps|ntdq)[[:space:]].*ymm' || true)
+[ -z "$aligned" ] || { echo "FAIL: aligned 32-byte moves:"; printf '%s\n' "$aligned" | head -5; status=1; }
 [ $status -eq 0 ] && echo OK
 exit $status
