@@ -11,6 +11,8 @@ packages=(
 )
 # Ardour 7 is the real VST 3 host the tests load the module into.
 packages+=(ardour)
+# effect_compare_bench hosts a peer saturation plug-in through lilv.
+packages+=(liblilv-dev calf-plugins)
 # Sanitizer and fuzzing builds use clang's runtime (libFuzzer).
 if [ "${1:-}" = "--hardening" ]; then
   packages=(clang-14 libclang-rt-14-dev llvm-14)
