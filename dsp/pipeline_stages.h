@@ -6,6 +6,17 @@
 #include "dsp/saturation_engine.h"
 #include "dsp/simd2.h"
 
+// Everything a frame does must inline into the one loop so that the
+// filters' working copies stay in locals; left to itself the compiler makes
+// calls of the per-frame steps and of the caller's source and sink.
+#if defined(__GNUC__) || defined(__clang__)
+#define ZALT_FLATTEN __attribute__((flatten))
+#define ZALT_ALWAYS_INLINE __attribute__((always_inline)) inline
+#else
+#define ZALT_FLATTEN
+#define ZALT_ALWAYS_INLINE inline
+#endif
+
 namespace zalt {
 
 // The stages of the saturation engine's block loop (saturation_pipeline.h):
@@ -28,21 +39,26 @@ inline double GainAtLevel(double L) {
 //   y_k[m] = a_k·(x_k[m] − y_k[m−1]) + x_k[m−1],  x_k = y_{k−1}, x_0 = input.
 // A section's last input is the previous section's last output, so the
 // state is the chain's last input plus the six last outputs.
+// V is the lane type; always inlined, so the four-lane form becomes AVX
+// code inside its AVX caller.
+template <class V, class Chain>
+ZALT_ALWAYS_INLINE V StepChain6(Chain& c, V u) {
+    const V n0 = (u - c.y0) * c.a0 + c.in;
+    const V n1 = (n0 - c.y1) * c.a1 + c.y0;
+    const V n2 = (n1 - c.y2) * c.a2 + c.y1;
+    const V n3 = (n2 - c.y3) * c.a3 + c.y2;
+    const V n4 = (n3 - c.y4) * c.a4 + c.y3;
+    const V n5 = (n4 - c.y5) * c.a5 + c.y4;
+    c.in = u;
+    c.y0 = n0, c.y1 = n1, c.y2 = n2, c.y3 = n3, c.y4 = n4, c.y5 = n5;
+    return n5;
+}
+
 struct Chain6 {
     Double2 a0, a1, a2, a3, a4, a5;
     Double2 in, y0, y1, y2, y3, y4, y5;
 
-    Double2 Process(Double2 u) {
-        const Double2 n0 = (u - y0) * a0 + in;
-        const Double2 n1 = (n0 - y1) * a1 + y0;
-        const Double2 n2 = (n1 - y2) * a2 + y1;
-        const Double2 n3 = (n2 - y3) * a3 + y2;
-        const Double2 n4 = (n3 - y4) * a4 + y3;
-        const Double2 n5 = (n4 - y5) * a5 + y4;
-        in = u;
-        y0 = n0, y1 = n1, y2 = n2, y3 = n3, y4 = n4, y5 = n5;
-        return n5;
-    }
+    Double2 Process(Double2 u) { return StepChain6(*this, u); }
 };
 
 // Phase state in an AllpassSection after a whole frame: the even phase's

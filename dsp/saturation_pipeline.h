@@ -8,17 +8,6 @@
 #include "dsp/pipeline_stages.h"
 #include "dsp/wide_stages.h"
 
-// Everything a frame does must inline into the one loop so that the
-// filters' working copies stay in locals; left to itself the compiler makes
-// calls of the per-frame steps and of the caller's source and sink.
-#if defined(__GNUC__) || defined(__clang__)
-#define ZALT_FLATTEN __attribute__((flatten))
-#define ZALT_ALWAYS_INLINE __attribute__((always_inline)) inline
-#else
-#define ZALT_FLATTEN
-#define ZALT_ALWAYS_INLINE inline
-#endif
-
 namespace zalt {
 namespace pipeline {
 

@@ -34,17 +34,7 @@ struct Chain6x4 {
           y4(Join4(low.y4, high.y4)),
           y5(Join4(low.y5, high.y5)) {}
 
-    ZALT_AVX Double4 Process(Double4 u) {
-        const Double4 n0 = (u - y0) * a0 + in;
-        const Double4 n1 = (n0 - y1) * a1 + y0;
-        const Double4 n2 = (n1 - y2) * a2 + y1;
-        const Double4 n3 = (n2 - y3) * a3 + y2;
-        const Double4 n4 = (n3 - y4) * a4 + y3;
-        const Double4 n5 = (n4 - y5) * a5 + y4;
-        in = u;
-        y0 = n0, y1 = n1, y2 = n2, y3 = n3, y4 = n4, y5 = n5;
-        return n5;
-    }
+    ZALT_AVX Double4 Process(Double4 u) { return StepChain6(*this, u); }
 
     // The low or high two lanes as a Chain6 (coefficients included).
     ZALT_AVX Chain6 LowHalf() const {
