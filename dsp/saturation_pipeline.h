@@ -104,7 +104,7 @@ ZALT_FLATTEN void RunBaseline(SaturationEngine& e, int frames, SourceState& sour
 template <class X, class SourceState, class SinkState>
 ZALT_AVX ZALT_FLATTEN void RunAvx(SaturationEngine& e, int frames, SourceState& source, SinkState& sink) {
     if constexpr (std::is_same<X, double>::value) {
-        RunLoop<X, UpMono, MidMonoWide>(e, frames, source, sink);
+        RunLoop<X, UpMono, MidMono>(e, frames, source, sink);
     } else {
         RunLoop<X, UpStereoWide, MidStereoWide>(e, frames, source, sink);
     }

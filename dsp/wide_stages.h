@@ -2,13 +2,15 @@
 #include "dsp/pipeline_stages.h"
 #include "dsp/simd4.h"
 
-// The back half of the engine for the AVX builds of the block loop: the
-// same formulas as the stages in pipeline_stages.h, with four lanes where
-// the two-lane forms run two vectors side by side. Stereo runs chain A and
-// chain B of a half-band filter in one register, lanes (A left, A right,
-// B left, B right), and shapes a frame's two oversampled samples together:
-// only the shaper's low-pass, a recurrence, is worked one sample after the
-// other. Every function here runs in AVX code only (see simd4.h).
+// Stereo interpolator, shaper and decimator for the AVX build of the block
+// loop: the same formulas as the stages in pipeline_stages.h, with four
+// lanes where the two-lane forms run two vectors side by side. Chain A and
+// chain B of a half-band filter share one register, lanes (A left, A right,
+// B left, B right), and a frame's two oversampled samples are shaped
+// together: only the shaper's low-pass, a recurrence, is worked one sample
+// after the other. (Mono keeps the two-lane stages, whose lanes already
+// are the two chains: measured, a four-lane shaper gained it nothing.)
+// Every function here runs in AVX code only (see simd4.h).
 #if ZALT_PIPELINE_AVX
 
 namespace zalt {
@@ -127,66 +129,6 @@ struct MidStereoWide {
         StoreChain(ab.LowHalf(), e.left.down.chainA, false, e.right.down.chainA, false);
         StoreChain(ab.HighHalf(), e.left.down.chainB, true, e.right.down.chainB, true);
         e.left.down.held = Lane0(held), e.right.down.held = Lane1(held);
-    }
-};
-
-// Mono shaper with both samples' sat() pairs in one register, lanes
-// (s1·lp₀, s2·lp₀², s1·lp₁, s2·lp₁²); the decimator as in MidMono.
-struct MidMonoWide {
-    double in, rest, feed, gain;
-    Double2 scale, scaleDiff, weight, weightDiff, zero;
-    Double4 one;
-    double lp, previous;
-    Chain6 ab;
-    double held;
-
-    ZALT_AVX explicit MidMonoWide(SaturationEngine& e)
-        : MidMonoWide(ShapeMono(e.shaping, e.left.shaper), e) {}
-
-    ZALT_AVX MidMonoWide(const ShapeMono& s, SaturationEngine& e)
-        : in(s.in),
-          rest(s.rest),
-          feed(s.feed),
-          gain(s.gain),
-          scale(s.scale),
-          scaleDiff(s.scaleDiff),
-          weight(s.weight),
-          weightDiff(s.weightDiff),
-          zero(s.zero),
-          one(Splat4(1.0)),
-          lp(s.lp),
-          previous(s.previous),
-          ab(LoadChain(e.left.down.chainA, false, e.left.down.chainB, true)),
-          held(e.left.down.held) {}
-
-    ZALT_AVX double Process(Double2 v) {
-        const double x0 = Lane0(v), x1 = Lane1(v);
-        const double lp0 = in * x0 + rest * lp;
-        lp = in * x1 + rest * lp0;
-        const Double2 pos0 = Greater2(Splat2(x0), zero);
-        const Double2 pos1 = Greater2(Splat2(x1), zero);
-        const Double4 t = Join4(SelectByDifference(pos0, scale, scaleDiff) * Set2(lp0, lp0 * lp0),
-                                SelectByDifference(pos1, scale, scaleDiff) * Set2(lp, lp * lp));
-        const Double4 sat = t / Sqrt4(t * t + one);
-        const Double2 w0 = SelectByDifference(pos0, weight, weightDiff);
-        const Double2 w1 = SelectByDifference(pos1, weight, weightDiff);
-        const Double2 sat0 = Low(sat), sat1 = High(sat);
-        const double y0 = Lane0(sat0) * Lane0(w0) - Lane1(w0) * Lane1(sat0);
-        const double y1 = Lane0(sat1) * Lane0(w1) - Lane1(w1) * Lane1(sat1);
-        const double s0 = (y0 - feed * previous) * gain;
-        const double s1 = (y1 - feed * y0) * gain;
-        previous = y1;
-        const Double2 o = ab.Process(Set2(s0, s1));
-        const double y = (Lane0(o) + held) * 0.5;
-        held = Lane1(o);
-        return y;
-    }
-
-    ZALT_AVX void Store(SaturationEngine& e) const {
-        e.left.shaper.lp = lp;
-        e.left.shaper.previous = previous;
-        StoreChain(ab, e.left.down.chainA, false, e.left.down.chainB, true);
-        e.left.down.held = held;
     }
 };
 
