@@ -61,7 +61,7 @@ struct UpStereoWide {
 
     ZALT_AVX Double4 Process(Double2 xs) {
         const Double2 u = Splat2(2.0) * xs;
-        return (ab.Process(Join4(u, u)) + Splat4(0.0)) * Splat4(0.5);
+        return (ab.Process(Splat4(u)) + Splat4(0.0)) * Splat4(0.5);
     }
 
     ZALT_AVX void Store(SaturationEngine& e) const {
