@@ -19,6 +19,7 @@
 
 #include "dsp/pipeline_isa.h"
 #include "effect/zalt.h"
+#include "effect_fixture.h"
 #include "reference_zalt.h"
 #ifdef ZALT_HAVE_LILV
 #include "lv2_peer.h"
@@ -52,12 +53,7 @@ struct Signal {
 
 template <class Effect>
 std::unique_ptr<Effect> Hosted(bool stereo, double drive) {
-    auto z = std::make_unique<Effect>();
-    z->sampleRate = kRate;
-    z->ChangeBlockSize(kBlock);
-    z->ResetState();
-    z->Inputs()[1].connected = stereo;
-    z->Outputs()[1].connected = stereo;
+    auto z = zalt::testing::MakeHosted<Effect>(kRate, kBlock, stereo);
     z->ParamAt(zalt::kDrive)->SetValue(drive);
     return z;
 }

@@ -194,12 +194,7 @@ TEST_P(BlockIdentity, LongRunAtFullDriveMatches) {
     ASSERT_EQ(pipeline::ActiveIsa(), GetParam());
     for (bool stereo : {true, false}) {
         auto fast = MakeHostedZalt(44100, 512, stereo);
-        auto slow = std::make_unique<ReferenceZalt>();
-        slow->sampleRate = 44100;
-        slow->ChangeBlockSize(512);
-        slow->ResetState();
-        slow->Inputs()[1].connected = stereo;
-        slow->Outputs()[1].connected = stereo;
+        auto slow = MakeHosted<ReferenceZalt>(44100, 512, stereo);
         const std::pair<int, double> settings[] = {{kDrive, 10.0}, {kAsymmetry, 10.0}, {kFreqResponse, 10.0},
                                                    {kCrosstalkLevel, -60.0}, {kInputTrim, 20.0}};
         for (auto [index, value] : settings) {

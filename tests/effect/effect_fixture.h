@@ -7,15 +7,21 @@
 
 namespace zalt::testing {
 
-// A Zalt set up as a host sets it up: rate, block size, reset.
-inline std::unique_ptr<Zalt> MakeHostedZalt(double rate, int block, bool stereo) {
-    auto z = std::make_unique<Zalt>();
+// An effect (Zalt or a class derived from it) set up as a host sets it up:
+// rate, block size, reset, layout.
+template <class Effect>
+std::unique_ptr<Effect> MakeHosted(double rate, int block, bool stereo) {
+    auto z = std::make_unique<Effect>();
     z->sampleRate = rate;
     z->ChangeBlockSize(block);
     z->ResetState();
     z->Inputs()[1].connected = stereo;
     z->Outputs()[1].connected = stereo;
     return z;
+}
+
+inline std::unique_ptr<Zalt> MakeHostedZalt(double rate, int block, bool stereo) {
+    return MakeHosted<Zalt>(rate, block, stereo);
 }
 
 struct Stereo {
