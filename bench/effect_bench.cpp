@@ -32,9 +32,8 @@ void ProcessBlocks(benchmark::State& state, bool stereo, double drive) {
         benchmark::DoNotOptimize(orr.data());
     }
     // Frames counted in billions, so the inverted rate reads in ns per frame.
-    state.counters["ns_per_frame"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * kBlock * 1e-9,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_frame"] = benchmark::Counter(static_cast<double>(state.iterations()) * kBlock * 1e-9,
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_StereoDefaults(benchmark::State& s) { ProcessBlocks(s, true, 0.0); }

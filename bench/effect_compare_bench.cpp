@@ -40,8 +40,15 @@ struct Contender {
 struct Signal {
     std::vector<double> left, right, outLeft, outRight;
     std::vector<float> leftF, rightF, outLeftF, outRightF;
-    Signal() : left(kBlock), right(kBlock), outLeft(kBlock), outRight(kBlock),
-               leftF(kBlock), rightF(kBlock), outLeftF(kBlock), outRightF(kBlock) {
+    Signal()
+        : left(kBlock),
+          right(kBlock),
+          outLeft(kBlock),
+          outRight(kBlock),
+          leftF(kBlock),
+          rightF(kBlock),
+          outLeftF(kBlock),
+          outRightF(kBlock) {
         for (int i = 0; i < kBlock; ++i) {
             left[i] = 0.3 * std::sin(0.05 * i);
             right[i] = 0.3 * std::sin(0.07 * i);
@@ -78,18 +85,23 @@ int main(int argc, char** argv) {
     auto add = [&](const std::string& name, std::unique_ptr<zalt::Zalt> z, bool stereo) {
         zalt::Zalt* p = z.get();
         keep.push_back(std::move(z));
-        contenders.push_back({name, stereo ? 2 : 1, [p, &s] {
+        contenders.push_back({name,
+                              stereo ? 2 : 1,
+                              [p, &s] {
                                   double* ins[2] = {s.left.data(), s.right.data()};
                                   double* outs[2] = {s.outLeft.data(), s.outRight.data()};
                                   p->ProcessBlock(ins, outs, kBlock);
-                              }, {}});
+                              },
+                              {}});
     };
     // The whole 32-bit host path: widen into the scratch buffers, process,
     // narrow into the host's buffers (PluginBase::LoadInputsFromSingle/RunEffect).
     auto addSingle = [&](const std::string& name, std::unique_ptr<zalt::Zalt> z) {
         zalt::Zalt* p = z.get();
         keep.push_back(std::move(z));
-        contenders.push_back({name, 2, [p, &s] {
+        contenders.push_back({name,
+                              2,
+                              [p, &s] {
                                   float* from[2] = {s.leftF.data(), s.rightF.data()};
                                   p->LoadInputsFromSingle(0, 2, from, kBlock);
                                   float* to[2] = {s.outLeftF.data(), s.outRightF.data()};
@@ -99,14 +111,17 @@ int main(int argc, char** argv) {
                                       c.singleDestination = to[j];
                                   }
                                   p->RunEffect(kBlock);
-                              }, {}});
+                              },
+                              {}});
     };
     // The 64-bit host path the same way: host buffers published in the
     // pointer tables, then RunEffect (nothing to narrow).
     auto addDouble = [&](const std::string& name, std::unique_ptr<zalt::Zalt> z) {
         zalt::Zalt* p = z.get();
         keep.push_back(std::move(z));
-        contenders.push_back({name, 2, [p, &s] {
+        contenders.push_back({name,
+                              2,
+                              [p, &s] {
                                   double* from[2] = {s.left.data(), s.right.data()};
                                   double* to[2] = {s.outLeft.data(), s.outRight.data()};
                                   for (int j = 0; j < 2; ++j) {
@@ -116,7 +131,8 @@ int main(int argc, char** argv) {
                                       c.singleDestination = nullptr;
                                   }
                                   p->RunEffect(kBlock);
-                              }, {}});
+                              },
+                              {}});
     };
 
     // The block path again with a narrower build of its loop forced than
@@ -130,13 +146,16 @@ int main(int argc, char** argv) {
         const std::string name = std::string(pl::IsaName(isa)) + " build, " + (stereo ? "stereo, " : "mono,   ") + d;
         zalt::Zalt* p = Hosted<zalt::Zalt>(stereo, drive).release();
         keep.emplace_back(p);
-        contenders.push_back({name, stereo ? 2 : 1, [p, &s, isa] {
+        contenders.push_back({name,
+                              stereo ? 2 : 1,
+                              [p, &s, isa] {
                                   pl::ForceIsa(isa);
                                   double* ins[2] = {s.left.data(), s.right.data()};
                                   double* outs[2] = {s.outLeft.data(), s.outRight.data()};
                                   p->ProcessBlock(ins, outs, kBlock);
                                   pl::ChooseBestIsa();
-                              }, {}});
+                              },
+                              {}});
     };
     std::printf("block loop build: %s\n", pl::IsaName(best));
 
@@ -167,9 +186,11 @@ int main(int argc, char** argv) {
         if (drive > 0 && !peer->Set("drive", drive)) std::fprintf(stderr, "peer has no drive control\n");
         Lv2Peer* p = peer.get();
         peers.push_back(std::move(peer));
-        contenders.push_back({std::string("peer (Calf Saturator, lilv), ") + (drive > 0 ? "drive 10" : "defaults"), 2,
-                              [p, &s] { p->Run(s.leftF.data(), s.rightF.data(), s.outLeftF.data(), s.outRightF.data(), kBlock); },
-                              {}});
+        contenders.push_back(
+            {std::string("peer (Calf Saturator, lilv), ") + (drive > 0 ? "drive 10" : "defaults"),
+             2,
+             [p, &s] { p->Run(s.leftF.data(), s.rightF.data(), s.outLeftF.data(), s.outRightF.data(), kBlock); },
+             {}});
     }
 #else
     std::fprintf(stderr, "peer not built (lilv was not found at configure time)\n");
@@ -194,8 +215,8 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::printf("%d rounds of %d blocks x %d frames at %.0f Hz, contenders alternating\n\n", rounds,
-                blocksPerRound, kBlock, kRate);
+    std::printf("%d rounds of %d blocks x %d frames at %.0f Hz, contenders alternating\n\n", rounds, blocksPerRound,
+                kBlock, kRate);
     std::printf("%-46s %10s %10s\n", "", "median", "min");
     std::printf("%-46s %10s %10s\n", "", "ns/frame", "ns/frame");
     for (auto& c : contenders)
@@ -228,7 +249,8 @@ int main(int argc, char** argv) {
         ratio(d, "32-bit / 64-bit host path", median("zalt 32-bit host path, " + ds),
               median("zalt 64-bit host path, " + ds), "");
 #ifdef ZALT_HAVE_LILV
-        const std::string peerName = std::string("peer (Calf Saturator, lilv), ") + (ds == "defaults" ? "defaults" : "drive 10");
+        const std::string peerName =
+            std::string("peer (Calf Saturator, lilv), ") + (ds == "defaults" ? "defaults" : "drive 10");
         ratio(d, "peer / block path, stereo", median(peerName), median("zalt block path, stereo, " + ds), " x");
 #endif
     }

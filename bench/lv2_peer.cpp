@@ -67,8 +67,8 @@ bool Lv2Peer::Open(const std::string& uri, double sampleRate, int, std::string& 
         } else if (lilv_port_is_a(m.plugin, port, control)) {
             m.controls[p] = defs[p] == defs[p] ? defs[p] : (mins[p] == mins[p] ? mins[p] : 0.0f);
         } else if (lilv_port_is_a(m.plugin, port, atom)) {
-            m.atoms.push_back({p, static_cast<bool>(lilv_port_is_a(m.plugin, port, input)),
-                               std::vector<uint64_t>(512, 0)});
+            m.atoms.push_back(
+                {p, static_cast<bool>(lilv_port_is_a(m.plugin, port, input)), std::vector<uint64_t>(512, 0)});
         } else {
             ok = false;  // a port type this host does not serve
         }
@@ -78,7 +78,8 @@ bool Lv2Peer::Open(const std::string& uri, double sampleRate, int, std::string& 
     lilv_node_free(input);
     lilv_node_free(atom);
     if (!ok || ins != 2 || outs != 2) {
-        message = uri + " is not a plain stereo effect with control ports only (" + std::to_string(ins) + " audio inputs, " + std::to_string(outs) + " outputs" + (ok ? "" : ", unsupported port types") + ")";
+        message = uri + " is not a plain stereo effect with control ports only (" + std::to_string(ins) +
+                  " audio inputs, " + std::to_string(outs) + " outputs" + (ok ? "" : ", unsupported port types") + ")";
         return false;
     }
     m.instance = lilv_plugin_instantiate(m.plugin, sampleRate, nullptr);

@@ -1,5 +1,7 @@
 #include "core/plug_param.h"
 
+#include "core/param_table.h"
+
 #include <cmath>
 #include <cstdio>
 
@@ -93,6 +95,25 @@ double PlugParam::ClampStored(double x) const {
     if (x < min) return min;
     if (x > max) return max;
     return x;
+}
+
+void DefineFromDescriptor(PlugParam& param, const ParamDescriptor& d) {
+    switch (d.kind) {
+        case ParamKind::Boolean:
+            param.kind = ParamKind::Boolean;
+            param.Define(d.name, d.defaultValue, 0.0, 1.0, 1.0, d.unit);
+            break;
+        case ParamKind::Enumeration:
+            param.DefineEnumeration(d.name, d.defaultValue, static_cast<int>(d.max - d.min) + 1);
+            break;
+        default:
+            param.kind = d.kind;
+            param.Define(d.name, d.defaultValue, d.min, d.max, d.step, d.unit);
+            break;
+    }
+    param.shape = d.shape;
+    for (int i = 0; i < d.valueTextCount; ++i)
+        param.AddDisplayText(static_cast<std::int32_t>(d.min) + i, d.valueTexts[i]);
 }
 
 }  // namespace zalt

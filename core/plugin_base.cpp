@@ -8,8 +8,12 @@ namespace zalt {
 
 PluginBase::PluginBase(int paramCount, const char* channelText, int presetCount, const Identity& identity,
                        std::int32_t latencySamples, std::int32_t bindingKind, bool instrument)
-    : isInstrument(instrument), latency(latencySamples), uniqueId_(identity.uniqueId), makerId_(identity.makerId),
-      version_(identity.version), bindingKind_(bindingKind) {
+    : isInstrument(instrument),
+      latency(latencySamples),
+      uniqueId_(identity.uniqueId),
+      makerId_(identity.makerId),
+      version_(identity.version),
+      bindingKind_(bindingKind) {
     for (int i = 0; i < paramCount; ++i) params_.push_back(std::make_unique<PlugParam>());
     for (int i = 0; i < presetCount; ++i) {
         auto preset = std::make_unique<PlugPreset>();

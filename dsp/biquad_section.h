@@ -22,8 +22,7 @@ struct BiquadSection {
 
     // width: bandwidth in octaves for Peaking, Q for the shelves.
     // An unknown kind leaves the coefficients as they were.
-    void Design(BiquadKind kind, double frequency, double sampleRate, double width,
-                double gain) {
+    void Design(BiquadKind kind, double frequency, double sampleRate, double width, double gain) {
         const double w0 = frequency * 6.283185307179586 / sampleRate;
         const double s = std::sin(w0);
         const double c = std::cos(w0);

@@ -9,12 +9,10 @@ namespace zalt {
 // delay. Unity at DC, zero at Nyquist, −3 dB at a quarter of the running rate
 // and about 104 dB of rejection from 0.255 of it upwards.
 struct HalfBandFilter {
-    static constexpr double kChainA[6] = {
-        0.036681502163648017, 0.2746317593794541, 0.5610989697879195,
-        0.769741833862266,    0.8922608180038789, 0.962094548378084};
-    static constexpr double kChainB[6] = {
-        0.13654762463195771, 0.42313861743656667, 0.6775400499741616,
-        0.839889624849638,   0.9315419599631839,  0.9878163707328971};
+    static constexpr double kChainA[6] = {0.036681502163648017, 0.2746317593794541, 0.5610989697879195,
+                                          0.769741833862266,    0.8922608180038789, 0.962094548378084};
+    static constexpr double kChainB[6] = {0.13654762463195771, 0.42313861743656667, 0.6775400499741616,
+                                          0.839889624849638,   0.9315419599631839,  0.9878163707328971};
 
     AllpassSection chainA[6];
     AllpassSection chainB[6];

@@ -43,9 +43,8 @@ inline void StoreBiquad(const BiquadLanes<double>& l, BiquadSection& s) {
     s.y2 = l.y2;
 }
 inline BiquadLanes<Double2> LoadBiquads(const BiquadSection& s0, const BiquadSection& s1) {
-    return {Set2(s0.b0, s1.b0), Set2(s0.b1, s1.b1), Set2(s0.b2, s1.b2), Set2(s0.a1, s1.a1),
-            Set2(s0.a2, s1.a2), Set2(s0.x1, s1.x1), Set2(s0.x2, s1.x2), Set2(s0.y1, s1.y1),
-            Set2(s0.y2, s1.y2)};
+    return {Set2(s0.b0, s1.b0), Set2(s0.b1, s1.b1), Set2(s0.b2, s1.b2), Set2(s0.a1, s1.a1), Set2(s0.a2, s1.a2),
+            Set2(s0.x1, s1.x1), Set2(s0.x2, s1.x2), Set2(s0.y1, s1.y1), Set2(s0.y2, s1.y2)};
 }
 inline void StoreBiquads(const BiquadLanes<Double2>& l, BiquadSection& s0, BiquadSection& s1) {
     s0.x1 = Lane0(l.x1), s1.x1 = Lane1(l.x1);
@@ -75,16 +74,14 @@ struct OnePoleLanes {
     }
 };
 
-inline OnePoleLanes<double> LoadOnePole(const OnePoleSection& s) {
-    return {2.0 * s.g, s.p, s.mix, s.state, s.out};
-}
+inline OnePoleLanes<double> LoadOnePole(const OnePoleSection& s) { return {2.0 * s.g, s.p, s.mix, s.state, s.out}; }
 inline void StoreOnePole(const OnePoleLanes<double>& l, OnePoleSection& s) {
     s.state = l.state;
     s.out = l.out;
 }
 inline OnePoleLanes<Double2> LoadOnePoles(const OnePoleSection& s0, const OnePoleSection& s1) {
-    return {Set2(2.0 * s0.g, 2.0 * s1.g), Set2(s0.p, s1.p), Set2(s0.mix, s1.mix),
-            Set2(s0.state, s1.state), Set2(s0.out, s1.out)};
+    return {Set2(2.0 * s0.g, 2.0 * s1.g), Set2(s0.p, s1.p), Set2(s0.mix, s1.mix), Set2(s0.state, s1.state),
+            Set2(s0.out, s1.out)};
 }
 inline void StoreOnePoles(const OnePoleLanes<Double2>& l, OnePoleSection& s0, OnePoleSection& s1) {
     s0.state = Lane0(l.state), s1.state = Lane1(l.state);

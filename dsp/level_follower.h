@@ -21,8 +21,7 @@ struct LevelFollower {
 
     void Configure(double sampleRate) {
         smoothG = 6.283185307179586 / (3.0 * sampleRate + 6.283185307179586);
-        smoothP = (3.0 * sampleRate - 6.283185307179586) /
-                  (3.0 * sampleRate + 6.283185307179586);
+        smoothP = (3.0 * sampleRate - 6.283185307179586) / (3.0 * sampleRate + 6.283185307179586);
         attack = std::pow(0.01, 1.0 / (sampleRate * 0.001 * 300.0));
         release = std::pow(0.01, 1.0 / (sampleRate * 0.001 * 300.0));
     }

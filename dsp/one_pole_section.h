@@ -35,11 +35,19 @@ struct OnePoleSection {
         state = 2.0 * g * x + p * state;
         double y;
         switch (mode) {
-            case OnePoleMode::Highpass: y = x - state; break;
-            case OnePoleMode::LowShelf: y = x + mix * state; break;
-            case OnePoleMode::HighShelf: y = x + mix * (x - state); break;
+            case OnePoleMode::Highpass:
+                y = x - state;
+                break;
+            case OnePoleMode::LowShelf:
+                y = x + mix * state;
+                break;
+            case OnePoleMode::HighShelf:
+                y = x + mix * (x - state);
+                break;
             case OnePoleMode::Lowpass:
-            default: y = state; break;
+            default:
+                y = state;
+                break;
         }
         out = FlushSubnormal(y);
         return out;

@@ -7,8 +7,7 @@
 // divisions: the divider takes one instruction per turn, whatever its
 // width). No FMA in either: a fused multiply-add rounds once where the
 // formulas round twice.
-#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__)) && \
-    defined(__SSE2__)
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__)) && defined(__SSE2__)
 #define ZALT_PIPELINE_AVX 1
 #else
 #define ZALT_PIPELINE_AVX 0

@@ -69,13 +69,11 @@ inline double& PhaseY(AllpassSection& s, bool odd) { return odd ? s.y0 : s.y1; }
 inline Chain6 LoadChain(AllpassSection* c0, bool odd0, AllpassSection* c1, bool odd1) {
     auto a = [&](int k) { return Set2(c0[k].a, c1[k].a); };
     auto y = [&](int k) { return Set2(PhaseY(c0[k], odd0), PhaseY(c1[k], odd1)); };
-    return {a(0), a(1), a(2), a(3), a(4), a(5),
-            Set2(PhaseX(c0[0], odd0), PhaseX(c1[0], odd1)),
+    return {a(0), a(1), a(2), a(3), a(4), a(5), Set2(PhaseX(c0[0], odd0), PhaseX(c1[0], odd1)),
             y(0), y(1), y(2), y(3), y(4), y(5)};
 }
 
-inline void StoreChain(const Chain6& chain, AllpassSection* c0, bool odd0, AllpassSection* c1,
-                       bool odd1) {
+inline void StoreChain(const Chain6& chain, AllpassSection* c0, bool odd0, AllpassSection* c1, bool odd1) {
     const Double2 ys[6] = {chain.y0, chain.y1, chain.y2, chain.y3, chain.y4, chain.y5};
     for (int k = 0; k < 6; ++k) {
         const Double2 x = k == 0 ? chain.in : ys[k - 1];
@@ -231,8 +229,8 @@ struct ShapeStereo {
         const Double2 t2 = SelectByDifference(pos, scale2, scale2Diff) * (lp * lp);
         const Double2 sat1 = t1 / Sqrt2(t1 * t1 + one);
         const Double2 sat2 = t2 / Sqrt2(t2 * t2 + one);
-        const Double2 y = sat1 * SelectByDifference(pos, weight1, weight1Diff) -
-                          SelectByDifference(pos, weight2, weight2Diff) * sat2;
+        const Double2 y =
+            sat1 * SelectByDifference(pos, weight1, weight1Diff) - SelectByDifference(pos, weight2, weight2Diff) * sat2;
         const Double2 out = (y - feed * previous) * gain;
         previous = y;
         return out;
@@ -374,14 +372,9 @@ struct MidStereo {
 // frame's two oversampled samples are the lanes of one vector.
 struct UpMono {
     Chain6 ab;
-    explicit UpMono(SaturationEngine& e)
-        : ab(LoadChain(e.left.up.chainA, false, e.left.up.chainB, false)) {}
-    Double2 Process(double xs) {
-        return (ab.Process(Splat2(2.0 * xs)) + Splat2(0.0)) * Splat2(0.5);
-    }
-    void Store(SaturationEngine& e) const {
-        StoreChain(ab, e.left.up.chainA, false, e.left.up.chainB, false);
-    }
+    explicit UpMono(SaturationEngine& e) : ab(LoadChain(e.left.up.chainA, false, e.left.up.chainB, false)) {}
+    Double2 Process(double xs) { return (ab.Process(Splat2(2.0 * xs)) + Splat2(0.0)) * Splat2(0.5); }
+    void Store(SaturationEngine& e) const { StoreChain(ab, e.left.up.chainA, false, e.left.up.chainB, false); }
 };
 
 struct MidMono {
@@ -410,18 +403,15 @@ struct MidMono {
 inline Tail<Double2> LoadTail(SaturationEngine& e, Double2) {
     const SaturationEngine::Channel& l = e.left;
     const SaturationEngine::Channel& r = e.right;
-    return {LoadBiquads(l.post, r.post),
-            LoadBiquads(l.lowBump, r.lowBump),
-            LoadOnePoles(l.toneLowpass, r.toneLowpass),
-            LoadOnePoles(l.treble, r.treble),
-            LoadOnePoles(l.air, r.air),
-            Set2(l.dcState, r.dcState),
-            Set2(l.dcPrevious, r.dcPrevious)};
+    return {
+        LoadBiquads(l.post, r.post),      LoadBiquads(l.lowBump, r.lowBump), LoadOnePoles(l.toneLowpass, r.toneLowpass),
+        LoadOnePoles(l.treble, r.treble), LoadOnePoles(l.air, r.air),        Set2(l.dcState, r.dcState),
+        Set2(l.dcPrevious, r.dcPrevious)};
 }
 inline Tail<double> LoadTail(SaturationEngine& e, double) {
     const SaturationEngine::Channel& c = e.left;
-    return {LoadBiquad(c.post),   LoadBiquad(c.lowBump), LoadOnePole(c.toneLowpass),
-            LoadOnePole(c.treble), LoadOnePole(c.air),   c.dcState,
+    return {LoadBiquad(c.post),    LoadBiquad(c.lowBump), LoadOnePole(c.toneLowpass),
+            LoadOnePole(c.treble), LoadOnePole(c.air),    c.dcState,
             c.dcPrevious};
 }
 inline void StoreTail(const Tail<Double2>& t, SaturationEngine& e) {

@@ -9,8 +9,8 @@
 
 namespace zalt {
 
-void SaturationEngine::Configure(double sampleRate, double driveDb, double response,
-                                 double driftBase, double asymmetry) {
+void SaturationEngine::Configure(double sampleRate, double driveDb, double response, double driftBase,
+                                 double asymmetry) {
     UpdateRate(sampleRate);
     UpdateDrive(driveDb, sampleRate, asymmetry);
     UpdateResponse(response, sampleRate, driveDb);
@@ -39,16 +39,14 @@ void SaturationEngine::UpdateDrive(double driveDb, double sampleRate, double asy
     driveTarget = std::exp(driveDb * 0.1151292546497);
     shaping.evenAmount = (driveDb + 40.0) * 0.0121875 + 0.0125;
     // The air lift uses the rounded 0.115 dB factor on purpose.
-    const double airGain =
-        std::exp(std::max(0.0, 60.0 - (driveDb + 40.0)) * asymmetry * 0.17 * 0.115);
+    const double airGain = std::exp(std::max(0.0, 60.0 - (driveDb + 40.0)) * asymmetry * 0.17 * 0.115);
     left.air.Configure(OnePoleMode::HighShelf, 14000.0, sampleRate, airGain);
     right.air.Configure(OnePoleMode::HighShelf, 14000.0, sampleRate, airGain);
 }
 
 void SaturationEngine::UpdateResponse(double response, double sampleRate, double driveDb) {
     const double R = response;
-    const double fc =
-        R > 0.0 ? 12000.0 : 12000.0 - 6000.0 * std::pow(0.05 * std::fabs(R), 0.3);
+    const double fc = R > 0.0 ? 12000.0 : 12000.0 - 6000.0 * std::pow(0.05 * std::fabs(R), 0.3);
     const double toneGain = std::exp(0.115 * 0.0);
     const double bumpGain = 0.05 * std::fabs(R) + (30.0 - (driveDb + 40.0)) * 0.02;
     const double trebleGain = R > 0.0 ? std::exp(R * 0.7 * 0.115) : std::exp(0.0);
@@ -112,8 +110,10 @@ void ChooseBestIsa() { chosenIsa.store(1 + static_cast<int>(BestIsa()), std::mem
 
 const char* IsaName(Isa isa) {
     switch (isa) {
-        case Isa::kAvx: return "AVX";
-        case Isa::kBaseline: break;
+        case Isa::kAvx:
+            return "AVX";
+        case Isa::kBaseline:
+            break;
     }
     return "SSE2";
 }
@@ -140,9 +140,7 @@ struct ArraySource {
 struct ArraySink {
     double* out;
     void operator()(int i, double y, const ArraySource<double>::Frame&) const { out[i] = y; }
-    void operator()(int i, Double2 y, const ArraySource<Double2>::Frame&) const {
-        Store2(out + 2 * i, y);
-    }
+    void operator()(int i, Double2 y, const ArraySource<Double2>::Frame&) const { Store2(out + 2 * i, y); }
 };
 
 }  // namespace
@@ -165,8 +163,7 @@ double SaturationEngine::ProcessMono(double x) {
     return y;
 }
 
-void SaturationEngine::ProcessStereo(double xLeft, double xRight, double& yLeft,
-                                     double& yRight) {
+void SaturationEngine::ProcessStereo(double xLeft, double xRight, double& yLeft, double& yRight) {
     const double in[2] = {xLeft, xRight};
     double out[2];
     ProcessStereoBlock(in, out, 1);

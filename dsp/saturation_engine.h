@@ -49,8 +49,7 @@ public:
 
     // driveDb = 6·Drive − 40; response −10…10; driftBase = 0.01·trim + 0.2;
     // asymmetry 0…1.
-    void Configure(double sampleRate, double driveDb, double response, double driftBase,
-                   double asymmetry);
+    void Configure(double sampleRate, double driveDb, double response, double driftBase, double asymmetry);
 
     double ProcessMono(double x);
     void ProcessStereo(double xLeft, double xRight, double& yLeft, double& yRight);

@@ -28,8 +28,7 @@ namespace pipeline {
 // local copies, written back at the end: state reached through a reference
 // would be stored and reloaded around every store to the output.
 template <class X, class Up, class Mid, class SourceState, class SinkState>
-ZALT_ALWAYS_INLINE void RunLoop(SaturationEngine& e, int frames, SourceState& sourceState,
-                                SinkState& sinkState) {
+ZALT_ALWAYS_INLINE void RunLoop(SaturationEngine& e, int frames, SourceState& sourceState, SinkState& sinkState) {
     SourceState source = sourceState;
     SinkState sink = sinkState;
     constexpr int kRun = 64;
@@ -72,10 +71,8 @@ ZALT_ALWAYS_INLINE void RunLoop(SaturationEngine& e, int frames, SourceState& so
         if constexpr (kUpApart)
             for (int j = 0; j < count; ++j) upsampled[slot][j] = up.Process(xs[j]);
         for (int j = i; j < previousCount; ++j) mid[j] = shapeDown.Process(upsampled[previous][j]);
-        for (int j = 0; j < previousCount; ++j)
-            mid[j] = tail.First(mid[j], makeup[previous][j]);
-        for (int j = 0; j < previousCount; ++j)
-            mid[j] = tail.Second(mid[j], gain[previous][j]);
+        for (int j = 0; j < previousCount; ++j) mid[j] = tail.First(mid[j], makeup[previous][j]);
+        for (int j = 0; j < previousCount; ++j) mid[j] = tail.Second(mid[j], gain[previous][j]);
         for (int j = 0; j < previousCount; ++j) sink(previousStart + j, mid[j], records[previous][j]);
         if (count == 0) break;
         previousStart = start;
@@ -117,8 +114,11 @@ void Run(SaturationEngine& e, int frames, SourceState& source, SinkState& sink) 
     if (frames <= 0) return;
 #if ZALT_PIPELINE_AVX
     switch (ActiveIsa()) {
-        case Isa::kAvx: RunAvx<X>(e, frames, source, sink); return;
-        case Isa::kBaseline: break;
+        case Isa::kAvx:
+            RunAvx<X>(e, frames, source, sink);
+            return;
+        case Isa::kBaseline:
+            break;
     }
 #endif
     RunBaseline<X>(e, frames, source, sink);

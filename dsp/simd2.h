@@ -123,9 +123,7 @@ inline Double2 Xor2(Double2 a, Double2 b) {
     using namespace simd2_detail;
     return {{FromBits(Bits(a.v[0]) ^ Bits(b.v[0])), FromBits(Bits(a.v[1]) ^ Bits(b.v[1]))}};
 }
-inline Double2 SelectByDifference(Double2 mask, Double2 b, Double2 aXorB) {
-    return Xor2(b, And2(mask, aXorB));
-}
+inline Double2 SelectByDifference(Double2 mask, Double2 b, Double2 aXorB) { return Xor2(b, And2(mask, aXorB)); }
 inline Double2 Keep2(Double2 mask, Double2 a) { return Select2(mask, a, Splat2(0.0)); }
 inline Double2 Drop2(Double2 mask, Double2 a) { return Select2(mask, Splat2(0.0), a); }
 inline Double2 Max2(Double2 a, Double2 b) {
@@ -140,9 +138,7 @@ inline Double2 Min2(Double2 a, Double2 b) {
 // +0.0 where the exponent field is zero (±0 and subnormals), otherwise the
 // lane unchanged; NaN and infinities pass. Matches FlushSubnormal per lane:
 // |v| < DBL_MIN holds exactly for those encodings.
-inline Double2 Flush2(Double2 a) {
-    return Drop2(Less2(Abs2(a), Splat2(2.2250738585072014e-308)), a);
-}
+inline Double2 Flush2(Double2 a) { return Drop2(Less2(Abs2(a), Splat2(2.2250738585072014e-308)), a); }
 
 }  // namespace zalt
 

@@ -37,8 +37,7 @@ struct VuMeter {
     double NeedlePosition(int vuMode) const {
         double value;
         if (vuMode == 1) {
-            value = std::fabs(reading) < 50.0 ? std::exp((reading - 3.95) * 0.1151292546497)
-                                              : 0.638;
+            value = std::fabs(reading) < 50.0 ? std::exp((reading - 3.95) * 0.1151292546497) : 0.638;
         } else {
             value = std::exp(2.0723265836946) * follower.level;
         }

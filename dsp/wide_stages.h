@@ -113,8 +113,8 @@ struct MidStereoWide {
         const Double4 one = Splat4(1.0);
         t1 = t1 / Sqrt4(t1 * t1 + one);
         t2 = t2 / Sqrt4(t2 * t2 + one);
-        const Double4 y = t1 * SelectByDifference(pos, weight1, weight1Diff) -
-                          SelectByDifference(pos, weight2, weight2Diff) * t2;
+        const Double4 y =
+            t1 * SelectByDifference(pos, weight1, weight1Diff) - SelectByDifference(pos, weight2, weight2Diff) * t2;
         const Double4 out = (y - feed * Join4(previous, Low(y))) * gain;
         previous = High(y);
         const Double4 d = ab.Process(out);

@@ -20,8 +20,7 @@ FaderControl::FaderControl(PluginBase& plugin, const PixelRect& rect, int trackL
       hitHandleOnly_(hitHandleOnly) {}
 
 FaderControl::FaderControl(PluginBase& plugin, const BitmapStrip& strip)
-    : FaderControl(plugin,
-                   PixelRect{kNeedleLeft, kNeedleTop, kNeedleLeft + kNeedleTrack, kNeedleTop + strip.height},
+    : FaderControl(plugin, PixelRect{kNeedleLeft, kNeedleTop, kNeedleLeft + kNeedleTrack, kNeedleTop + strip.height},
                    kNeedleTrack, strip, Horizontal, true, -1, BlendAlpha) {}
 
 void FaderControl::MoveTo(int x, int y) {

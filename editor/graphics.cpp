@@ -14,10 +14,14 @@ namespace {
 
 BlitMode ModeOf(std::int32_t method) {
     switch (method) {
-        case BlendCopy: return BlitMode::Copy;
-        case BlendAdd: return BlitMode::Add;
-        case BlendDodge: return BlitMode::Dodge;
-        default: return BlitMode::Alpha;
+        case BlendCopy:
+            return BlitMode::Copy;
+        case BlendAdd:
+            return BlitMode::Add;
+        case BlendDodge:
+            return BlitMode::Dodge;
+        default:
+            return BlitMode::Alpha;
     }
 }
 

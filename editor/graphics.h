@@ -44,7 +44,7 @@ public:
 
     // Key codes of DispatchKey.
     static constexpr int kKeySpace = 0, kKeyUp = 1, kKeyDown = 2, kKeyLeft = 3, kKeyRight = 4;
-    static constexpr int kKeyDigit0 = 5;   // digits 0…9 → 5…14
+    static constexpr int kKeyDigit0 = 5;    // digits 0…9 → 5…14
     static constexpr int kKeyLetterA = 15;  // letters A…Z → 15…40
 
     explicit Graphics(PluginBase& plugin);

@@ -153,12 +153,18 @@ int Win32Graphics::OpenWindowCount() { return openWindowCount; }
 
 int Win32Graphics::TranslateKey(unsigned vk) {
     switch (vk) {
-        case VK_SPACE: return kKeySpace;
-        case VK_UP: return kKeyUp;
-        case VK_DOWN: return kKeyDown;
-        case VK_LEFT: return kKeyLeft;
-        case VK_RIGHT: return kKeyRight;
-        default: break;
+        case VK_SPACE:
+            return kKeySpace;
+        case VK_UP:
+            return kKeyUp;
+        case VK_DOWN:
+            return kKeyDown;
+        case VK_LEFT:
+            return kKeyLeft;
+        case VK_RIGHT:
+            return kKeyRight;
+        default:
+            break;
     }
     if (vk >= '0' && vk <= '9') return kKeyDigit0 + static_cast<int>(vk - '0');
     if (vk >= 'A' && vk <= 'Z') return kKeyLetterA + static_cast<int>(vk - 'A');
@@ -188,8 +194,8 @@ bool Win32Graphics::PaintScreen(const PixelRect& r) {
         bi.bmiHeader.biPlanes = 1;
         bi.bmiHeader.biBitCount = 32;
         bi.bmiHeader.biCompression = BI_RGB;
-        SetDIBitsToDevice(dc, c.left, c.top, static_cast<DWORD>(c.Width()), static_cast<DWORD>(c.Height()), c.left,
-                          0, 0, static_cast<UINT>(c.Height()), surface->Row(c.top), &bi, DIB_RGB_COLORS);
+        SetDIBitsToDevice(dc, c.left, c.top, static_cast<DWORD>(c.Width()), static_cast<DWORD>(c.Height()), c.left, 0,
+                          0, static_cast<UINT>(c.Height()), surface->Row(c.top), &bi, DIB_RGB_COLORS);
     }
     EndPaint(hwnd, &ps);
     return true;

@@ -114,8 +114,10 @@ void X11Connection::Release() {
     if (--openWindows > 0) return;
     openWindows = 0;
     // Never pull the connection out from under an event being dispatched.
-    if (dispatchDepth > 0) closePending = true;
-    else CloseNow();
+    if (dispatchDepth > 0)
+        closePending = true;
+    else
+        CloseNow();
 }
 
 void X11Connection::CloseNow() {

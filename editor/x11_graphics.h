@@ -60,16 +60,16 @@ private:
 
     unsigned long window_ = 0;
     unsigned long parent_ = 0;
-    bool windowGone_ = false;        // the server destroyed it with its parent
-    void* gc_ = nullptr;             // GC
-    void* image_ = nullptr;          // XImage over the surface, or a converted copy
+    bool windowGone_ = false;  // the server destroyed it with its parent
+    void* gc_ = nullptr;       // GC
+    void* image_ = nullptr;    // XImage over the surface, or a converted copy
     bool imageIsSurface_ = false;
     unsigned long staticPicture_ = 0;  // background pixmap when nothing drives repaints
     UiRunLoop* nextLoop_ = nullptr;    // loop for the next window
     UiRunLoop* windowLoop_ = nullptr;  // loop the open window was made with
     bool timerRunning_ = false;
     PixelRect exposed_;
-    unsigned buttonsDown_ = 0;         // bit per button 1..3 since our press (implicit grab)
+    unsigned buttonsDown_ = 0;  // bit per button 1..3 since our press (implicit grab)
     unsigned long lastLeftTime_ = 0;
     int lastLeftX_ = 0, lastLeftY_ = 0;
     bool lastLeftValid_ = false;

@@ -1,5 +1,6 @@
 #include "editor/zalt_editor_layout.h"
 
+#include "core/param_table.h"
 #include "core/plugin_base.h"
 #include "editor/bitmap_control.h"
 #include "editor/fader_control.h"
@@ -33,25 +34,25 @@ void AddZaltControls(Graphics& editor, int& meterControlIndex) {
     meterControlIndex = editor.ControlCount() - 1;
 
     editor.AddControl(std::make_unique<BitmapControl>(plugin, faceplate));
-    editor.AddControl(std::make_unique<RadioButtonsControl>(plugin, PixelRect{105, 16, 261, 34}, lamp));
+    editor.AddControl(std::make_unique<RadioButtonsControl>(plugin, PixelRect{105, 16, 261, 34}, lamp, kVuMode));
 
     struct KnobPlace {
         int x, y, param;
         const BitmapStrip& strip;
     };
     const KnobPlace knobs[] = {
-        {13, 47, 0, smallKnob},    // TRIM: Input Trim
-        {252, 47, 5, smallKnob},   // X-TALK: Crosstalk Level
-        {34, 118, 1, largeKnob},   // DRIVE
-        {169, 118, 2, largeKnob},  // OUTPUT: Output Compensation
-        {34, 246, 3, largeKnob},   // ASYM MIX: Asymmetry
-        {169, 246, 4, largeKnob},  // RESPONSE: Freq Response
+        {13, 47, kInputTrim, smallKnob},             // TRIM
+        {252, 47, kCrosstalkLevel, smallKnob},       // X-TALK
+        {34, 118, kDrive, largeKnob},                // DRIVE
+        {169, 118, kOutputCompensation, largeKnob},  // OUTPUT
+        {34, 246, kAsymmetry, largeKnob},            // ASYM MIX
+        {169, 246, kFreqResponse, largeKnob},        // RESPONSE
     };
     for (const KnobPlace& k : knobs)
         editor.AddControl(std::make_unique<FrameKnobControl>(plugin, k.x, k.y, k.param, k.strip, kKnobDragScale));
 
     // Last, so the glass over the meter is hit before the needle and panel.
-    editor.AddControl(std::make_unique<SwitchControl>(plugin, 57, 41, 7, glass, BlendAlpha));
+    editor.AddControl(std::make_unique<SwitchControl>(plugin, 57, 41, kBypass, glass, BlendAlpha));
 }
 
 std::unique_ptr<Graphics> BuildZaltEditor(PluginBase& plugin, int& meterControlIndex) {

@@ -38,18 +38,7 @@ Zalt::Zalt() {
 }
 
 void Zalt::DefineParameters() {
-    ParamAt(kInputTrim)->Define("Input Trim", 0, -20, 20, 0.1, "dB");
-    ParamAt(kDrive)->Define("Drive", 0, 0, 10, 0.01, "");
-    ParamAt(kOutputCompensation)->Define("Output Compensation", 0, -20, 20, 0.1, "dB");
-    ParamAt(kAsymmetry)->Define("Asymmetry", 5, 0, 10, 0.01, "");
-    ParamAt(kFreqResponse)->Define("Freq Response", 0, -10, 10, 0.1, "");
-    ParamAt(kCrosstalkLevel)->Define("Crosstalk Level", -90, -120, -60, 0.1, "dB");
-    PlugParam* vu = ParamAt(kVuMode);
-    vu->DefineEnumeration("VU Mode", 0, 3);
-    vu->AddDisplayText(0, "Input");
-    vu->AddDisplayText(1, "RMS Difference Out-In");
-    vu->AddDisplayText(2, "Output");
-    ParamAt(kBypass)->DefineBoolean("Bypass", 0);
+    for (const ParamDescriptor& d : kZaltParams) DefineFromDescriptor(*ParamAt(d.id), d);
 }
 
 void Zalt::DeriveGains() {
@@ -73,10 +62,17 @@ void Zalt::ParameterChanged(int index) {
     if (!param) return;
     const double value = param->Value();
     switch (index) {
-        case kInputTrim: inputGain = std::exp(value * kDbToLog); break;
-        case kOutputCompensation: outputGain = std::exp(value * kDbToLog) * std::exp(-0.13815510557964); break;
-        case kBypass: bypassed = value != 0.0; break;
-        default: break;
+        case kInputTrim:
+            inputGain = std::exp(value * kDbToLog);
+            break;
+        case kOutputCompensation:
+            outputGain = std::exp(value * kDbToLog) * std::exp(-0.13815510557964);
+            break;
+        case kBypass:
+            bypassed = value != 0.0;
+            break;
+        default:
+            break;
     }
 }
 
@@ -144,9 +140,7 @@ inline Double2 StereoOutputTest(Double2 v) {
 inline double AdvanceRamp(double ramp) { return ramp <= 1.0 ? ramp + 0.0001 : ramp; }
 
 // Bypass smoother; the target is fixed for the block.
-inline double SmoothWet(double wet, bool bypassed) {
-    return bypassed ? wet * 0.99 : wet * 0.99 + 0.010000000000000009;
-}
+inline double SmoothWet(double wet, bool bypassed) { return bypassed ? wet * 0.99 : wet * 0.99 + 0.010000000000000009; }
 
 // The meter's two mean squares (input, output) as the lanes of one vector,
 //   ms ← (1−c)·x·x + c·ms  per lane. (Mono only: in stereo the lane shuffles
@@ -265,7 +259,8 @@ struct StereoSink {
 
 void Zalt::ProcessMonoFrames(const double* in, double* out, std::int32_t frames) {
     MonoSource source{in, inputGain, ramp, wetMix, bypassed};
-    MonoSink sink{out, outputGain, noiseLevel, LoadBiquad(noiseShapeLeft), noiseLeft, meter, MeanSquares(meter.rms), vuMode == 0};
+    MonoSink sink{
+        out, outputGain, noiseLevel, LoadBiquad(noiseShapeLeft), noiseLeft, meter, MeanSquares(meter.rms), vuMode == 0};
     pipeline::Run<double>(engine, frames, source, sink);
     sink.squares.Store(sink.meter.rms);
     if (frames > 0) sink.meter.Read();
@@ -276,14 +271,27 @@ void Zalt::ProcessMonoFrames(const double* in, double* out, std::int32_t frames)
     wetMix = source.wet;
 }
 
-void Zalt::ProcessStereoFrames(const double* inL, const double* inR, double* outL, double* outR,
-                               std::int32_t frames) {
+void Zalt::ProcessStereoFrames(const double* inL, const double* inR, double* outL, double* outR, std::int32_t frames) {
     const bool crosstalk = crosstalkLevel > -120.0;
-    StereoSource source{inL, inR, Splat2(inputGain), LoadBiquads(crossLeft, crossRight),
-                        Set2(crossGainLeft, crossGainRight), ramp, wetMix, crosstalk, bypassed};
-    StereoSink sink{outL, outR, Splat2(outputGain), Splat2(noiseLevel),
-                    LoadBiquads(noiseShapeLeft, noiseShapeRight), noiseLeft, noiseRight, meter,
-                    vuMode == 0, noiseLeft.seed == noiseRight.seed};
+    StereoSource source{inL,
+                        inR,
+                        Splat2(inputGain),
+                        LoadBiquads(crossLeft, crossRight),
+                        Set2(crossGainLeft, crossGainRight),
+                        ramp,
+                        wetMix,
+                        crosstalk,
+                        bypassed};
+    StereoSink sink{outL,
+                    outR,
+                    Splat2(outputGain),
+                    Splat2(noiseLevel),
+                    LoadBiquads(noiseShapeLeft, noiseShapeRight),
+                    noiseLeft,
+                    noiseRight,
+                    meter,
+                    vuMode == 0,
+                    noiseLeft.seed == noiseRight.seed};
     pipeline::Run<Double2>(engine, frames, source, sink);
     if (frames > 0) sink.meter.Read();
     meter = sink.meter;

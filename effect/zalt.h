@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/param_table.h"
 #include "dsp/biquad_section.h"
 #include "dsp/noise_source.h"
 #include "dsp/saturation_engine.h"
@@ -8,19 +9,6 @@
 #include "vst3/vst3_plugin.h"
 
 namespace zalt {
-
-// Parameter indices: host id, editor binding and state order.
-enum ZaltParam : int {
-    kInputTrim = 0,
-    kDrive = 1,
-    kOutputCompensation = 2,
-    kAsymmetry = 3,
-    kFreqResponse = 4,
-    kCrosstalkLevel = 5,
-    kVuMode = 6,
-    kBypass = 7,
-    kZaltParamCount = 8
-};
 
 // The effect: trim, optional crosstalk, the saturation engine, a smoothed
 // wet/dry bypass, output compensation, a shaped noise floor and a VU meter

@@ -43,13 +43,20 @@ struct BusLists {
 // The arrangement published for a channel count (0 = none for other counts).
 inline vst::SpeakerArrangement ArrangementFor(vst::int32 channels) {
     switch (channels) {
-        case 1: return vst::arrangement::kMono;
-        case 2: return vst::arrangement::kStereo;
-        case 3: return vst::arrangement::k30Music;
-        case 4: return vst::speaker::ACN(0) | vst::speaker::ACN(1) | vst::speaker::ACN(2) | vst::speaker::ACN(3);
-        case 5: return vst::arrangement::k50;
-        case 6: return vst::arrangement::k51;
-        default: return vst::arrangement::kEmpty;
+        case 1:
+            return vst::arrangement::kMono;
+        case 2:
+            return vst::arrangement::kStereo;
+        case 3:
+            return vst::arrangement::k30Music;
+        case 4:
+            return vst::speaker::ACN(0) | vst::speaker::ACN(1) | vst::speaker::ACN(2) | vst::speaker::ACN(3);
+        case 5:
+            return vst::arrangement::k50;
+        case 6:
+            return vst::arrangement::k51;
+        default:
+            return vst::arrangement::kEmpty;
     }
 }
 

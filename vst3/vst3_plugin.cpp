@@ -103,8 +103,8 @@ void Vst3Plugin::BuildBusesAndParams() {
     }
 
     if (PresetCount() > 0)
-        hostParams_.Add(vst3::HostParam::Basic(kPresetId, "Preset", "", PresetCount(), 0.0,
-                                               param_flags::kIsProgramChange));
+        hostParams_.Add(
+            vst3::HostParam::Basic(kPresetId, "Preset", "", PresetCount(), 0.0, param_flags::kIsProgramChange));
     hostParams_.Add(vst3::HostParam::List(kHostBypassId, "Bypass", "", {"off", "on"},
                                           param_flags::kCanAutomate | param_flags::kIsBypass));
     for (int i = 0; i < ParamCount(); ++i) {
@@ -121,8 +121,8 @@ void Vst3Plugin::BuildBusesAndParams() {
                 entries.emplace_back(p.DisplayTextOf(static_cast<std::int32_t>(k)));
             hostParams_.Add(vst3::HostParam::List(static_cast<ParamID>(i), p.name, units, std::move(entries), flags));
         } else {
-            hostParams_.Add(vst3::HostParam::Range(static_cast<ParamID>(i), p.name, units, p.min, p.max,
-                                                   p.defaultValue, p.displayPrecision, flags));
+            hostParams_.Add(vst3::HostParam::Range(static_cast<ParamID>(i), p.name, units, p.min, p.max, p.defaultValue,
+                                                   p.displayPrecision, flags));
         }
     }
 }
@@ -162,7 +162,8 @@ tresult Vst3Plugin::getBusInfo(MediaType type, BusDirection dir, int32 index, Bu
     info->direction = dir;
     info->channelCount = bus->ChannelCount();
     std::size_t i = 0;
-    for (; i < bus->name.size() && i + 1 < static_cast<std::size_t>(kString128Length); ++i) info->name[i] = bus->name[i];
+    for (; i < bus->name.size() && i + 1 < static_cast<std::size_t>(kString128Length); ++i)
+        info->name[i] = bus->name[i];
     info->name[i] = 0;
     info->busType = bus->type;
     info->flags = bus->flags;
@@ -193,8 +194,7 @@ tresult Vst3Plugin::getState(IBStream* stream) {
     if (stream->write(chunk.Data(), chunk.Size(), &written) != kResultOk || written != chunk.Size())
         return kResultFalse;
     written = 0;
-    if (stream->write(flag, kStateFlagBytes, &written) != kResultOk || written != kStateFlagBytes)
-        return kResultFalse;
+    if (stream->write(flag, kStateFlagBytes, &written) != kResultOk || written != kStateFlagBytes) return kResultFalse;
     return kResultOk;
 }
 
@@ -215,10 +215,9 @@ tresult Vst3Plugin::setState(IBStream* stream) {
     ReadState(chunk, 0);
     std::uint8_t flag[kStateFlagBytes] = {0, 0, 0, 0};
     if (stream->read(flag, kStateFlagBytes, nullptr) != kResultOk) return kResultFalse;
-    const std::int32_t on = static_cast<std::int32_t>(static_cast<std::uint32_t>(flag[0]) |
-                                                      static_cast<std::uint32_t>(flag[1]) << 8 |
-                                                      static_cast<std::uint32_t>(flag[2]) << 16 |
-                                                      static_cast<std::uint32_t>(flag[3]) << 24);
+    const std::int32_t on = static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(flag[0]) | static_cast<std::uint32_t>(flag[1]) << 8 |
+        static_cast<std::uint32_t>(flag[2]) << 16 | static_cast<std::uint32_t>(flag[3]) << 24);
     SetHostBypass(on != 0);
     RefreshEditorControls();
     return kResultOk;
@@ -629,7 +628,8 @@ void Vst3Plugin::UnregisterView(IPlugView* view) {
 bool Vst3Plugin::IsRenderingOffline() const { return setup_.processMode == process_mode::kOffline; }
 
 std::int32_t Vst3Plugin::HostSamplePosition() const {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(context_.projectTimeSamples)));
+    return static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(static_cast<std::uint64_t>(context_.projectTimeSamples)));
 }
 
 double Vst3Plugin::HostTempo() const { return context_.tempo; }

@@ -39,7 +39,7 @@ public:
     static constexpr vst::int32 kMaxBlockSize = 1 << 20;
     static constexpr double kMinSampleRate = 1000.0;
     static constexpr double kMaxSampleRate = 1000000.0;
-    static constexpr vst::ParamID kPresetId = 0x70727374;      // "prst"; also the program list's id
+    static constexpr vst::ParamID kPresetId = 0x70727374;  // "prst"; also the program list's id
     static constexpr std::int32_t kStateFlagBytes = 4;
 
     Vst3Plugin();
@@ -99,8 +99,7 @@ public:
     // Allocates the value text; no lock.
     vst::tresult getParamStringByValue(vst::ParamID id, vst::ParamValue valueNormalized,
                                        vst::String128 string) override;
-    vst::tresult getParamValueByString(vst::ParamID id, vst::TChar* string,
-                                       vst::ParamValue& valueNormalized) override;
+    vst::tresult getParamValueByString(vst::ParamID id, vst::TChar* string, vst::ParamValue& valueNormalized) override;
     // No allocation; no lock.
     vst::ParamValue normalizedParamToPlain(vst::ParamID id, vst::ParamValue valueNormalized) override;
     vst::ParamValue plainParamToNormalized(vst::ParamID id, vst::ParamValue plainValue) override;

@@ -9,8 +9,8 @@
 namespace zalt {
 
 struct EmbeddedResource {
-  const unsigned char* data = nullptr;  // null when not found
-  std::size_t size = 0;
+    const unsigned char* data = nullptr;  // null when not found
+    std::size_t size = 0;
 };
 
 // The resources built in: the editor's seven PNG images, type "PNG",

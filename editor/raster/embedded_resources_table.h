@@ -6,9 +6,9 @@
 namespace zalt {
 
 struct EmbeddedEntry {
-  int id;
-  const unsigned char* data;
-  std::size_t size;
+    int id;
+    const unsigned char* data;
+    std::size_t size;
 };
 
 extern const EmbeddedEntry kEmbeddedEntries[];

@@ -18,7 +18,7 @@ namespace zalt {
 
 // Channel helpers for the 0xAARRGGBB pixel value.
 constexpr std::uint32_t PackArgb(std::uint32_t a, std::uint32_t r, std::uint32_t g, std::uint32_t b) {
-  return (a << 24) | (r << 16) | (g << 8) | b;
+    return (a << 24) | (r << 16) | (g << 8) | b;
 }
 constexpr std::uint32_t AlphaOf(std::uint32_t p) { return p >> 24; }
 constexpr std::uint32_t RedOf(std::uint32_t p) { return (p >> 16) & 0xFFu; }
@@ -31,69 +31,69 @@ constexpr int kMaxBitmapSide = 32768;
 constexpr std::int64_t kMaxBitmapPixels = std::int64_t{1} << 25;  // 128 MiB of pixels
 
 class RasterBitmap {
- public:
-  virtual ~RasterBitmap() = default;
-  RasterBitmap(const RasterBitmap&) = delete;
-  RasterBitmap& operator=(const RasterBitmap&) = delete;
+public:
+    virtual ~RasterBitmap() = default;
+    RasterBitmap(const RasterBitmap&) = delete;
+    RasterBitmap& operator=(const RasterBitmap&) = delete;
 
-  int Width() const { return width_; }
-  int Height() const { return height_; }
-  // Row-major, top row first, Width() pixels per row.
-  std::uint32_t* Pixels() { return pixels_.data(); }
-  const std::uint32_t* Pixels() const { return pixels_.data(); }
-  std::uint32_t* Row(int y) { return pixels_.data() + static_cast<std::size_t>(y) * width_; }
-  const std::uint32_t* Row(int y) const { return pixels_.data() + static_cast<std::size_t>(y) * width_; }
-  std::size_t StrideBytes() const { return static_cast<std::size_t>(width_) * 4; }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    // Row-major, top row first, Width() pixels per row.
+    std::uint32_t* Pixels() { return pixels_.data(); }
+    const std::uint32_t* Pixels() const { return pixels_.data(); }
+    std::uint32_t* Row(int y) { return pixels_.data() + static_cast<std::size_t>(y) * width_; }
+    const std::uint32_t* Row(int y) const { return pixels_.data() + static_cast<std::size_t>(y) * width_; }
+    std::size_t StrideBytes() const { return static_cast<std::size_t>(width_) * 4; }
 
-  // Bounds-checked access; outside the bitmap At answers 0 and Set ignores.
-  std::uint32_t At(int x, int y) const;
-  void Set(int x, int y, std::uint32_t pixel);
-  void Fill(std::uint32_t pixel);
+    // Bounds-checked access; outside the bitmap At answers 0 and Set ignores.
+    std::uint32_t At(int x, int y) const;
+    void Set(int x, int y, std::uint32_t pixel);
+    void Fill(std::uint32_t pixel);
 
- protected:
-  // Callers guarantee 0 <= width, height within the limits above.
-  RasterBitmap(int width, int height);
+protected:
+    // Callers guarantee 0 <= width, height within the limits above.
+    RasterBitmap(int width, int height);
 
- private:
-  int width_;
-  int height_;
-  std::vector<std::uint32_t> pixels_;
+private:
+    int width_;
+    int height_;
+    std::vector<std::uint32_t> pixels_;
 };
 
 // The editor's off-screen back buffer, the bitmap the window host copies to
 // the screen. Starts fully transparent black.
 class SurfaceBitmap final : public RasterBitmap {
- public:
-  // None when a side is negative or the size exceeds the limits.
-  static std::unique_ptr<SurfaceBitmap> Create(int width, int height);
+public:
+    // None when a side is negative or the size exceeds the limits.
+    static std::unique_ptr<SurfaceBitmap> Create(int width, int height);
 
- private:
-  using RasterBitmap::RasterBitmap;
+private:
+    using RasterBitmap::RasterBitmap;
 };
 
 // A decoded image (or any bitmap built in memory). Starts fully transparent.
 class MemoryBitmap final : public RasterBitmap {
- public:
-  static std::unique_ptr<MemoryBitmap> Create(int width, int height);
+public:
+    static std::unique_ptr<MemoryBitmap> Create(int width, int height);
 
- private:
-  using RasterBitmap::RasterBitmap;
+private:
+    using RasterBitmap::RasterBitmap;
 };
 
 enum class BlitMode {
-  Copy,   // source replaces destination, source alpha included; weight fades
-          // all four channels between destination and source
-  Alpha,  // source-over on straight alpha, opacity = source alpha x weight
-  Add,    // colour += source colour x opacity, saturating at 255
-  Dodge,  // colour dodge (dst / (1 - src)), mixed in with the opacity
+    Copy,   // source replaces destination, source alpha included; weight fades
+            // all four channels between destination and source
+    Alpha,  // source-over on straight alpha, opacity = source alpha x weight
+    Add,    // colour += source colour x opacity, saturating at 255
+    Dodge,  // colour dodge (dst / (1 - src)), mixed in with the opacity
 };
 
 // Source rectangle, half open: left <= x < right, top <= y < bottom.
 struct RasterRect {
-  int left = 0;
-  int top = 0;
-  int right = 0;
-  int bottom = 0;
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
 };
 
 // Copies the part of `source` inside `sourceRect` to (destX, destY) of
@@ -101,8 +101,8 @@ struct RasterRect {
 // Weight is clamped to 0..1; a weight of 0 (or NaN) does nothing. For Add and
 // Dodge the destination alpha grows as in source-over. Blitting a bitmap onto
 // itself is undefined unless the rectangles do not overlap.
-void Blit(RasterBitmap& dest, const RasterBitmap& source, int destX, int destY,
-          const RasterRect& sourceRect, float weight, BlitMode mode);
+void Blit(RasterBitmap& dest, const RasterBitmap& source, int destX, int destY, const RasterRect& sourceRect,
+          float weight, BlitMode mode);
 
 // Decodes a PNG image held in memory into a new MemoryBitmap of the image's
 // size. Palette images take their tRNS transparency as alpha, grey becomes

@@ -9,7 +9,10 @@ using zalt::ParamKind;
 using zalt::PlugParam;
 
 TEST(PlugParam, DisplayPrecisionFollowsStep) {
-    struct Case { double step; int precision; } cases[] = {{0.1, 1}, {0.01, 2}, {1.0, 0}, {1.0 / 3.0, 6}};
+    struct Case {
+        double step;
+        int precision;
+    } cases[] = {{0.1, 1}, {0.01, 2}, {1.0, 0}, {1.0 / 3.0, 6}};
     for (const auto& c : cases) {
         PlugParam p;
         p.Define("x", 0, -20, 20, c.step, "dB");
@@ -44,7 +47,9 @@ TEST(PlugParam, ContinuousMappingIsNotSnapped) {
 TEST(PlugParam, EnumerationAndBooleanRoundHalvesUp) {
     PlugParam e;
     e.DefineEnumeration("Mode", 0, 3);
-    struct Case { double n, v; } enumCases[] = {{0.74, 1.0}, {0.75, 2.0}, {1.0, 2.0}, {0.0, 0.0}};
+    struct Case {
+        double n, v;
+    } enumCases[] = {{0.74, 1.0}, {0.75, 2.0}, {1.0, 2.0}, {0.0, 0.0}};
     for (const auto& c : enumCases) {
         e.SetFromNormalised(c.n);
         EXPECT_EQ(e.Value(), c.v) << c.n;

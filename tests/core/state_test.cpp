@@ -12,7 +12,6 @@ using zalt::testing::RecordingPlugin;
 
 namespace {
 
-
 StateChunk ChunkOf(std::initializer_list<double> values, int truncateTo = -1) {
     StateChunk c;
     for (double v : values) zalt::PutDouble(c, v);

@@ -89,8 +89,7 @@ TEST(BiquadSection, DesignKeepsA0AndNormalisesTheRest) {
     BiquadSection s;
     s.Design(BiquadKind::Peaking, 1000.0, kFs, 1.0, 6.0);
     const double w0 = 1000.0 * 6.283185307179586 / kFs;
-    const double alpha =
-        std::sin(w0) * std::sinh(std::log(2.0) * 0.5 * 1.0 * w0 / std::sin(w0));
+    const double alpha = std::sin(w0) * std::sinh(std::log(2.0) * 0.5 * 1.0 * w0 / std::sin(w0));
     const double A = std::exp(6.0 * 0.1151292546497);
     EXPECT_DOUBLE_EQ(s.a0, 1.0 + alpha / A);
     EXPECT_DOUBLE_EQ(s.b0, (1.0 + alpha * A) / (1.0 + alpha / A));
@@ -105,8 +104,7 @@ TEST(BiquadSection, TickRealisesTheDesignedResponse) {
     const int window = 4410;
     for (int cycles : {10, 240, 1000, 2000}) {
         BiquadSection probe = s;
-        const double measured = ToneGain([&](double x) { return probe.Tick(x); }, cycles,
-                                         window, 20 * window);
+        const double measured = ToneGain([&](double x) { return probe.Tick(x); }, cycles, window, 20 * window);
         EXPECT_NEAR(measured, BiquadMagnitude(s, cycles * kFs / window, kFs), 1e-9) << cycles;
     }
 }
@@ -184,8 +182,7 @@ TEST(OnePoleSection, ModesDeriveFromTheSameState) {
         {OnePoleMode::Lowpass, [](double, double st, double) { return st; }},
         {OnePoleMode::Highpass, [](double x, double st, double) { return x - st; }},
         {OnePoleMode::LowShelf, [](double x, double st, double m) { return x + m * st; }},
-        {OnePoleMode::HighShelf,
-         [](double x, double st, double m) { return x + m * (x - st); }},
+        {OnePoleMode::HighShelf, [](double x, double st, double m) { return x + m * (x - st); }},
     };
     const double xs[] = {1.0, 0.5, -0.25, 0.0, 0.0, 0.75};
     for (const auto& c : cases) {
@@ -223,8 +220,8 @@ TEST(HalfBandFilter, ImpulseResponseStartsWithChainAThenHeldChainB) {
     // Each z^-2 allpass answers an impulse with a at n = 0 and 0 at n = 1.
     EXPECT_EQ(h.Process(1.0), 0.5 * (a[0] * a[1] * a[2] * a[3] * a[4] * a[5]));
     EXPECT_EQ(h.Process(0.0), 0.5 * (b[0] * b[1] * b[2] * b[3] * b[4] * b[5]));
-    EXPECT_EQ(0.5 * 0.036681502163648017 * 0.2746317593794541 * 0.5610989697879195 *
-                  0.769741833862266 * 0.8922608180038789 * 0.962094548378084,
+    EXPECT_EQ(0.5 * 0.036681502163648017 * 0.2746317593794541 * 0.5610989697879195 * 0.769741833862266 *
+                  0.8922608180038789 * 0.962094548378084,
               0.5 * (a[0] * a[1] * a[2] * a[3] * a[4] * a[5]));
 }
 

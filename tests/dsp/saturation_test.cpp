@@ -66,8 +66,7 @@ TEST(DriftModulator, DrawsOnTheTickTheTargetIsReached) {
         seen.insert(v);
     }
     for (double level : {0.25, 0.5, 0.75, 1.0}) EXPECT_GT(seen.count(level), 50u) << level;
-    EXPECT_EQ(seen.size(), seen.count(0.25) + seen.count(0.5) + seen.count(0.75) +
-                               seen.count(1.0));
+    EXPECT_EQ(seen.size(), seen.count(0.25) + seen.count(0.5) + seen.count(0.75) + seen.count(1.0));
 }
 
 TEST(DriftModulator, GlidesWithoutDrawingWhileFarFromTarget) {
@@ -150,8 +149,7 @@ TEST(SaturationEngine, DriveAsymmetryAndDriftSettings) {
         {{0, 0, 0, 5}, 0.01, 0.0125, 1.7976854924932801, 0.95, 0.65, 0.00016},
         {{10, 0, 20, 5}, 10.0, 0.74375, 1.0, 0.95, 0.65, 0.00512},
         {{0, 0, -20, 0}, 0.01, 0.0125, 1.0, 1.0, 1.1, 0.0},
-        {{5, 0, 0, 10}, 0.31622776601683794, 0.378125, std::exp(30 * 1.0 * 0.17 * 0.115), 0.9, 0.2,
-         0.00016},
+        {{5, 0, 0, 10}, 0.31622776601683794, 0.378125, std::exp(30 * 1.0 * 0.17 * 0.115), 0.9, 0.2, 0.00016},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.knobs.drive << "/" << c.knobs.asymmetry);
@@ -197,8 +195,7 @@ TEST(SaturationEngine, ResponseSettings) {
         EXPECT_NEAR(e.right.treble.mix + 1.0, c.trebleGain, 1e-4);
         // Emphasis and de-emphasis mirror each other at ±R/2 dB corners.
         EXPECT_NEAR(Db(test::BiquadMagnitude(e.right.pre, 2374.0, kFs)), 0.5 * c.response, 1e-9);
-        EXPECT_NEAR(Db(test::BiquadMagnitude(e.right.post, 3374.0, kFs)), -0.5 * c.response,
-                    1e-9);
+        EXPECT_NEAR(Db(test::BiquadMagnitude(e.right.post, 3374.0, kFs)), -0.5 * c.response, 1e-9);
     }
 }
 
@@ -254,9 +251,7 @@ double EngineSineGain(const Knobs& knobs, double amplitude) {
     SaturationEngine e;
     Apply(e, knobs);
     const int window = 4410;  // 100 cycles of 1 kHz
-    return ToneGain([&](double x) { return e.ProcessMono(amplitude * x); }, 100, window,
-                    20 * window) /
-           amplitude;
+    return ToneGain([&](double x) { return e.ProcessMono(amplitude * x); }, 100, window, 20 * window) / amplitude;
 }
 
 TEST(SaturationEngine, SteadyStateGainOfAOneKilohertzSine) {
@@ -297,8 +292,7 @@ TEST(SaturationEngine, SilenceLeavesADitherFloorNotExactZeros) {
 std::vector<double> TestSignal(int n) {
     std::vector<double> x(n);
     for (int i = 0; i < n; ++i) {
-        x[i] = 0.3 * std::sin(2.0 * test::kPi * 220.0 * i / kFs) +
-               0.1 * std::sin(2.0 * test::kPi * 3100.0 * i / kFs);
+        x[i] = 0.3 * std::sin(2.0 * test::kPi * 220.0 * i / kFs) + 0.1 * std::sin(2.0 * test::kPi * 3100.0 * i / kFs);
     }
     return x;
 }

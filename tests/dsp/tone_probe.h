@@ -12,8 +12,7 @@ constexpr double kPi = 3.141592653589793;
 // Drives `process` with a unit cosine of `cycles` cycles per `window` samples,
 // lets it settle for `settle` samples, then returns the amplitude of the
 // output's component at that frequency over exactly one window.
-inline double ToneGain(const std::function<double(double)>& process, int cycles, int window,
-                       int settle) {
+inline double ToneGain(const std::function<double(double)>& process, int cycles, int window, int settle) {
     const double w = 2.0 * kPi * cycles / window;
     for (int n = 0; n < settle; ++n) process(std::cos(w * n));
     double re = 0.0, im = 0.0;

@@ -20,13 +20,11 @@ TEST(PixelRect, ContainsAndOverlapRules) {
         bool overlaps;
     };
     const Case cases[] = {
-        {{100, 0, 200, 50}, true},   // begins where a ends: the >= rule
-        {{101, 0, 200, 50}, false},
-        {{0, 50, 100, 80}, true},    // same below
-        {{-50, -50, 0, 0}, false},   // ends where a begins: only the other way round
-        {{-50, -50, -1, 10}, false},
-        {{10, 10, 20, 20}, true},    // inside
-        {{0, 0, 0, 0}, false},       // empty overlaps nothing
+        {{100, 0, 200, 50}, true},                              // begins where a ends: the >= rule
+        {{101, 0, 200, 50}, false},  {{0, 50, 100, 80}, true},  // same below
+        {{-50, -50, 0, 0}, false},                              // ends where a begins: only the other way round
+        {{-50, -50, -1, 10}, false}, {{10, 10, 20, 20}, true},  // inside
+        {{0, 0, 0, 0}, false},                                  // empty overlaps nothing
     };
     for (const Case& c : cases) EXPECT_EQ(a.Overlaps(c.other), c.overlaps) << c.other.left << "," << c.other.top;
     EXPECT_TRUE(PixelRect(-50, -50, 0, 0).Overlaps(a));
@@ -131,11 +129,9 @@ TEST(ControlBase, WheelStepsAndLimitsBeforeSending) {
     MouseMods ctrl;
     ctrl.control = true;
     const Case cases[] = {
-        {{}, 5, 1.0},        // 0.98 + 0.05 limited to 1
-        {shift, 5, 0.985},   // fine steps
-        {ctrl, 5, 0.985},
-        {{}, -3, 0.95},
-        {{}, -200, 0.0},
+        {{}, 5, 1.0},       // 0.98 + 0.05 limited to 1
+        {shift, 5, 0.985},  // fine steps
+        {ctrl, 5, 0.985},  {{}, -3, 0.95}, {{}, -200, 0.0},
     };
     for (const Case& k : cases) {
         EditorTestPlugin plugin;
@@ -190,8 +186,16 @@ TEST(ControlBase, FrameForValueRule) {
         int frame;
     };
     const Case cases[] = {
-        {128, 0.5, 65}, {51, 0.5, 26}, {51, 0.0, 1}, {51, 1.0, 51}, {2, 0.49, 1}, {2, 0.5, 2},
-        {1, 0.9, 1},    {0, 0.9, 1},   {51, 5.0, 51}, {51, -2.0, 1},
+        {128, 0.5, 65},
+        {51, 0.5, 26},
+        {51, 0.0, 1},
+        {51, 1.0, 51},
+        {2, 0.49, 1},
+        {2, 0.5, 2},
+        {1, 0.9, 1},
+        {0, 0.9, 1},
+        {51, 5.0, 51},
+        {51, -2.0, 1},
         {51, std::numeric_limits<double>::quiet_NaN(), 1},
         {51, std::numeric_limits<double>::infinity(), 51},
     };

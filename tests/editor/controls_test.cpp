@@ -85,11 +85,10 @@ TEST_F(KnobControlTest, DragRuleAndFrames) {
         double delta;
     };
     const Case cases[] = {
-        {big, 0, -10, {}, 0.025},       // up raises
-        {big, 0, -10, ctrl, 0.0025},    // fine
-        {big, 0, 10, {}, -0.025},
-        {big, 300, 0, {}, 0.0},         // sideways ignored
-        {small, 0, -16, {}, 0.1},       // whole range in 160 px
+        {big, 0, -10, {}, 0.025},                             // up raises
+        {big, 0, -10, ctrl, 0.0025},                          // fine
+        {big, 0, 10, {}, -0.025},    {big, 300, 0, {}, 0.0},  // sideways ignored
+        {small, 0, -16, {}, 0.1},                             // whole range in 160 px
     };
     for (const Case& c : cases) {
         c.knob->SetValue(0.5);
@@ -142,8 +141,8 @@ TEST_F(RadioButtonsTest, LayoutPressesAndLitLamp) {
         double value;
         int lit;
     };
-    const Lit lits[] = {{0.0, 0}, {0.5, 1}, {0.74, 1}, {0.75, 2}, {1.0, 2}, {7.0, 2},
-                        {std::numeric_limits<double>::quiet_NaN(), 0}};
+    const Lit lits[] = {
+        {0.0, 0}, {0.5, 1}, {0.74, 1}, {0.75, 2}, {1.0, 2}, {7.0, 2}, {std::numeric_limits<double>::quiet_NaN(), 0}};
     for (const Lit& l : lits) {
         row->SetValue(l.value);
         PaintAll();

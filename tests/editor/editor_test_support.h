@@ -16,9 +16,7 @@ namespace zalt::testing {
 // way the real editor sees them.
 class EditorTestPlugin : public RecordingPlugin {
 public:
-    EditorTestPlugin() {
-        DefineZaltParameterTable(*this);
-    }
+    EditorTestPlugin() { DefineZaltParameterTable(*this); }
     std::vector<std::string> menus;
     void ShowHostParamMenu(int index, int x, int y) override {
         menus.push_back(std::to_string(index) + " at " + std::to_string(x) + "," + std::to_string(y));

@@ -105,7 +105,8 @@ TEST(GraphicsDispatch, RightPressOnBoundControlOpensHostMenuOnly) {
 TEST(GraphicsDispatch, HitOrderAndMisses) {
     EditorTestPlugin plugin;
     SyntheticEditor editor(plugin);
-    auto* low = static_cast<ProbeControl*>(editor.AddControl(std::make_unique<ProbeControl>(plugin, PixelRect{0, 0, 50, 50}, 2)));
+    auto* low = static_cast<ProbeControl*>(
+        editor.AddControl(std::make_unique<ProbeControl>(plugin, PixelRect{0, 0, 50, 50}, 2)));
     editor.AddControl(std::make_unique<ProbeControl>(plugin, PixelRect{25, 25, 75, 75}, 3));
     editor.DispatchPress(30, 30, Left());  // both contain it: the later one wins
     editor.DispatchRelease(30, 30, Left());
@@ -155,10 +156,14 @@ TEST(GraphicsDispatch, DoubleClickWheelAndKeys) {
 TEST(GraphicsCore, ShowParamValueReachesEveryBoundControl) {
     EditorTestPlugin plugin;
     SyntheticEditor editor(plugin);
-    auto* a = static_cast<ProbeControl*>(editor.AddControl(std::make_unique<ProbeControl>(plugin, PixelRect{0, 0, 5, 5}, 2)));
-    auto* b = static_cast<ProbeControl*>(editor.AddControl(std::make_unique<ProbeControl>(plugin, PixelRect{0, 0, 5, 5}, 2)));
-    auto* other = static_cast<ProbeControl*>(editor.AddControl(std::make_unique<ProbeControl>(plugin, PixelRect{0, 0, 5, 5}, 3)));
-    auto* aux = static_cast<ProbeControl*>(editor.AddControl(std::make_unique<ProbeControl>(plugin, PixelRect{0, 0, 5, 5}, -1)));
+    auto* a =
+        static_cast<ProbeControl*>(editor.AddControl(std::make_unique<ProbeControl>(plugin, PixelRect{0, 0, 5, 5}, 2)));
+    auto* b =
+        static_cast<ProbeControl*>(editor.AddControl(std::make_unique<ProbeControl>(plugin, PixelRect{0, 0, 5, 5}, 2)));
+    auto* other =
+        static_cast<ProbeControl*>(editor.AddControl(std::make_unique<ProbeControl>(plugin, PixelRect{0, 0, 5, 5}, 3)));
+    auto* aux = static_cast<ProbeControl*>(
+        editor.AddControl(std::make_unique<ProbeControl>(plugin, PixelRect{0, 0, 5, 5}, -1)));
     aux->AddAuxBinding(2);
     editor.ShowParamValue(2, -20.0, false);  // plain, bottom of −20…20
     EXPECT_EQ(a->Value(), 0.0);
@@ -182,9 +187,12 @@ TEST(GraphicsCore, ShowParamValueReachesEveryBoundControl) {
 TEST(GraphicsCore, DirtyCollectionAndPaintRegion) {
     EditorTestPlugin plugin;
     SyntheticEditor editor(plugin);
-    auto* a = static_cast<ProbeControl*>(editor.AddControl(std::make_unique<ProbeControl>(plugin, PixelRect{0, 0, 100, 50}, -1)));
-    auto* b = static_cast<ProbeControl*>(editor.AddControl(std::make_unique<ProbeControl>(plugin, PixelRect{100, 0, 200, 50}, -1)));
-    auto* c = static_cast<ProbeControl*>(editor.AddControl(std::make_unique<ProbeControl>(plugin, PixelRect{0, 200, 20, 220}, -1)));
+    auto* a = static_cast<ProbeControl*>(
+        editor.AddControl(std::make_unique<ProbeControl>(plugin, PixelRect{0, 0, 100, 50}, -1)));
+    auto* b = static_cast<ProbeControl*>(
+        editor.AddControl(std::make_unique<ProbeControl>(plugin, PixelRect{100, 0, 200, 50}, -1)));
+    auto* c = static_cast<ProbeControl*>(
+        editor.AddControl(std::make_unique<ProbeControl>(plugin, PixelRect{0, 200, 20, 220}, -1)));
     editor.CreateSurface();
 
     PixelRect r;
@@ -272,7 +280,8 @@ TEST(GraphicsCore, BlitStripFrameOffsets) {
     for (const Case& c : cases) {
         editor.Surface()->Fill(0);
         struct Painter : Control {
-            Painter(PluginBase& p, BitmapStrip s, int f) : Control(p, {0, 0, 40, 40}, -1, BlendSpec{}), strip(s), frame(f) {}
+            Painter(PluginBase& p, BitmapStrip s, int f)
+                : Control(p, {0, 0, 40, 40}, -1, BlendSpec{}), strip(s), frame(f) {}
             BitmapStrip strip;
             int frame;
             bool Paint(Graphics& g) override { return g.BlitStripFrame(strip, Rect(), frame, Blend()); }

@@ -248,9 +248,7 @@ TEST_F(ZaltEditorFixture, GesturesOnTheLayout) {
     // Right presses open the host menu for the control's parameter.
     MouseMods right;
     right.right = true;
-    const struct {
-        int x, y, param;
-    } menus[] = {{80, 160, 1}, {30, 60, 0}, {270, 60, 5}, {230, 25, 6}, {100, 60, 7}};
+    const struct { int x, y, param; } menus[] = {{80, 160, 1}, {30, 60, 0}, {270, 60, 5}, {230, 25, 6}, {100, 60, 7}};
     for (const auto& m : menus) {
         plugin.menus.clear();
         editor->DispatchPress(m.x, m.y, right);
@@ -298,13 +296,27 @@ TEST_F(ZaltEditorFixture, AnyPointerAndKeyInputIsHandled) {
         m.alt = bits & 16;
         const int x = coord(), y = coord();
         switch ((bits >> 5) % 7) {
-            case 0: editor->DispatchPress(x, y, m); break;
-            case 1: editor->DispatchDrag(x, y, m); break;
-            case 2: editor->DispatchRelease(x, y, m); break;
-            case 3: editor->DispatchDoubleClick(x, y, m); break;
-            case 4: editor->DispatchWheel(x, y, m, static_cast<int>(rng()) >> (rng() % 32)); break;
-            case 5: EXPECT_FALSE(editor->DispatchKey(x, y, static_cast<int>(rng()))); break;
-            case 6: editor->TimerTick(); break;
+            case 0:
+                editor->DispatchPress(x, y, m);
+                break;
+            case 1:
+                editor->DispatchDrag(x, y, m);
+                break;
+            case 2:
+                editor->DispatchRelease(x, y, m);
+                break;
+            case 3:
+                editor->DispatchDoubleClick(x, y, m);
+                break;
+            case 4:
+                editor->DispatchWheel(x, y, m, static_cast<int>(rng()) >> (rng() % 32));
+                break;
+            case 5:
+                EXPECT_FALSE(editor->DispatchKey(x, y, static_cast<int>(rng())));
+                break;
+            case 6:
+                editor->TimerTick();
+                break;
         }
     }
     // Values stayed in range; the editor still paints.
@@ -340,7 +352,7 @@ TEST(ZaltEditorStrips, TwoEditorsShareEveryDecodedBitmap) {
     struct Size {
         int id, w, h;
     };
-    const Size sizes[] = {{101, 304, 416}, {102, 304, 416}, {103, 48, 36},  {104, 100, 12800},
+    const Size sizes[] = {{101, 304, 416}, {102, 304, 416}, {103, 48, 36}, {104, 100, 12800},
                           {105, 40, 2040}, {106, 12, 37},   {107, 192, 76}};
     for (const Size& s : sizes) {
         EXPECT_EQ(StripCache::Find(s.id)->Width(), s.w) << s.id;

@@ -31,14 +31,14 @@ bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 // Values each parameter takes in turn: both extremes and points between,
 // including the crosstalk switch-over just above its minimum.
 const std::vector<double> kSettings[kZaltParamCount] = {
-    {-20.0, 20.0, 0.0, 7.3, -11.1},    // Input Trim
-    {10.0, 0.0, 3.71, 10.0, 6.5},      // Drive
-    {20.0, -20.0, 0.0, -4.4},          // Output Compensation
-    {0.0, 10.0, 5.0, 2.22},            // Asymmetry
-    {-10.0, 10.0, 0.0, 4.2, -0.1},     // Freq Response
-    {-120.0, -60.0, -119.9, -90.0},    // Crosstalk Level
-    {1.0, 2.0, 0.0},                   // VU Mode
-    {1.0, 0.0, 1.0, 0.0},              // Bypass
+    {-20.0, 20.0, 0.0, 7.3, -11.1},  // Input Trim
+    {10.0, 0.0, 3.71, 10.0, 6.5},    // Drive
+    {20.0, -20.0, 0.0, -4.4},        // Output Compensation
+    {0.0, 10.0, 5.0, 2.22},          // Asymmetry
+    {-10.0, 10.0, 0.0, 4.2, -0.1},   // Freq Response
+    {-120.0, -60.0, -119.9, -90.0},  // Crosstalk Level
+    {1.0, 2.0, 0.0},                 // VU Mode
+    {1.0, 0.0, 1.0, 0.0},            // Bypass
 };
 
 // Block sizes cycled through: odd ones, single frames, empty blocks, and
@@ -51,14 +51,22 @@ double Sample(int channel, long i) {
     const long cycle = i % 6000;
     if (cycle >= 4000 && cycle < 4300) return 0.0;
     switch ((i * 7 + channel * 3) % 1709) {
-        case 0: return std::numeric_limits<double>::quiet_NaN();
-        case 1: return std::numeric_limits<double>::infinity();
-        case 2: return -std::numeric_limits<double>::infinity();
-        case 3: return 1e6;
-        case 4: return -0.0;
-        case 5: return 4.9e-324;
-        case 6: return 1e-17;
-        default: break;
+        case 0:
+            return std::numeric_limits<double>::quiet_NaN();
+        case 1:
+            return std::numeric_limits<double>::infinity();
+        case 2:
+            return -std::numeric_limits<double>::infinity();
+        case 3:
+            return 1e6;
+        case 4:
+            return -0.0;
+        case 5:
+            return 4.9e-324;
+        case 6:
+            return 1e-17;
+        default:
+            break;
     }
     const double t = static_cast<double>(i);
     const double envelope = 1.5 + 1.5 * std::sin(t * 0.00037 + channel);
@@ -117,10 +125,10 @@ void ExpectIdentical(const Scenario& scenario) {
         slow->ProcessBlock(insS, outsS, frames);
 
         for (int c = 0; c < (stereo ? 2 : 1); ++c) {
-            ASSERT_EQ(std::memcmp(outFast[c].data(), outSlow[c].data(), sizeof(double) * static_cast<std::size_t>(frames)), 0)
-                << scenario.name << ": block " << block << " (" << frames << " frames, "
-                << (stereo ? "stereo" : "mono") << ") channel " << c << " after setting parameter " << index
-                << " to " << value;
+            ASSERT_EQ(
+                std::memcmp(outFast[c].data(), outSlow[c].data(), sizeof(double) * static_cast<std::size_t>(frames)), 0)
+                << scenario.name << ": block " << block << " (" << frames << " frames, " << (stereo ? "stereo" : "mono")
+                << ") channel " << c << " after setting parameter " << index << " to " << value;
         }
         if (!stereo) {
             // The right output is not written in mono.
@@ -160,16 +168,17 @@ protected:
 
 std::string BuildName(const ::testing::TestParamInfo<pipeline::Isa>& info) {
     switch (info.param) {
-        case pipeline::Isa::kAvx: return "Avx";
-        case pipeline::Isa::kBaseline: break;
+        case pipeline::Isa::kAvx:
+            return "Avx";
+        case pipeline::Isa::kBaseline:
+            break;
     }
     return "Sse2";
 }
 
 }  // namespace
 
-INSTANTIATE_TEST_SUITE_P(Builds, BlockIdentity,
-                         ::testing::Values(pipeline::Isa::kBaseline, pipeline::Isa::kAvx),
+INSTANTIATE_TEST_SUITE_P(Builds, BlockIdentity, ::testing::Values(pipeline::Isa::kBaseline, pipeline::Isa::kAvx),
                          BuildName);
 
 TEST_P(BlockIdentity, MatchesTheFrameByFrameFormBitForBit) {
@@ -195,8 +204,8 @@ TEST_P(BlockIdentity, LongRunAtFullDriveMatches) {
     for (bool stereo : {true, false}) {
         auto fast = MakeHostedZalt(44100, 512, stereo);
         auto slow = MakeHosted<ReferenceZalt>(44100, 512, stereo);
-        const std::pair<int, double> settings[] = {{kDrive, 10.0}, {kAsymmetry, 10.0}, {kFreqResponse, 10.0},
-                                                   {kCrosstalkLevel, -60.0}, {kInputTrim, 20.0}};
+        const std::pair<int, double> settings[] = {
+            {kDrive, 10.0}, {kAsymmetry, 10.0}, {kFreqResponse, 10.0}, {kCrosstalkLevel, -60.0}, {kInputTrim, 20.0}};
         for (auto [index, value] : settings) {
             fast->ParamAt(index)->SetValue(value);
             slow->ParamAt(index)->SetValue(value);

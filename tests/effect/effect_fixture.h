@@ -44,7 +44,8 @@ inline Stereo ProcessSignal(Zalt& z, const Stereo& in, int block) {
 
 inline std::vector<double> Sine(double amplitude, double freq, double rate, std::size_t n) {
     std::vector<double> v(n);
-    for (std::size_t i = 0; i < n; ++i) v[i] = amplitude * std::sin(2.0 * 3.141592653589793 * freq * static_cast<double>(i) / rate);
+    for (std::size_t i = 0; i < n; ++i)
+        v[i] = amplitude * std::sin(2.0 * 3.141592653589793 * freq * static_cast<double>(i) / rate);
     return v;
 }
 

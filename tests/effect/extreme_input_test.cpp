@@ -20,15 +20,33 @@ std::vector<double> Extreme(int kind, std::mt19937& rng) {
     for (std::size_t i = 0; i < v.size(); ++i) {
         const double square = (i / 24) % 2 ? 1.0 : -1.0;
         switch (kind) {
-            case 0: v[i] = (i % 2 ? 1e30 : -1e30); break;
-            case 1: v[i] = i % 3 == 0 ? nan : unit(rng); break;
-            case 2: v[i] = i % 2 ? inf : -inf; break;
-            case 3: v[i] = std::numeric_limits<double>::denorm_min() * (1 + i % 5); break;
-            case 4: v[i] = 1.0; break;  // DC at full scale
-            case 5: v[i] = square; break;
-            case 6: v[i] = i < 2400 ? unit(rng) : 0.0; break;  // sudden silence
-            case 7: v[i] = (i % 2 ? 1 : -1) * std::numeric_limits<double>::max(); break;
-            default: v[i] = unit(rng) * 1e300; break;
+            case 0:
+                v[i] = (i % 2 ? 1e30 : -1e30);
+                break;
+            case 1:
+                v[i] = i % 3 == 0 ? nan : unit(rng);
+                break;
+            case 2:
+                v[i] = i % 2 ? inf : -inf;
+                break;
+            case 3:
+                v[i] = std::numeric_limits<double>::denorm_min() * (1 + i % 5);
+                break;
+            case 4:
+                v[i] = 1.0;
+                break;  // DC at full scale
+            case 5:
+                v[i] = square;
+                break;
+            case 6:
+                v[i] = i < 2400 ? unit(rng) : 0.0;
+                break;  // sudden silence
+            case 7:
+                v[i] = (i % 2 ? 1 : -1) * std::numeric_limits<double>::max();
+                break;
+            default:
+                v[i] = unit(rng) * 1e300;
+                break;
         }
     }
     return v;

@@ -10,8 +10,8 @@ namespace zalt::testing {
 
 // ---- engine, frame by frame ----
 
-void ReferenceEngine::Configure(double sampleRate, double driveDb, double response,
-                                double driftBase, double asymmetry) {
+void ReferenceEngine::Configure(double sampleRate, double driveDb, double response, double driftBase,
+                                double asymmetry) {
     UpdateRate(sampleRate);
     UpdateDrive(driveDb, sampleRate, asymmetry);
     UpdateResponse(response, sampleRate, driveDb);
@@ -35,16 +35,14 @@ void ReferenceEngine::UpdateDrive(double driveDb, double sampleRate, double asym
     driveTarget = std::exp(driveDb * 0.1151292546497);
     shaping.evenAmount = (driveDb + 40.0) * 0.0121875 + 0.0125;
     // The air lift uses the rounded 0.115 dB factor on purpose.
-    const double airGain =
-        std::exp(std::max(0.0, 60.0 - (driveDb + 40.0)) * asymmetry * 0.17 * 0.115);
+    const double airGain = std::exp(std::max(0.0, 60.0 - (driveDb + 40.0)) * asymmetry * 0.17 * 0.115);
     left.air.Configure(OnePoleMode::HighShelf, 14000.0, sampleRate, airGain);
     right.air.Configure(OnePoleMode::HighShelf, 14000.0, sampleRate, airGain);
 }
 
 void ReferenceEngine::UpdateResponse(double response, double sampleRate, double driveDb) {
     const double R = response;
-    const double fc =
-        R > 0.0 ? 12000.0 : 12000.0 - 6000.0 * std::pow(0.05 * std::fabs(R), 0.3);
+    const double fc = R > 0.0 ? 12000.0 : 12000.0 - 6000.0 * std::pow(0.05 * std::fabs(R), 0.3);
     const double toneGain = std::exp(0.115 * 0.0);
     const double bumpGain = 0.05 * std::fabs(R) + (30.0 - (driveDb + 40.0)) * 0.02;
     const double trebleGain = R > 0.0 ? std::exp(R * 0.7 * 0.115) : std::exp(0.0);
@@ -117,8 +115,7 @@ double ReferenceEngine::ProcessMono(double x) {
     return Finish(left, Oversample(left, xs));
 }
 
-void ReferenceEngine::ProcessStereo(double xLeft, double xRight, double& yLeft,
-                                    double& yRight) {
+void ReferenceEngine::ProcessStereo(double xLeft, double xRight, double& yLeft, double& yRight) {
     SmoothDrive();
     xLeft = driveSmoothed * xLeft + 1e-11 * left.dither.Next();
     xRight = driveSmoothed * xRight + 1e-11 * right.dither.Next();

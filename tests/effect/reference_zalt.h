@@ -34,8 +34,7 @@ public:
         double driftGain = 0.0;
     };
 
-    void Configure(double sampleRate, double driveDb, double response, double driftBase,
-                   double asymmetry);
+    void Configure(double sampleRate, double driveDb, double response, double driftBase, double asymmetry);
     double ProcessMono(double x);
     void ProcessStereo(double xLeft, double xRight, double& yLeft, double& yRight);
 
@@ -74,8 +73,7 @@ public:
 private:
     void StartBlock();
     void ProcessMonoFrames(const double* in, double* out, std::int32_t frames);
-    void ProcessStereoFrames(const double* inL, const double* inR, double* outL, double* outR,
-                             std::int32_t frames);
+    void ProcessStereoFrames(const double* inL, const double* inR, double* outL, double* outR, std::int32_t frames);
 };
 
 }  // namespace zalt::testing

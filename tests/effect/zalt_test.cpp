@@ -20,11 +20,18 @@ bool BitIdentical(const std::vector<double>& a, const std::vector<double>& b) {
 
 TEST(Zalt, ParameterTableAndPreset) {
     Zalt z;
-    struct Row { const char* name; double def, min, max, step; const char* unit; } rows[] = {
-        {"Input Trim", 0, -20, 20, 0.1, "dB"},       {"Drive", 0, 0, 10, 0.01, ""},
-        {"Output Compensation", 0, -20, 20, 0.1, "dB"}, {"Asymmetry", 5, 0, 10, 0.01, ""},
-        {"Freq Response", 0, -10, 10, 0.1, ""},      {"Crosstalk Level", -90, -120, -60, 0.1, "dB"},
-        {"VU Mode", 0, 0, 2, 1, ""},                 {"Bypass", 0, 0, 1, 1, ""}};
+    struct Row {
+        const char* name;
+        double def, min, max, step;
+        const char* unit;
+    } rows[] = {{"Input Trim", 0, -20, 20, 0.1, "dB"},
+                {"Drive", 0, 0, 10, 0.01, ""},
+                {"Output Compensation", 0, -20, 20, 0.1, "dB"},
+                {"Asymmetry", 5, 0, 10, 0.01, ""},
+                {"Freq Response", 0, -10, 10, 0.1, ""},
+                {"Crosstalk Level", -90, -120, -60, 0.1, "dB"},
+                {"VU Mode", 0, 0, 2, 1, ""},
+                {"Bypass", 0, 0, 1, 1, ""}};
     ASSERT_EQ(z.ParamCount(), 8);
     for (int i = 0; i < 8; ++i) {
         const PlugParam& p = *z.ParamAt(i);

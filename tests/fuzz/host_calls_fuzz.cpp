@@ -68,7 +68,8 @@ void Process(Zalt& z, fuzz::FuzzInput& in) {
     if (!finite || z.hostBypass.load()) return;
     for (std::size_t c = 0; c < output.data.size(); ++c)
         if (output.pointers[c])
-            for (int i = 0; i < capacity; ++i) fuzz::Require(std::isfinite(output.data[c][static_cast<std::size_t>(i)]));
+            for (int i = 0; i < capacity; ++i)
+                fuzz::Require(std::isfinite(output.data[c][static_cast<std::size_t>(i)]));
 }
 
 }  // namespace
@@ -98,9 +99,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             case 2:
                 z->activateBus(in.Byte() % 3, in.Byte() % 3, in.Byte() % 3 - 1, in.Byte() & 1);
                 break;
-            case 3: z->setActive(in.Byte() & 1); break;
-            case 4: Process<float>(*z, in); break;
-            case 5: Process<double>(*z, in); break;
+            case 3:
+                z->setActive(in.Byte() & 1);
+                break;
+            case 4:
+                Process<float>(*z, in);
+                break;
+            case 5:
+                Process<double>(*z, in);
+                break;
             case 6: {
                 const ParamID id = PickId(in);
                 z->setParamNormalized(id, in.Normalised());
@@ -115,7 +122,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 static_cast<IComponent*>(z)->setState(&stream);
                 break;
             }
-            default: z->setProcessing(in.Byte() & 1); break;
+            default:
+                z->setProcessing(in.Byte() & 1);
+                break;
         }
     }
     z->setActive(0);

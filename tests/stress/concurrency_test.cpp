@@ -48,7 +48,8 @@ TEST(Concurrency, HostThreadsAtOnce) {
         long n = 0;
         while (!stop) {
             for (auto& c : in.data)
-                for (std::size_t i = 0; i < c.size(); ++i) c[i] = static_cast<float>(0.5 * std::sin(0.03 * (n * 256 + i)));
+                for (std::size_t i = 0; i < c.size(); ++i)
+                    c[i] = static_cast<float>(0.5 * std::sin(0.03 * (n * 256 + i)));
             ParamChanges changes;
             changes.Set(static_cast<ParamID>(rng() % 8), (rng() % 1000) / 999.0);
             if (n % 7 == 0) changes.Set(Vst3Plugin::kHostBypassId, (n / 7) % 2);

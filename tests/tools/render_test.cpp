@@ -108,7 +108,7 @@ TEST_F(RenderTest, DoubleWavOutputIsExactlyTheEffectOutput) {
         for (int start = 0; start < frames; start += block) {
             const int n = std::min(block, frames - start);
             zalt::testing::Stereo part{{s.left.begin() + start, s.left.begin() + start + n},
-                                 {s.right.begin() + start, s.right.begin() + start + n}};
+                                       {s.right.begin() + start, s.right.begin() + start + n}};
             zalt::testing::Stereo out = zalt::testing::ProcessSignal(*z, part, n);
             std::copy(out.left.begin(), out.left.end(), expected.left.begin() + start);
             std::copy(out.right.begin(), out.right.end(), expected.right.begin() + start);
@@ -167,7 +167,12 @@ TEST_F(RenderTest, BadInputLosesNothing) {
     fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
     const bool root = geteuid() == 0;  // root writes into read-only folders anyway
 
-    struct Case { std::vector<std::string> args; int status; const char* mentions; const char* output; } cases[] = {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* mentions;
+        const char* output;
+    } cases[] = {
         {{Path("missing.wav"), Path("o1.wav")}, kRenderIoError, "missing.wav", "o1.wav"},
         {{Path("text.wav"), Path("o2.wav")}, kRenderIoError, "text.wav", "o2.wav"},
         {{Path("cut.wav"), Path("o3.wav")}, kRenderIoError, "truncated", "o3.wav"},

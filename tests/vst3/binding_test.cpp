@@ -488,8 +488,7 @@ TEST_F(BindingTest, EditsLatencyAndMenusGoThroughTheHandler) {
     fx->HostEdit(3, 0.25);
     fx->HostEditEnd(3);
     fx->ChangeLatency(4);
-    EXPECT_EQ(handler.log,
-              (std::vector<std::string>{"begin 3", "perform 3 0.250000", "end 3", "restart 8"}));
+    EXPECT_EQ(handler.log, (std::vector<std::string>{"begin 3", "perform 3 0.250000", "end 3", "restart 8"}));
     EXPECT_EQ(fx->latency, 4);
     ASSERT_NE(fx->Delay(), nullptr);
     EXPECT_EQ(fx->Delay()->length, 4u);

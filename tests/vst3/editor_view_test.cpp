@@ -151,9 +151,11 @@ TEST_F(ViewTest, NamesPlatformTypesAndSize) {
     EXPECT_EQ(r.right, 304);
     EXPECT_EQ(r.bottom, 416);
     EXPECT_EQ(view->getSize(nullptr), kInvalidArgument);
-    const std::pair<const char*, tresult> types[] = {
-        {"X11EmbedWindowID", kResultOk}, {"HWND", kResultFalse}, {"x11embedwindowid", kResultFalse},
-        {"NSView", kResultFalse},        {nullptr, kResultFalse}};
+    const std::pair<const char*, tresult> types[] = {{"X11EmbedWindowID", kResultOk},
+                                                     {"HWND", kResultFalse},
+                                                     {"x11embedwindowid", kResultFalse},
+                                                     {"NSView", kResultFalse},
+                                                     {nullptr, kResultFalse}};
     for (const auto& [type, want] : types) EXPECT_EQ(view->isPlatformTypeSupported(type), want);
     EXPECT_EQ(view->canResize(), kResultFalse);
     EXPECT_EQ(view->onKeyDown(u'a', 0, 0), kResultFalse);

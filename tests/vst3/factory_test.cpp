@@ -33,11 +33,11 @@ TEST(Vst3Factory, ClassIdHasOneTextFormAndThePlatformsBytes) {
     const unsigned char windows[16] = {0x0D, 0xE7, 0xAE, 0xF2, 0xDE, 0x00, 0x4E, 0x4F,
                                        'M',  'd',  'L',  'w',  'Z',  'a',  'l',  't'};
     const unsigned char linuxBytes[16] = {0xF2, 0xAE, 0xE7, 0x0D, 0x00, 0xDE, 0x4F, 0x4E,
-                                     'M',  'd',  'L',  'w',  'Z',  'a',  'l',  't'};
-    const Tuid com = MakeTuid(kEffectClassWords[0], kEffectClassWords[1], kEffectClassWords[2],
-                              kEffectClassWords[3], AbiForm::kCom);
-    const Tuid plain = MakeTuid(kEffectClassWords[0], kEffectClassWords[1], kEffectClassWords[2],
-                                kEffectClassWords[3], AbiForm::kPlain);
+                                          'M',  'd',  'L',  'w',  'Z',  'a',  'l',  't'};
+    const Tuid com =
+        MakeTuid(kEffectClassWords[0], kEffectClassWords[1], kEffectClassWords[2], kEffectClassWords[3], AbiForm::kCom);
+    const Tuid plain = MakeTuid(kEffectClassWords[0], kEffectClassWords[1], kEffectClassWords[2], kEffectClassWords[3],
+                                AbiForm::kPlain);
     EXPECT_EQ(std::memcmp(com.bytes, windows, 16), 0);
     EXPECT_EQ(std::memcmp(plain.bytes, linuxBytes, 16), 0);
     EXPECT_EQ(std::memcmp(kEffectClassId.bytes, kTargetWindows ? windows : linuxBytes, 16), 0);

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "editor/raster/raster_bitmap.h"
-#include "tools/zalt-snapshot/snapshot.h"
 #include "module_loader.h"
+#include "tools/zalt-snapshot/snapshot.h"
 #include "x11_host.h"
 
 namespace zalt::testing {
@@ -171,9 +171,9 @@ TEST_F(EditorOnScreen, ShowsTheSnapshotPictureAndFollowsAutomation) {
     // within two ticks.
     fx.Automate({{kDriveId, 6.5}, {3, 7.0}, {4, -4.0}, {6, 2.0}});
     Run(1000, 2);
-    EXPECT_EQ(DifferingPixels(EditorPixels(parent), Snapshot({"Drive=6.5", "Asymmetry=7", "Freq Response=-4",
-                                                             "VU Mode=2"})),
-              0);
+    EXPECT_EQ(
+        DifferingPixels(EditorPixels(parent), Snapshot({"Drive=6.5", "Asymmetry=7", "Freq Response=-4", "VU Mode=2"})),
+        0);
 
     view->setFrame(nullptr);
     EXPECT_EQ(view->removed(), kResultOk);
@@ -199,7 +199,8 @@ TEST_F(EditorOnScreen, NeedleFollowsAudioWithinTwoTicks) {
         BusBuffers<float> bufIn(2, 512), bufOut(2, 512);
         for (auto& channel : bufIn.data)
             for (int i = 0; i < 512; ++i)
-                channel[i] = static_cast<float>(0.9 * std::sin(2 * 3.14159265358979 * 440.0 * (block * 512 + i) / 48000.0));
+                channel[i] =
+                    static_cast<float>(0.9 * std::sin(2 * 3.14159265358979 * 440.0 * (block * 512 + i) / 48000.0));
         ProcessData d = MakeProcessData(&bufIn, &bufOut, 512);
         ASSERT_EQ(fx.processor->process(d), kResultOk);
     }

@@ -207,8 +207,8 @@ TEST_F(ModuleHost, TextsAndConversions) {
         tresult result;
         const char* text;
     } texts[] = {
-        {0, 0.25, kResultOk, "-10.0"},  {1, 0.5, kResultOk, "5.00"},      {6, 0.5, kResultOk, "RMS Difference Out-In"},
-        {7, 1.0, kResultOk, "on"},      {kBypassId, 1.0, kResultFalse, ""}, {kPresetId, 0.0, kResultFalse, ""},
+        {0, 0.25, kResultOk, "-10.0"}, {1, 0.5, kResultOk, "5.00"},        {6, 0.5, kResultOk, "RMS Difference Out-In"},
+        {7, 1.0, kResultOk, "on"},     {kBypassId, 1.0, kResultFalse, ""}, {kPresetId, 0.0, kResultFalse, ""},
         {42, 0.5, kResultFalse, ""},
     };
     for (const Text& t : texts) {
@@ -224,8 +224,8 @@ TEST_F(ModuleHost, TextsAndConversions) {
         tresult result;
         double normalised;
     } parses[] = {
-        {0, "-10", kResultOk, 0.25},      {0, " 40 dB", kResultOk, 1.0},      {0, "loud", kResultFalse, 0},
-        {6, "Output", kResultOk, 1.0},    {kBypassId, "on", kResultOk, 1.0}, {kPresetId, "0.5", kResultOk, 0.5},
+        {0, "-10", kResultOk, 0.25},   {0, " 40 dB", kResultOk, 1.0},     {0, "loud", kResultFalse, 0},
+        {6, "Output", kResultOk, 1.0}, {kBypassId, "on", kResultOk, 1.0}, {kPresetId, "0.5", kResultOk, 0.5},
         {42, "1", kResultFalse, 0},
     };
     for (const Parse& p : parses) {
@@ -378,15 +378,31 @@ TEST_F(ModuleHost, BusArrangements) {
         const char* inName;
         SpeakerArrangement inArr, outArr;
     } cases[] = {
-        {{arrangement::kMono}, {arrangement::kStereo}, kResultFalse, "Main Input", arrangement::kStereo,
+        {{arrangement::kMono},
+         {arrangement::kStereo},
+         kResultFalse,
+         "Main Input",
+         arrangement::kStereo,
          arrangement::kStereo},
         {{arrangement::kMono}, {arrangement::kMono}, kResultOk, "Input", arrangement::kMono, arrangement::kMono},
-        {{arrangement::kStereo}, {arrangement::kStereo}, kResultOk, "Main Input", arrangement::kStereo,
+        {{arrangement::kStereo},
+         {arrangement::kStereo},
+         kResultOk,
+         "Main Input",
+         arrangement::kStereo,
          arrangement::kStereo},
-        {{arrangement::kStereoSurround}, {arrangement::kStereo}, kResultOk, "Main Input", arrangement::kStereo,
+        {{arrangement::kStereoSurround},
+         {arrangement::kStereo},
+         kResultOk,
+         "Main Input",
+         arrangement::kStereo,
          arrangement::kStereo},
         {{}, {arrangement::kStereo}, kResultFalse, "Main Input", arrangement::kStereo, arrangement::kStereo},
-        {{arrangement::k51}, {arrangement::k51}, kResultFalse, "Main Input", arrangement::kStereo,
+        {{arrangement::k51},
+         {arrangement::k51},
+         kResultFalse,
+         "Main Input",
+         arrangement::kStereo,
          arrangement::kStereo},
     };
     for (Case& c : cases) {

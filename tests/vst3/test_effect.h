@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "vst3/vst3_plugin.h"
 #include "tests/support/zalt_parameter_table.h"
+#include "vst3/vst3_plugin.h"
 
 namespace zalt::testing {
 

@@ -64,8 +64,7 @@ int Render(const char* modulePath, const char* outPath) {
     if (processor->setBusArrangements(&in, 1, &out, 1) != kResultOk ||
         component->activateBus(media_type::kAudio, bus_direction::kInput, 0, 1) != kResultOk ||
         component->activateBus(media_type::kAudio, bus_direction::kOutput, 0, 1) != kResultOk ||
-        processor->setupProcessing(setup) != kResultOk ||
-        component->setActive(1) != kResultOk) {
+        processor->setupProcessing(setup) != kResultOk || component->setActive(1) != kResultOk) {
         std::fprintf(stderr, "set-up refused\n");
         return 2;
     }

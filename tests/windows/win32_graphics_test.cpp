@@ -53,9 +53,8 @@ TEST(Win32Graphics, KeyTranslationAndWheelNotches) {
     struct Key {
         unsigned vk;
         int code;
-    } keys[] = {{VK_SPACE, 0}, {VK_UP, 1},       {VK_DOWN, 2},   {VK_LEFT, 3},     {VK_RIGHT, 4},
-                {'0', 5},      {'9', 14},        {'A', 15},      {'Z', 40},        {VK_F5, -1},
-                {VK_NUMPAD3, -1}, {VK_RETURN, -1}, {'a', -1}};
+    } keys[] = {{VK_SPACE, 0}, {VK_UP, 1}, {VK_DOWN, 2}, {VK_LEFT, 3},     {VK_RIGHT, 4},   {'0', 5}, {'9', 14},
+                {'A', 15},     {'Z', 40},  {VK_F5, -1},  {VK_NUMPAD3, -1}, {VK_RETURN, -1}, {'a', -1}};
     for (const Key& k : keys) EXPECT_EQ(Win32Graphics::TranslateKey(k.vk), k.code) << k.vk;
 
     struct Wheel {
@@ -63,8 +62,7 @@ TEST(Win32Graphics, KeyTranslationAndWheelNotches) {
         int notches;
     } wheels[] = {{240, 2}, {-120, -1}, {60, 0}, {-60, 0}, {119, 0}, {-359, -2}};
     for (const Wheel& w : wheels)
-        EXPECT_EQ(Win32Graphics::WheelNotches(MAKEWPARAM(0, static_cast<WORD>(static_cast<short>(w.delta)))),
-                  w.notches)
+        EXPECT_EQ(Win32Graphics::WheelNotches(MAKEWPARAM(0, static_cast<WORD>(static_cast<short>(w.delta)))), w.notches)
             << w.delta;
 }
 
@@ -75,8 +73,12 @@ TEST(Win32Graphics, BitmapsComeFromPngResourcesOnly) {
         const char* file;
         int width, height;  // 0 × 0: no bitmap
     } cases[] = {
-        {101, "resources/img/VUBG1.png", 304, 416}, {104, "KnobS1.PNG", 100, 12800}, {107, "x.Png", 192, 76},
-        {101, "resources/img/VUBG1.bmp", 0, 0},     {101, "png", 0, 0},             {108, "x.png", 0, 0},
+        {101, "resources/img/VUBG1.png", 304, 416},
+        {104, "KnobS1.PNG", 100, 12800},
+        {107, "x.Png", 192, 76},
+        {101, "resources/img/VUBG1.bmp", 0, 0},
+        {101, "png", 0, 0},
+        {108, "x.png", 0, 0},
         {101, nullptr, 0, 0},
     };
     for (const Case& c : cases) {

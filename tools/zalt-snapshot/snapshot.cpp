@@ -83,7 +83,8 @@ bool WriteBitmapPng(const RasterBitmap& bitmap, const std::string& path, std::st
     const int w = bitmap.Width(), h = bitmap.Height();
     std::vector<png_byte> row(static_cast<std::size_t>(w) * 3);
     bool ok = png && info;
-    if (ok && setjmp(png_jmpbuf(png))) ok = false;
+    if (ok && setjmp(png_jmpbuf(png)))
+        ok = false;
     else if (ok) {
         png_init_io(png, file);
         png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8, PNG_COLOR_TYPE_RGB,

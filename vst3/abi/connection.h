@@ -9,38 +9,38 @@ class IAttributeList;
 class IMessage;
 
 class IConnectionPoint : public FUnknown {
- public:
-  static constexpr Tuid iid = MakeTuid(0x70A4156F, 0x6E6E4026, 0x989148BF, 0xAA60D8D1);
+public:
+    static constexpr Tuid iid = MakeTuid(0x70A4156F, 0x6E6E4026, 0x989148BF, 0xAA60D8D1);
 
-  // `other` is usually a host proxy, never safe to downcast to a peer type.
-  virtual tresult connect(IConnectionPoint* other) = 0;
-  virtual tresult disconnect(IConnectionPoint* other) = 0;
-  virtual tresult notify(IMessage* message) = 0;
+    // `other` is usually a host proxy, never safe to downcast to a peer type.
+    virtual tresult connect(IConnectionPoint* other) = 0;
+    virtual tresult disconnect(IConnectionPoint* other) = 0;
+    virtual tresult notify(IMessage* message) = 0;
 };
 
 // Created by the host: IHostApplication::createInstance with class id and
 // interface id both IMessage::iid.
 class IMessage : public FUnknown {
- public:
-  static constexpr Tuid iid = MakeTuid(0x936F033B, 0xC6C047DB, 0xBB0882F8, 0x13C1E613);
+public:
+    static constexpr Tuid iid = MakeTuid(0x936F033B, 0xC6C047DB, 0xBB0882F8, 0x13C1E613);
 
-  virtual FIDString getMessageID() = 0;
-  virtual void setMessageID(FIDString id) = 0;
-  virtual IAttributeList* getAttributes() = 0;
+    virtual FIDString getMessageID() = 0;
+    virtual void setMessageID(FIDString id) = 0;
+    virtual IAttributeList* getAttributes() = 0;
 };
 
 class IAttributeList : public FUnknown {
- public:
-  static constexpr Tuid iid = MakeTuid(0x1E5F0AEB, 0xCC7F4533, 0xA2544011, 0x38AD5EE4);
+public:
+    static constexpr Tuid iid = MakeTuid(0x1E5F0AEB, 0xCC7F4533, 0xA2544011, 0x38AD5EE4);
 
-  virtual tresult setInt(AttrID id, int64 value) = 0;
-  virtual tresult getInt(AttrID id, int64& value) = 0;
-  virtual tresult setFloat(AttrID id, double value) = 0;
-  virtual tresult getFloat(AttrID id, double& value) = 0;
-  virtual tresult setString(AttrID id, const TChar* string) = 0;
-  virtual tresult getString(AttrID id, TChar* string, uint32 sizeInBytes) = 0;
-  virtual tresult setBinary(AttrID id, const void* data, uint32 sizeInBytes) = 0;
-  virtual tresult getBinary(AttrID id, const void*& data, uint32& sizeInBytes) = 0;
+    virtual tresult setInt(AttrID id, int64 value) = 0;
+    virtual tresult getInt(AttrID id, int64& value) = 0;
+    virtual tresult setFloat(AttrID id, double value) = 0;
+    virtual tresult getFloat(AttrID id, double& value) = 0;
+    virtual tresult setString(AttrID id, const TChar* string) = 0;
+    virtual tresult getString(AttrID id, TChar* string, uint32 sizeInBytes) = 0;
+    virtual tresult setBinary(AttrID id, const void* data, uint32 sizeInBytes) = 0;
+    virtual tresult getBinary(AttrID id, const void*& data, uint32& sizeInBytes) = 0;
 };
 
 }  // namespace zalt::vst

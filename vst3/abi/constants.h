@@ -210,8 +210,7 @@ inline constexpr const char* kPlatformStringIOS = "IOS";
 inline constexpr const char* kPlatformStringLinux = "Linux";
 
 // The window type and platform name of the target being built.
-inline constexpr const char* kNativePlatformType =
-    kTargetWindows ? kPlatformTypeHWND : kPlatformTypeX11EmbedWindowID;
+inline constexpr const char* kNativePlatformType = kTargetWindows ? kPlatformTypeHWND : kPlatformTypeX11EmbedWindowID;
 inline constexpr const char* kPlatformString = kTargetWindows ? kPlatformStringWin : kPlatformStringLinux;
 
 // The view name IEditController::createView is asked for.

@@ -16,14 +16,14 @@
 namespace zalt::vst {
 
 class FUnknown {
- public:
-  // On Windows these bytes equal the COM IUnknown GUID.
-  static constexpr Tuid iid = MakeTuid(0x00000000, 0x00000000, 0xC0000000, 0x00000046);
+public:
+    // On Windows these bytes equal the COM IUnknown GUID.
+    static constexpr Tuid iid = MakeTuid(0x00000000, 0x00000000, 0xC0000000, 0x00000046);
 
-  // kResultOk with an added reference, or kNoInterface with *obj = nullptr.
-  virtual tresult queryInterface(const TUID id, void** obj) = 0;
-  virtual uint32 addRef() = 0;   // returns the new count
-  virtual uint32 release() = 0;  // returns the new count; deletes itself at 0
+    // kResultOk with an added reference, or kNoInterface with *obj = nullptr.
+    virtual tresult queryInterface(const TUID id, void** obj) = 0;
+    virtual uint32 addRef() = 0;   // returns the new count
+    virtual uint32 release() = 0;  // returns the new count; deletes itself at 0
 };
 
 static_assert(sizeof(FUnknown) == sizeof(void*));

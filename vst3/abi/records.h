@@ -31,147 +31,147 @@ inline constexpr int32 kClassSdkVersionSize = 64;
 // ---- factory records -------------------------------------------------------
 
 struct PFactoryInfo {
-  char8 vendor[kFactoryVendorSize];
-  char8 url[kFactoryUrlSize];
-  char8 email[kFactoryEmailSize];
-  int32 flags;  // factory_flags
+    char8 vendor[kFactoryVendorSize];
+    char8 url[kFactoryUrlSize];
+    char8 email[kFactoryEmailSize];
+    int32 flags;  // factory_flags
 };
 
 struct PClassInfo {
-  TUID cid;
-  int32 cardinality;
-  char8 category[kClassCategorySize];
-  char8 name[kClassNameSize];
+    TUID cid;
+    int32 cardinality;
+    char8 category[kClassCategorySize];
+    char8 name[kClassNameSize];
 };
 
 struct PClassInfo2 {
-  TUID cid;
-  int32 cardinality;
-  char8 category[kClassCategorySize];
-  char8 name[kClassNameSize];
-  uint32 classFlags;  // component_flags
-  char8 subCategories[kClassSubCategoriesSize];  // '|'-separated
-  char8 vendor[kClassVendorSize];
-  char8 version[kClassVersionSize];
-  char8 sdkVersion[kClassSdkVersionSize];
+    TUID cid;
+    int32 cardinality;
+    char8 category[kClassCategorySize];
+    char8 name[kClassNameSize];
+    uint32 classFlags;                             // component_flags
+    char8 subCategories[kClassSubCategoriesSize];  // '|'-separated
+    char8 vendor[kClassVendorSize];
+    char8 version[kClassVersionSize];
+    char8 sdkVersion[kClassSdkVersionSize];
 };
 
 struct PClassInfoW {
-  TUID cid;
-  int32 cardinality;
-  char8 category[kClassCategorySize];
-  char16 name[kClassNameSize];
-  uint32 classFlags;
-  char8 subCategories[kClassSubCategoriesSize];  // 8-bit even here
-  char16 vendor[kClassVendorSize];
-  char16 version[kClassVersionSize];
-  char16 sdkVersion[kClassSdkVersionSize];
+    TUID cid;
+    int32 cardinality;
+    char8 category[kClassCategorySize];
+    char16 name[kClassNameSize];
+    uint32 classFlags;
+    char8 subCategories[kClassSubCategoriesSize];  // 8-bit even here
+    char16 vendor[kClassVendorSize];
+    char16 version[kClassVersionSize];
+    char16 sdkVersion[kClassSdkVersionSize];
 };
 
 // ---- component records -----------------------------------------------------
 
 struct BusInfo {
-  MediaType mediaType;
-  BusDirection direction;
-  int32 channelCount;
-  String128 name;
-  BusType busType;
-  uint32 flags;  // bus_flags
+    MediaType mediaType;
+    BusDirection direction;
+    int32 channelCount;
+    String128 name;
+    BusType busType;
+    uint32 flags;  // bus_flags
 };
 
 struct RoutingInfo {
-  MediaType mediaType;
-  int32 busIndex;
-  int32 channel;
+    MediaType mediaType;
+    int32 busIndex;
+    int32 channel;
 };
 
 // ---- controller records ----------------------------------------------------
 
 struct ParameterInfo {
-  ParamID id;
-  String128 title;
-  String128 shortTitle;
-  String128 units;
-  int32 stepCount;  // 0 = continuous, 1 = toggle, n = n + 1 discrete values
-  ParamValue defaultNormalizedValue;
-  UnitID unitId;
-  int32 flags;  // param_flags
+    ParamID id;
+    String128 title;
+    String128 shortTitle;
+    String128 units;
+    int32 stepCount;  // 0 = continuous, 1 = toggle, n = n + 1 discrete values
+    ParamValue defaultNormalizedValue;
+    UnitID unitId;
+    int32 flags;  // param_flags
 };
 
 struct UnitInfo {
-  UnitID id;
-  UnitID parentUnitId;
-  String128 name;
-  ProgramListID programListId;
+    UnitID id;
+    UnitID parentUnitId;
+    String128 name;
+    ProgramListID programListId;
 };
 
 struct ProgramListInfo {
-  ProgramListID id;
-  String128 name;
-  int32 programCount;
+    ProgramListID id;
+    String128 name;
+    int32 programCount;
 };
 
 // ---- processing records ----------------------------------------------------
 
 struct ProcessSetup {
-  int32 processMode;         // process_mode
-  int32 symbolicSampleSize;  // sample_size
-  int32 maxSamplesPerBlock;
-  SampleRate sampleRate;
+    int32 processMode;         // process_mode
+    int32 symbolicSampleSize;  // sample_size
+    int32 maxSamplesPerBlock;
+    SampleRate sampleRate;
 };
 
 struct AudioBusBuffers {
-  int32 numChannels;
-  uint64 silenceFlags;  // bit n set = channel n is silent
-  union {
-    Sample32** channelBuffers32;
-    Sample64** channelBuffers64;
-  };
+    int32 numChannels;
+    uint64 silenceFlags;  // bit n set = channel n is silent
+    union {
+        Sample32** channelBuffers32;
+        Sample64** channelBuffers64;
+    };
 };
 
 struct FrameRate {
-  uint32 framesPerSecond;
-  uint32 flags;  // frame_rate_flags
+    uint32 framesPerSecond;
+    uint32 flags;  // frame_rate_flags
 };
 
 struct Chord {
-  uint8 keyNote;
-  uint8 rootNote;
-  int16 chordMask;  // low 12 bits used
+    uint8 keyNote;
+    uint8 rootNote;
+    int16 chordMask;  // low 12 bits used
 };
 
 struct ProcessContext {
-  uint32 state;  // context_state
-  double sampleRate;
-  TSamples projectTimeSamples;
-  int64 systemTime;  // nanoseconds
-  TSamples continousTimeSamples;  // (sic) the interface's own spelling
-  TQuarterNotes projectTimeMusic;
-  TQuarterNotes barPositionMusic;
-  TQuarterNotes cycleStartMusic;
-  TQuarterNotes cycleEndMusic;
-  double tempo;  // beats per minute
-  int32 timeSigNumerator;
-  int32 timeSigDenominator;
-  Chord chord;
-  int32 smpteOffsetSubframes;
-  FrameRate frameRate;
-  int32 samplesToNextClock;
+    uint32 state;  // context_state
+    double sampleRate;
+    TSamples projectTimeSamples;
+    int64 systemTime;               // nanoseconds
+    TSamples continousTimeSamples;  // (sic) the interface's own spelling
+    TQuarterNotes projectTimeMusic;
+    TQuarterNotes barPositionMusic;
+    TQuarterNotes cycleStartMusic;
+    TQuarterNotes cycleEndMusic;
+    double tempo;  // beats per minute
+    int32 timeSigNumerator;
+    int32 timeSigDenominator;
+    Chord chord;
+    int32 smpteOffsetSubframes;
+    FrameRate frameRate;
+    int32 samplesToNextClock;
 };
 
 struct ProcessData {
-  int32 processMode;
-  int32 symbolicSampleSize;
-  int32 numSamples;
-  int32 numInputs;   // audio input bus count
-  int32 numOutputs;  // audio output bus count
-  AudioBusBuffers* inputs;
-  AudioBusBuffers* outputs;
-  IParameterChanges* inputParameterChanges;
-  IParameterChanges* outputParameterChanges;
-  IEventList* inputEvents;
-  IEventList* outputEvents;
-  ProcessContext* processContext;  // may be null
+    int32 processMode;
+    int32 symbolicSampleSize;
+    int32 numSamples;
+    int32 numInputs;   // audio input bus count
+    int32 numOutputs;  // audio output bus count
+    AudioBusBuffers* inputs;
+    AudioBusBuffers* outputs;
+    IParameterChanges* inputParameterChanges;
+    IParameterChanges* outputParameterChanges;
+    IEventList* inputEvents;
+    IEventList* outputEvents;
+    ProcessContext* processContext;  // may be null
 };
 
 // Note and other events. Only passed by reference (IEventList); its field
@@ -182,28 +182,28 @@ struct Event;
 // ---- view and menu records -------------------------------------------------
 
 struct ViewRect {
-  int32 left;
-  int32 top;
-  int32 right;
-  int32 bottom;
+    int32 left;
+    int32 top;
+    int32 right;
+    int32 bottom;
 
-  constexpr int32 getWidth() const { return right - left; }
-  constexpr int32 getHeight() const { return bottom - top; }
+    constexpr int32 getWidth() const { return right - left; }
+    constexpr int32 getHeight() const { return bottom - top; }
 };
 
 struct IContextMenuItem {
-  String128 name;
-  int32 tag;
-  int32 flags;  // context_menu_item_flags
+    String128 name;
+    int32 tag;
+    int32 flags;  // context_menu_item_flags
 };
 
 // ---- layout pins -----------------------------------------------------------
 
 #define ZALT_VST_FIELD(T, field, offset) static_assert(offsetof(T, field) == (offset), #T "::" #field)
-#define ZALT_VST_RECORD(T, size, align) \
-  static_assert(sizeof(T) == (size), #T " size"); \
-  static_assert(alignof(T) == (align), #T " alignment"); \
-  static_assert(std::is_standard_layout_v<T> && std::is_trivially_copyable_v<T>, #T " is plain data")
+#define ZALT_VST_RECORD(T, size, align)                    \
+    static_assert(sizeof(T) == (size), #T " size");        \
+    static_assert(alignof(T) == (align), #T " alignment"); \
+    static_assert(std::is_standard_layout_v<T> && std::is_trivially_copyable_v<T>, #T " is plain data")
 
 ZALT_VST_RECORD(PFactoryInfo, 452, 4);
 ZALT_VST_FIELD(PFactoryInfo, vendor, 0);

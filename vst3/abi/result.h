@@ -11,47 +11,47 @@
 namespace zalt::vst {
 
 enum class Result {
-  kOk,
-  kTrue,  // same value as kOk in both forms
-  kFalse,
-  kNoInterface,
-  kInvalidArgument,
-  kNotImplemented,
-  kInternalError,
-  kNotInitialized,
-  kOutOfMemory,
+    kOk,
+    kTrue,  // same value as kOk in both forms
+    kFalse,
+    kNoInterface,
+    kInvalidArgument,
+    kNotImplemented,
+    kInternalError,
+    kNotInitialized,
+    kOutOfMemory,
 };
 
 // An HRESULT written as the unsigned hex number it is usually quoted as.
 constexpr tresult HresultCode(uint32 bits) {
-  // Two's-complement reinterpretation done arithmetically, so it is exact and
-  // constant-evaluable without relying on implementation-defined narrowing.
-  return bits <= 0x7FFFFFFFu ? static_cast<tresult>(bits)
-                             : static_cast<tresult>(static_cast<int64>(bits) - (int64{1} << 32));
+    // Two's-complement reinterpretation done arithmetically, so it is exact and
+    // constant-evaluable without relying on implementation-defined narrowing.
+    return bits <= 0x7FFFFFFFu ? static_cast<tresult>(bits)
+                               : static_cast<tresult>(static_cast<int64>(bits) - (int64{1} << 32));
 }
 
 constexpr tresult ResultCode(Result r, AbiForm form) {
-  const bool com = form == AbiForm::kCom;
-  switch (r) {
-    case Result::kOk:
-    case Result::kTrue:
-      return 0;
-    case Result::kFalse:
-      return 1;
-    case Result::kNoInterface:
-      return com ? HresultCode(0x80004002u) : -1;
-    case Result::kInvalidArgument:
-      return com ? HresultCode(0x80070057u) : 2;
-    case Result::kNotImplemented:
-      return com ? HresultCode(0x80004001u) : 3;
-    case Result::kInternalError:
-      return com ? HresultCode(0x80004005u) : 4;
-    case Result::kNotInitialized:
-      return com ? HresultCode(0x8000FFFFu) : 5;
-    case Result::kOutOfMemory:
-      return com ? HresultCode(0x8007000Eu) : 6;
-  }
-  return com ? HresultCode(0x80004005u) : 4;  // unreachable; internal error
+    const bool com = form == AbiForm::kCom;
+    switch (r) {
+        case Result::kOk:
+        case Result::kTrue:
+            return 0;
+        case Result::kFalse:
+            return 1;
+        case Result::kNoInterface:
+            return com ? HresultCode(0x80004002u) : -1;
+        case Result::kInvalidArgument:
+            return com ? HresultCode(0x80070057u) : 2;
+        case Result::kNotImplemented:
+            return com ? HresultCode(0x80004001u) : 3;
+        case Result::kInternalError:
+            return com ? HresultCode(0x80004005u) : 4;
+        case Result::kNotInitialized:
+            return com ? HresultCode(0x8000FFFFu) : 5;
+        case Result::kOutOfMemory:
+            return com ? HresultCode(0x8007000Eu) : 6;
+    }
+    return com ? HresultCode(0x80004005u) : 4;  // unreachable; internal error
 }
 
 // The codes of the platform being built for.

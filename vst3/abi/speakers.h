@@ -82,9 +82,9 @@ inline constexpr SpeakerArrangement k71Cine = k70Cine | kLfe;
 
 // Number of channels in an arrangement.
 constexpr int32 ChannelCount(SpeakerArrangement arr) {
-  int32 n = 0;
-  for (; arr != 0; arr &= arr - 1) ++n;
-  return n;
+    int32 n = 0;
+    for (; arr != 0; arr &= arr - 1) ++n;
+    return n;
 }
 
 // The composites are written from speaker names above; these are their

@@ -11,150 +11,151 @@ namespace zalt {
 namespace {
 
 struct ImageFacts {
-  int id;
-  int width;
-  int height;
-  int frames;  // stacked top to bottom
+    int id;
+    int width;
+    int height;
+    int frames;  // stacked top to bottom
 };
 
 const ImageFacts kImages[] = {
-    {101, 304, 416, 1},   {102, 304, 416, 1}, {103, 48, 36, 2},  {104, 100, 12800, 128},
-    {105, 40, 2040, 51},  {106, 12, 37, 1},   {107, 192, 76, 2},
+    {101, 304, 416, 1},  {102, 304, 416, 1}, {103, 48, 36, 2},  {104, 100, 12800, 128},
+    {105, 40, 2040, 51}, {106, 12, 37, 1},   {107, 192, 76, 2},
 };
 
 std::unique_ptr<MemoryBitmap> Load(int id) {
-  const EmbeddedResource r = FindEmbeddedResource(id, "PNG");
-  if (r.data == nullptr) return nullptr;
-  return DecodePng(r.data, r.size);
+    const EmbeddedResource r = FindEmbeddedResource(id, "PNG");
+    if (r.data == nullptr) return nullptr;
+    return DecodePng(r.data, r.size);
 }
 
 TEST(EmbeddedResources, LookupByNumberAndType) {
-  EXPECT_NE(FindEmbeddedResource(101, "PNG").data, nullptr);
-  EXPECT_EQ(FindEmbeddedResource(101, "png").data, FindEmbeddedResource(101, "PNG").data);
-  EXPECT_EQ(FindEmbeddedResource(101, "BMP").data, nullptr);
-  EXPECT_EQ(FindEmbeddedResource(101, "PNGX").data, nullptr);
-  EXPECT_EQ(FindEmbeddedResource(101, nullptr).data, nullptr);
-  EXPECT_EQ(FindEmbeddedResource(100, "PNG").size, 0u);
-  EXPECT_EQ(FindEmbeddedResource(108, "PNG").data, nullptr);
+    EXPECT_NE(FindEmbeddedResource(101, "PNG").data, nullptr);
+    EXPECT_EQ(FindEmbeddedResource(101, "png").data, FindEmbeddedResource(101, "PNG").data);
+    EXPECT_EQ(FindEmbeddedResource(101, "BMP").data, nullptr);
+    EXPECT_EQ(FindEmbeddedResource(101, "PNGX").data, nullptr);
+    EXPECT_EQ(FindEmbeddedResource(101, nullptr).data, nullptr);
+    EXPECT_EQ(FindEmbeddedResource(100, "PNG").size, 0u);
+    EXPECT_EQ(FindEmbeddedResource(108, "PNG").data, nullptr);
 }
 
 TEST(EmbeddedResources, EveryImageDecodesToItsLayoutSize) {
-  for (const ImageFacts& f : kImages) {
-    auto b = Load(f.id);
-    ASSERT_NE(b, nullptr) << f.id;
-    EXPECT_EQ(b->Width(), f.width) << f.id;
-    EXPECT_EQ(b->Height(), f.height) << f.id;
-    EXPECT_EQ(f.height % f.frames, 0) << f.id;
-  }
+    for (const ImageFacts& f : kImages) {
+        auto b = Load(f.id);
+        ASSERT_NE(b, nullptr) << f.id;
+        EXPECT_EQ(b->Width(), f.width) << f.id;
+        EXPECT_EQ(b->Height(), f.height) << f.id;
+        EXPECT_EQ(f.height % f.frames, 0) << f.id;
+    }
 }
 
 bool FramesEqual(const RasterBitmap& b, int frameHeight, int i, int j) {
-  for (int y = 0; y < frameHeight; ++y)
-    for (int x = 0; x < b.Width(); ++x)
-      if (b.At(x, i * frameHeight + y) != b.At(x, j * frameHeight + y)) return false;
-  return true;
+    for (int y = 0; y < frameHeight; ++y)
+        for (int x = 0; x < b.Width(); ++x)
+            if (b.At(x, i * frameHeight + y) != b.At(x, j * frameHeight + y)) return false;
+    return true;
 }
 
 TEST(Artwork, KnobStripsHaveADistinctFrameForEveryStep) {
-  for (const ImageFacts& f : kImages) {
-    if (f.id != 104 && f.id != 105) continue;
-    auto b = Load(f.id);
-    ASSERT_NE(b, nullptr);
-    const int frameHeight = f.height / f.frames;
-    ASSERT_EQ(frameHeight, f.width) << "knob frames are square";
-    for (int i = 0; i + 1 < f.frames; ++i)
-      EXPECT_FALSE(FramesEqual(*b, frameHeight, i, i + 1)) << "knob " << f.id << " frames " << i << " and " << i + 1;
-    // The corners are outside the knob, so the plate shows there.
-    EXPECT_EQ(AlphaOf(b->At(0, 0)), 0u);
-    EXPECT_EQ(AlphaOf(b->At(f.width - 1, f.height - 1)), 0u);
-  }
+    for (const ImageFacts& f : kImages) {
+        if (f.id != 104 && f.id != 105) continue;
+        auto b = Load(f.id);
+        ASSERT_NE(b, nullptr);
+        const int frameHeight = f.height / f.frames;
+        ASSERT_EQ(frameHeight, f.width) << "knob frames are square";
+        for (int i = 0; i + 1 < f.frames; ++i)
+            EXPECT_FALSE(FramesEqual(*b, frameHeight, i, i + 1))
+                << "knob " << f.id << " frames " << i << " and " << i + 1;
+        // The corners are outside the knob, so the plate shows there.
+        EXPECT_EQ(AlphaOf(b->At(0, 0)), 0u);
+        EXPECT_EQ(AlphaOf(b->At(f.width - 1, f.height - 1)), 0u);
+    }
 }
 
 double MeanLuminance(const RasterBitmap& b, int left, int top, int right, int bottom) {
-  double sum = 0;
-  for (int y = top; y < bottom; ++y)
-    for (int x = left; x < right; ++x) {
-      const std::uint32_t p = b.At(x, y);
-      sum += 0.3 * RedOf(p) + 0.59 * GreenOf(p) + 0.11 * BlueOf(p);
-    }
-  return sum / ((right - left) * (bottom - top));
+    double sum = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) {
+            const std::uint32_t p = b.At(x, y);
+            sum += 0.3 * RedOf(p) + 0.59 * GreenOf(p) + 0.11 * BlueOf(p);
+        }
+    return sum / ((right - left) * (bottom - top));
 }
 
 TEST(Artwork, LampFrameTwoIsLit) {
-  auto b = Load(103);
-  ASSERT_NE(b, nullptr);
-  const double unlit = MeanLuminance(*b, 8, 6, 40, 12);
-  const double lit = MeanLuminance(*b, 8, 18 + 6, 40, 18 + 12);
-  EXPECT_GT(lit, unlit + 100.0);
+    auto b = Load(103);
+    ASSERT_NE(b, nullptr);
+    const double unlit = MeanLuminance(*b, 8, 6, 40, 12);
+    const double lit = MeanLuminance(*b, 8, 18 + 6, 40, 18 + 12);
+    EXPECT_GT(lit, unlit + 100.0);
 }
 
 TEST(Artwork, BypassGlassIsClearThenDarkAndSeeThrough) {
-  auto b = Load(107);
-  ASSERT_NE(b, nullptr);
-  std::uint32_t frame1Max = 0, frame2Max = 0, frame2Min = 255;
-  for (int y = 0; y < 76; ++y)
-    for (int x = 0; x < 192; ++x) {
-      const std::uint32_t a = AlphaOf(b->At(x, y));
-      if (y < 38) {
-        frame1Max = std::max(frame1Max, a);
-      } else {
-        frame2Max = std::max(frame2Max, a);
-        frame2Min = std::min(frame2Min, a);
-      }
-    }
-  EXPECT_EQ(frame1Max, 0u) << "frame 1 must be fully transparent";
-  EXPECT_LE(frame2Max, 185u);
-  EXPECT_GT(frame2Min, 100u) << "frame 2 is a pane over the whole meter";
-  EXPECT_LT(MeanLuminance(*b, 0, 38, 192, 76), 40.0) << "and a dark one";
+    auto b = Load(107);
+    ASSERT_NE(b, nullptr);
+    std::uint32_t frame1Max = 0, frame2Max = 0, frame2Min = 255;
+    for (int y = 0; y < 76; ++y)
+        for (int x = 0; x < 192; ++x) {
+            const std::uint32_t a = AlphaOf(b->At(x, y));
+            if (y < 38) {
+                frame1Max = std::max(frame1Max, a);
+            } else {
+                frame2Max = std::max(frame2Max, a);
+                frame2Min = std::min(frame2Min, a);
+            }
+        }
+    EXPECT_EQ(frame1Max, 0u) << "frame 1 must be fully transparent";
+    EXPECT_LE(frame2Max, 185u);
+    EXPECT_GT(frame2Min, 100u) << "frame 2 is a pane over the whole meter";
+    EXPECT_LT(MeanLuminance(*b, 0, 38, 192, 76), 40.0) << "and a dark one";
 }
 
 TEST(Artwork, NeedleHasTransparentSurroundings) {
-  auto b = Load(106);
-  ASSERT_NE(b, nullptr);
-  for (int y = 0; y < 37; ++y)
-    for (int x : {0, 1, 2, 3, 9, 10, 11}) EXPECT_EQ(AlphaOf(b->At(x, y)), 0u) << x << ", " << y;
-  for (int x = 0; x < 12; ++x) EXPECT_EQ(AlphaOf(b->At(x, 0)), 0u) << "top row, " << x;
-  EXPECT_EQ(AlphaOf(b->At(5, 20)), 255u);
-  EXPECT_EQ(AlphaOf(b->At(6, 20)), 255u);
+    auto b = Load(106);
+    ASSERT_NE(b, nullptr);
+    for (int y = 0; y < 37; ++y)
+        for (int x : {0, 1, 2, 3, 9, 10, 11}) EXPECT_EQ(AlphaOf(b->At(x, y)), 0u) << x << ", " << y;
+    for (int x = 0; x < 12; ++x) EXPECT_EQ(AlphaOf(b->At(x, 0)), 0u) << "top row, " << x;
+    EXPECT_EQ(AlphaOf(b->At(5, 20)), 255u);
+    EXPECT_EQ(AlphaOf(b->At(6, 20)), 255u);
 }
 
 // Paints the editor's bottom layers the way the editor does (panel copied,
 // needle and faceplate laid over) with the needle at both ends of its
 // travel: the result must have no hole anywhere.
 TEST(Artwork, PanelNeedleAndFaceplateComposeToAnOpaqueEditor) {
-  auto panel = Load(101);
-  auto plate = Load(102);
-  auto needle = Load(106);
-  ASSERT_TRUE(panel && plate && needle);
+    auto panel = Load(101);
+    auto plate = Load(102);
+    auto needle = Load(106);
+    ASSERT_TRUE(panel && plate && needle);
 
-  bool plateHasWindow = false;
-  for (int y = 0; y < 416; ++y)
-    for (int x = 0; x < 304; ++x) {
-      const std::uint32_t a = AlphaOf(plate->At(x, y));
-      ASSERT_GT(a, 0u) << "faceplate is nowhere fully transparent: " << x << ", " << y;
-      if (a < 255) {
-        plateHasWindow = true;
-        ASSERT_EQ(AlphaOf(panel->At(x, y)), 255u) << "panel opaque wherever the faceplate lets it show";
-      }
-    }
-  EXPECT_TRUE(plateHasWindow);
-  EXPECT_EQ(AlphaOf(panel->At(0, 0)), 0u);
-  EXPECT_EQ(AlphaOf(panel->At(150, 60)), 255u);
-
-  for (double value : {0.015, 0.5, 0.98}) {
-    auto surface = SurfaceBitmap::Create(304, 416);
-    Blit(*surface, *panel, 0, 0, {0, 0, 304, 416}, 1.0f, BlitMode::Copy);
-    const int needleLeft = 55 + static_cast<int>(190 * value);
-    Blit(*surface, *needle, needleLeft, 42, {0, 0, 12, 37}, 1.0f, BlitMode::Alpha);
-    Blit(*surface, *plate, 0, 0, {0, 0, 304, 416}, 1.0f, BlitMode::Alpha);
+    bool plateHasWindow = false;
     for (int y = 0; y < 416; ++y)
-      for (int x = 0; x < 304; ++x) ASSERT_EQ(AlphaOf(surface->At(x, y)), 255u) << x << ", " << y;
-    // The needle shows through the window: its column is much darker than
-    // the bare face just left of it (rows between the scale and the legend).
-    const double atNeedle = MeanLuminance(*surface, needleLeft + 5, 63, needleLeft + 7, 67);
-    const double beside = MeanLuminance(*surface, needleLeft + 1, 63, needleLeft + 3, 67);
-    EXPECT_LT(atNeedle + 80.0, beside) << "needle value " << value;
-  }
+        for (int x = 0; x < 304; ++x) {
+            const std::uint32_t a = AlphaOf(plate->At(x, y));
+            ASSERT_GT(a, 0u) << "faceplate is nowhere fully transparent: " << x << ", " << y;
+            if (a < 255) {
+                plateHasWindow = true;
+                ASSERT_EQ(AlphaOf(panel->At(x, y)), 255u) << "panel opaque wherever the faceplate lets it show";
+            }
+        }
+    EXPECT_TRUE(plateHasWindow);
+    EXPECT_EQ(AlphaOf(panel->At(0, 0)), 0u);
+    EXPECT_EQ(AlphaOf(panel->At(150, 60)), 255u);
+
+    for (double value : {0.015, 0.5, 0.98}) {
+        auto surface = SurfaceBitmap::Create(304, 416);
+        Blit(*surface, *panel, 0, 0, {0, 0, 304, 416}, 1.0f, BlitMode::Copy);
+        const int needleLeft = 55 + static_cast<int>(190 * value);
+        Blit(*surface, *needle, needleLeft, 42, {0, 0, 12, 37}, 1.0f, BlitMode::Alpha);
+        Blit(*surface, *plate, 0, 0, {0, 0, 304, 416}, 1.0f, BlitMode::Alpha);
+        for (int y = 0; y < 416; ++y)
+            for (int x = 0; x < 304; ++x) ASSERT_EQ(AlphaOf(surface->At(x, y)), 255u) << x << ", " << y;
+        // The needle shows through the window: its column is much darker than
+        // the bare face just left of it (rows between the scale and the legend).
+        const double atNeedle = MeanLuminance(*surface, needleLeft + 5, 63, needleLeft + 7, 67);
+        const double beside = MeanLuminance(*surface, needleLeft + 1, 63, needleLeft + 3, 67);
+        EXPECT_LT(atNeedle + 80.0, beside) << "needle value " << value;
+    }
 }
 
 }  // namespace
