@@ -1,9 +1,10 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #include "core/param_table.h"
+#include "core/plugin_base.h"
 #include "dsp/zalt_chain.h"
-#include "vst3/vst3_plugin.h"
 
 namespace zalt {
 
@@ -11,7 +12,7 @@ namespace zalt {
 // the signal chain (dsp/zalt_chain.h): parameter values become the chain's
 // settings at every block start, and at every block end the meter's needle
 // goes to the editor.
-class Zalt : public Vst3Plugin {
+class Zalt : public PluginBase {
 public:
     Zalt();
     ~Zalt() override = default;
@@ -46,5 +47,8 @@ private:
     void DefineParameters();
     ZaltSettings Settings() const;
 };
+
+// The effect as a plug-in format's wrapper takes it. Construction thread; allocates.
+std::unique_ptr<PluginBase> CreateZaltEffect();
 
 }  // namespace zalt
