@@ -9,19 +9,22 @@
 
 namespace zalt::vst3 {
 
-// The address behind a reference parameter, taken as `Untrusted(&ref)`.
-// Interfaces declare some record arguments as references, which at the binary
-// level are plain pointers that a faulty host may pass as null. Taking the
-// address directly (never binding another reference to it) stays defined for
-// the checker, and the barrier keeps the optimiser from assuming a reference
-// is never null, so the caller's null check survives.
-template <typename T>
-inline T* Untrusted(T* p) {
-#if defined(__GNUC__)
-    asm("" : "+r"(p));
+// Where a host call was last refused: the condition that did not hold and its
+// place in the source. Recorded only in builds with ZALT_RECORD_REFUSALS (the
+// test builds), so a test can tell which check answered; elsewhere nothing is
+// kept. Lock-free and allocation-free, so audio calls may record too.
+struct Refusal {
+    const char* condition = nullptr;
+    const char* file = nullptr;
+    int line = 0;
+};
+#if defined(ZALT_RECORD_REFUSALS)
+void RecordRefusal(const char* condition, const char* file, int line) noexcept;
+Refusal LastRefusal() noexcept;
+void ForgetRefusal() noexcept;
+#else
+inline void RecordRefusal(const char*, const char*, int) noexcept {}
 #endif
-    return p;
-}
 
 // Widens each byte of `text` to one UTF-16 unit into a field of `capacity`
 // units, truncating and always terminating.
@@ -67,3 +70,13 @@ inline void CopyNarrow(char (&field)[N], const char* text) {
 }
 
 }  // namespace zalt::vst3
+
+// The one check of a host's input at the boundary: when `condition` does not
+// hold, the call answers `code` (and a test build records where). Never throws.
+#define ZALT_HOST_CHECK(condition, code)                                 \
+    do {                                                                 \
+        if (!(condition)) {                                              \
+            ::zalt::vst3::RecordRefusal(#condition, __FILE__, __LINE__); \
+            return (code);                                               \
+        }                                                                \
+    } while (false)

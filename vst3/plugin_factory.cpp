@@ -62,9 +62,9 @@ IPluginFactory* AcquirePluginFactory(CreateEffectFn create) {
 }
 
 tresult PluginFactory::queryInterface(const TUID queried, void** obj) {
-    if (!obj) return kInvalidArgument;
+    ZALT_HOST_CHECK(obj, kInvalidArgument);
     *obj = nullptr;
-    if (!queried) return kInvalidArgument;
+    ZALT_HOST_CHECK(queried, kInvalidArgument);
     void* found = nullptr;
     if (IidEquals(queried, FUnknown::iid) || IidEquals(queried, IPluginFactory::iid) ||
         IidEquals(queried, IPluginFactory2::iid) || IidEquals(queried, IPluginFactory3::iid))
@@ -87,7 +87,7 @@ uint32 PluginFactory::release() {
 }
 
 tresult PluginFactory::getFactoryInfo(PFactoryInfo* info) {
-    if (!info) return kInvalidArgument;
+    ZALT_HOST_CHECK(info, kInvalidArgument);
     *info = PFactoryInfo{};
     vst3::CopyNarrow(info->vendor, kVendor);
     vst3::CopyNarrow(info->url, ZALT_VENDOR_URL);
@@ -99,7 +99,7 @@ tresult PluginFactory::getFactoryInfo(PFactoryInfo* info) {
 int32 PluginFactory::countClasses() { return 1; }
 
 tresult PluginFactory::getClassInfo(int32 index, PClassInfo* info) {
-    if (!info || index != 0) return kInvalidArgument;
+    ZALT_HOST_CHECK(info && index == 0, kInvalidArgument);
     *info = PClassInfo{};
     FillCommon(info->cid, info->cardinality, info->category);
     vst3::CopyNarrow(info->name, kClassName);
@@ -107,7 +107,7 @@ tresult PluginFactory::getClassInfo(int32 index, PClassInfo* info) {
 }
 
 tresult PluginFactory::getClassInfo2(int32 index, PClassInfo2* info) {
-    if (!info || index != 0) return kInvalidArgument;
+    ZALT_HOST_CHECK(info && index == 0, kInvalidArgument);
     *info = PClassInfo2{};
     FillCommon(info->cid, info->cardinality, info->category);
     vst3::CopyNarrow(info->name, kClassName);
@@ -120,7 +120,7 @@ tresult PluginFactory::getClassInfo2(int32 index, PClassInfo2* info) {
 }
 
 tresult PluginFactory::getClassInfoUnicode(int32 index, PClassInfoW* info) {
-    if (!info || index != 0) return kInvalidArgument;
+    ZALT_HOST_CHECK(info && index == 0, kInvalidArgument);
     *info = PClassInfoW{};
     FillCommon(info->cid, info->cardinality, info->category);
     vst3::WidenInto(info->name, kClassName);
@@ -135,9 +135,9 @@ tresult PluginFactory::getClassInfoUnicode(int32 index, PClassInfoW* info) {
 tresult PluginFactory::setHostContext(FUnknown*) { return kNotImplemented; }
 
 tresult PluginFactory::createInstance(FIDString cid, FIDString interfaceId, void** obj) {
-    if (!obj) return kInvalidArgument;
+    ZALT_HOST_CHECK(obj, kInvalidArgument);
     *obj = nullptr;
-    if (!cid || !interfaceId) return kInvalidArgument;
+    ZALT_HOST_CHECK(cid && interfaceId, kInvalidArgument);
     if (!IidEquals(cid, kEffectClassId.bytes) || !create_) return kNoInterface;
     Vst3Plugin* effect = nullptr;
     try {

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "core/editor_link.h"
+#include "vst3/boundary.h"
 #include "vst3/vst3_plugin.h"
 
 namespace zalt {
@@ -24,7 +25,7 @@ public:
     explicit TimerBridge(UiTimerClient* c) : client(c) {}
     // Any thread; no allocation; no lock.
     tresult queryInterface(const TUID queried, void** obj) override {
-        if (!obj) return kInvalidArgument;
+        ZALT_HOST_CHECK(obj, kInvalidArgument);
         const bool match = queried && (IidEquals(queried, ITimerHandler::iid) || IidEquals(queried, FUnknown::iid));
         return vst3::AnswerQuery(this, match ? static_cast<ITimerHandler*>(this) : nullptr, obj);
     }
@@ -47,7 +48,7 @@ public:
     explicit FdBridge(UiFdClient* c) : client(c) {}
     // Any thread; no allocation; no lock.
     tresult queryInterface(const TUID queried, void** obj) override {
-        if (!obj) return kInvalidArgument;
+        ZALT_HOST_CHECK(obj, kInvalidArgument);
         const bool match = queried && (IidEquals(queried, IEventHandler::iid) || IidEquals(queried, FUnknown::iid));
         return vst3::AnswerQuery(this, match ? static_cast<IEventHandler*>(this) : nullptr, obj);
     }
@@ -79,9 +80,9 @@ Vst3EditorView::~Vst3EditorView() {
 }
 
 tresult Vst3EditorView::queryInterface(const TUID queried, void** obj) {
-    if (!obj) return kInvalidArgument;
+    ZALT_HOST_CHECK(obj, kInvalidArgument);
     *obj = nullptr;
-    if (!queried) return kInvalidArgument;
+    ZALT_HOST_CHECK(queried, kInvalidArgument);
     const bool match = IidEquals(queried, IPlugView::iid) || IidEquals(queried, FUnknown::iid);
     return vst3::AnswerQuery(this, match ? static_cast<IPlugView*>(this) : nullptr, obj);
 }
@@ -102,10 +103,10 @@ tresult Vst3EditorView::isPlatformTypeSupported(FIDString type) {
 tresult Vst3EditorView::attached(void* parent, FIDString type) {
     EditorLink* editor = plugin_.Effect().Editor();
     if (!editor) return kResultFalse;
-    if (!type) return kInvalidArgument;
+    ZALT_HOST_CHECK(type, kInvalidArgument);
     if (attached_) return kResultFalse;  // removed() must come first
     if (std::strcmp(type, kPlatformType) == 0) {
-        if (!parent) return kInvalidArgument;
+        ZALT_HOST_CHECK(parent, kInvalidArgument);
         if (frame_) {
             void* found = nullptr;
             if (frame_->queryInterface(IRunLoop::iid, &found) == kResultOk && found)
@@ -156,7 +157,7 @@ tresult Vst3EditorView::canResize() { return kResultFalse; }
 tresult Vst3EditorView::checkSizeConstraint(ViewRect*) { return kResultFalse; }
 
 tresult Vst3EditorView::getSize(ViewRect* size) {
-    if (!size) return kInvalidArgument;
+    ZALT_HOST_CHECK(size, kInvalidArgument);
     EditorLink* editor = plugin_.Effect().Editor();
     if (!editor) return kResultFalse;
     *size = ViewRect{0, 0, editor->Width(), editor->Height()};

@@ -15,7 +15,6 @@
 namespace zalt {
 
 using namespace vst;
-using vst3::Untrusted;
 
 Vst3Plugin::Vst3Plugin(std::unique_ptr<PluginBase> effect) : effect_(std::move(effect)) {
     effect_->SetHostLink(this);
@@ -38,9 +37,9 @@ Vst3Plugin::~Vst3Plugin() {
 // ---------------------------------------------------------------- FUnknown
 
 tresult Vst3Plugin::queryInterface(const TUID queried, void** obj) {
-    if (!obj) return kInvalidArgument;
+    ZALT_HOST_CHECK(obj, kInvalidArgument);
     *obj = nullptr;
-    if (!queried) return kInvalidArgument;
+    ZALT_HOST_CHECK(queried, kInvalidArgument);
     void* found = nullptr;
     if (IidEquals(queried, FUnknown::iid) || IidEquals(queried, IPluginBase::iid) ||
         IidEquals(queried, IComponent::iid))
@@ -154,7 +153,7 @@ tresult Vst3Plugin::terminate() {
 
 tresult Vst3Plugin::getControllerClassId(TUID) { return kNotImplemented; }
 tresult Vst3Plugin::setIoMode(IoMode) { return kNotImplemented; }
-tresult Vst3Plugin::getRoutingInfo(RoutingInfo&, RoutingInfo&) { return kNotImplemented; }
+tresult Vst3Plugin::getRoutingInfo(RoutingInfo*, RoutingInfo*) { return kNotImplemented; }
 
 int32 Vst3Plugin::getBusCount(MediaType type, BusDirection dir) {
     if (type != media_type::kAudio) return 0;  // no event buses
@@ -162,11 +161,10 @@ int32 Vst3Plugin::getBusCount(MediaType type, BusDirection dir) {
     return list ? static_cast<int32>(list->size()) : 0;
 }
 
-tresult Vst3Plugin::getBusInfo(MediaType type, BusDirection dir, int32 index, BusInfo& busRef) {
-    BusInfo* info = Untrusted(&busRef);
-    if (!info) return kInvalidArgument;
+tresult Vst3Plugin::getBusInfo(MediaType type, BusDirection dir, int32 index, BusInfo* info) {
+    ZALT_HOST_CHECK(info, kInvalidArgument);
     const vst3::AudioBus* bus = type == media_type::kAudio ? audioBuses_.At(dir, index) : nullptr;
-    if (!bus) return kInvalidArgument;
+    ZALT_HOST_CHECK(bus, kInvalidArgument);
     *info = BusInfo{};
     info->mediaType = media_type::kAudio;
     info->direction = dir;
@@ -194,7 +192,7 @@ tresult Vst3Plugin::setActive(TBool state) {
 }
 
 tresult Vst3Plugin::getState(IBStream* stream) {
-    if (!stream) return kInvalidArgument;
+    ZALT_HOST_CHECK(stream, kInvalidArgument);
     LockGuard guard(effect_->Lock());
     StateChunk chunk;
     if (!effect_->WriteState(chunk)) return kResultFalse;
@@ -209,7 +207,7 @@ tresult Vst3Plugin::getState(IBStream* stream) {
 }
 
 tresult Vst3Plugin::setState(IBStream* stream) {
-    if (!stream) return kInvalidArgument;
+    ZALT_HOST_CHECK(stream, kInvalidArgument);
     LockGuard guard(effect_->Lock());
     // The current values fix the length to read and fill whatever a short stream leaves out.
     StateChunk chunk;
@@ -237,7 +235,8 @@ tresult Vst3Plugin::setState(IBStream* stream) {
 
 tresult Vst3Plugin::setBusArrangements(SpeakerArrangement* inputs, int32 numIns, SpeakerArrangement* outputs,
                                        int32 numOuts) {
-    if (numIns < 0 || numOuts < 0 || (numIns > 0 && !inputs) || (numOuts > 0 && !outputs)) return kInvalidArgument;
+    ZALT_HOST_CHECK(numIns >= 0 && numOuts >= 0, kInvalidArgument);
+    ZALT_HOST_CHECK((numIns == 0 || inputs) && (numOuts == 0 || outputs), kInvalidArgument);
     LockGuard guard(effect_->Lock());
     for (InputChannel& c : effect_->Inputs()) {
         c.connected = false;
@@ -270,9 +269,8 @@ tresult Vst3Plugin::setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
     return numIns == 1 ? kResultOk : kResultFalse;
 }
 
-tresult Vst3Plugin::getBusArrangement(BusDirection dir, int32 index, SpeakerArrangement& arrRef) {
-    SpeakerArrangement* arr = Untrusted(&arrRef);
-    if (!arr) return kInvalidArgument;
+tresult Vst3Plugin::getBusArrangement(BusDirection dir, int32 index, SpeakerArrangement* arr) {
+    ZALT_HOST_CHECK(arr, kInvalidArgument);
     const vst3::AudioBus* bus = audioBuses_.At(dir, index);
     if (!bus) return kResultFalse;
     *arr = bus->arrangement;
@@ -287,17 +285,16 @@ uint32 Vst3Plugin::getLatencySamples() { return 0; }
 uint32 Vst3Plugin::getTailSamples() { return tail::kNoTail; }
 tresult Vst3Plugin::setProcessing(TBool) { return kNotImplemented; }
 
-tresult Vst3Plugin::setupProcessing(ProcessSetup& setupRef) {
-    const ProcessSetup* setup = Untrusted(&setupRef);
-    if (!setup) return kInvalidArgument;
-    if (setup->symbolicSampleSize != sample_size::kSample32 && setup->symbolicSampleSize != sample_size::kSample64)
-        return kResultFalse;
+tresult Vst3Plugin::setupProcessing(ProcessSetup* setup) {
+    ZALT_HOST_CHECK(setup, kInvalidArgument);
+    ZALT_HOST_CHECK(
+        setup->symbolicSampleSize == sample_size::kSample32 || setup->symbolicSampleSize == sample_size::kSample64,
+        kResultFalse);
     // The scratch buffers are sized from here and every coefficient from the
     // rate: a block beyond any host's (a million samples) or a rate outside
     // 1 kHz…1 MHz would mean gigabytes of scratch or non-finite coefficients.
-    if (setup->maxSamplesPerBlock <= 0 || setup->maxSamplesPerBlock > kMaxBlockSize ||
-        !(setup->sampleRate >= kMinSampleRate && setup->sampleRate <= kMaxSampleRate))
-        return kInvalidArgument;
+    ZALT_HOST_CHECK(setup->maxSamplesPerBlock > 0 && setup->maxSamplesPerBlock <= kMaxBlockSize, kInvalidArgument);
+    ZALT_HOST_CHECK(setup->sampleRate >= kMinSampleRate && setup->sampleRate <= kMaxSampleRate, kInvalidArgument);
     const ProcessSetup copy = *setup;
     LockGuard guard(effect_->Lock());
     SetHostBypass(false);
@@ -326,7 +323,7 @@ void Vst3Plugin::ApplyParameterChanges(IParameterChanges* changes) {
         if (points <= 0) continue;
         int32 offset = 0;
         ParamValue value = 0.0;
-        if (queue->getPoint(points - 1, offset, value) != kResultOk) continue;
+        if (queue->getPoint(points - 1, &offset, &value) != kResultOk) continue;
         if (std::isnan(value)) continue;
         const ParamID id = queue->getParameterId();
         if (id == kHostBypassId) {
@@ -447,9 +444,8 @@ void Vst3Plugin::WriteSilence(const ProcessData& data, bool single) {
     }
 }
 
-tresult Vst3Plugin::process(ProcessData& dataRef) {
-    const ProcessData* data = Untrusted(&dataRef);
-    if (!data) return kInvalidArgument;
+tresult Vst3Plugin::process(ProcessData* data) {
+    ZALT_HOST_CHECK(data, kInvalidArgument);
     LockGuard guard(effect_->Lock());
     if (data->processContext) std::memcpy(&context_, data->processContext, sizeof context_);
     ApplyParameterChanges(data->inputParameterChanges);
@@ -475,13 +471,15 @@ tresult Vst3Plugin::process(ProcessData& dataRef) {
 
 // ---------------------------------------------------------------- IEditController
 
-tresult Vst3Plugin::setComponentState(IBStream* state) { return state ? kResultOk : kInvalidArgument; }
+tresult Vst3Plugin::setComponentState(IBStream* state) {
+    ZALT_HOST_CHECK(state, kInvalidArgument);
+    return kResultOk;
+}
 
 int32 Vst3Plugin::getParameterCount() { return hostParams_.Count(); }
 
-tresult Vst3Plugin::getParameterInfo(int32 index, ParameterInfo& infoRef) {
-    ParameterInfo* info = Untrusted(&infoRef);
-    if (!info) return kInvalidArgument;
+tresult Vst3Plugin::getParameterInfo(int32 index, ParameterInfo* info) {
+    ZALT_HOST_CHECK(info, kInvalidArgument);
     const vst3::HostParam* p = hostParams_.At(index);
     if (!p) return kResultFalse;
     *info = p->Info();
@@ -489,7 +487,7 @@ tresult Vst3Plugin::getParameterInfo(int32 index, ParameterInfo& infoRef) {
 }
 
 tresult Vst3Plugin::getParamStringByValue(ParamID id, ParamValue v, String128 string) {
-    if (!string) return kInvalidArgument;
+    ZALT_HOST_CHECK(string, kInvalidArgument);
     const PlugParam* p =
         id < static_cast<ParamID>(effect_->ParamCount()) ? effect_->ParamAt(static_cast<int>(id)) : nullptr;
     if (!p) return kResultFalse;
@@ -498,9 +496,8 @@ tresult Vst3Plugin::getParamStringByValue(ParamID id, ParamValue v, String128 st
     return kResultOk;
 }
 
-tresult Vst3Plugin::getParamValueByString(ParamID id, TChar* string, ParamValue& valueRef) {
-    ParamValue* value = Untrusted(&valueRef);
-    if (!string || !value) return kInvalidArgument;
+tresult Vst3Plugin::getParamValueByString(ParamID id, TChar* string, ParamValue* value) {
+    ZALT_HOST_CHECK(string && value, kInvalidArgument);
     const vst3::HostParam* p = hostParams_.Find(id);
     if (!p) return kResultFalse;
     double n = 0.0;
@@ -561,9 +558,8 @@ tresult Vst3Plugin::openAboutBox(TBool) { return kResultFalse; }
 
 int32 Vst3Plugin::getUnitCount() { return 1; }
 
-tresult Vst3Plugin::getUnitInfo(int32 index, UnitInfo& infoRef) {
-    UnitInfo* info = Untrusted(&infoRef);
-    if (!info) return kInvalidArgument;
+tresult Vst3Plugin::getUnitInfo(int32 index, UnitInfo* info) {
+    ZALT_HOST_CHECK(info, kInvalidArgument);
     if (index != 0) return kResultFalse;
     *info = UnitInfo{};
     info->id = unit::kRootUnitId;
@@ -576,9 +572,8 @@ tresult Vst3Plugin::getUnitInfo(int32 index, UnitInfo& infoRef) {
 // The list exists (getProgramListInfo answers it) but is not announced here.
 int32 Vst3Plugin::getProgramListCount() { return 0; }
 
-tresult Vst3Plugin::getProgramListInfo(int32 index, ProgramListInfo& infoRef) {
-    ProgramListInfo* info = Untrusted(&infoRef);
-    if (!info) return kInvalidArgument;
+tresult Vst3Plugin::getProgramListInfo(int32 index, ProgramListInfo* info) {
+    ZALT_HOST_CHECK(info, kInvalidArgument);
     if (index != 0) return kResultFalse;
     *info = ProgramListInfo{};
     info->id = static_cast<ProgramListID>(kPresetId);
@@ -588,7 +583,7 @@ tresult Vst3Plugin::getProgramListInfo(int32 index, ProgramListInfo& infoRef) {
 }
 
 tresult Vst3Plugin::getProgramName(ProgramListID listId, int32 programIndex, String128 name) {
-    if (!name) return kInvalidArgument;
+    ZALT_HOST_CHECK(name, kInvalidArgument);
     if (listId != static_cast<ProgramListID>(kPresetId)) return kResultFalse;
     const PlugPreset* preset = effect_->PresetAt(programIndex);
     vst3::WidenInto128(name, preset ? preset->name : "");
@@ -600,7 +595,7 @@ tresult Vst3Plugin::hasProgramPitchNames(ProgramListID, int32) { return kNotImpl
 tresult Vst3Plugin::getProgramPitchName(ProgramListID, int32, int16, String128) { return kNotImplemented; }
 UnitID Vst3Plugin::getSelectedUnit() { return unit::kRootUnitId; }
 tresult Vst3Plugin::selectUnit(UnitID) { return kNotImplemented; }
-tresult Vst3Plugin::getUnitByBus(MediaType, BusDirection, int32, int32, UnitID&) { return kNotImplemented; }
+tresult Vst3Plugin::getUnitByBus(MediaType, BusDirection, int32, int32, UnitID*) { return kNotImplemented; }
 tresult Vst3Plugin::setUnitProgramData(int32, int32, IBStream*) { return kNotImplemented; }
 
 // ---------------------------------------------------------------- host link

@@ -65,8 +65,8 @@ public:
     vst::tresult getControllerClassId(vst::TUID classId) override;
     vst::tresult setIoMode(vst::IoMode mode) override;
     vst::int32 getBusCount(vst::MediaType type, vst::BusDirection dir) override;
-    vst::tresult getBusInfo(vst::MediaType type, vst::BusDirection dir, vst::int32 index, vst::BusInfo& bus) override;
-    vst::tresult getRoutingInfo(vst::RoutingInfo& inInfo, vst::RoutingInfo& outInfo) override;
+    vst::tresult getBusInfo(vst::MediaType type, vst::BusDirection dir, vst::int32 index, vst::BusInfo* bus) override;
+    vst::tresult getRoutingInfo(vst::RoutingInfo* inInfo, vst::RoutingInfo* outInfo) override;
     // UI thread; no allocation; takes the lock (the audio thread reads bus activity).
     vst::tresult activateBus(vst::MediaType type, vst::BusDirection dir, vst::int32 index, vst::TBool state) override;
     // UI thread; no allocation; ActivationChanged takes the lock.
@@ -82,15 +82,15 @@ public:
     vst::tresult setBusArrangements(vst::SpeakerArrangement* inputs, vst::int32 numIns,
                                     vst::SpeakerArrangement* outputs, vst::int32 numOuts) override;
     // UI thread; no allocation; no lock.
-    vst::tresult getBusArrangement(vst::BusDirection dir, vst::int32 index, vst::SpeakerArrangement& arr) override;
+    vst::tresult getBusArrangement(vst::BusDirection dir, vst::int32 index, vst::SpeakerArrangement* arr) override;
     vst::tresult canProcessSampleSize(vst::int32 symbolicSampleSize) override;
     vst::uint32 getLatencySamples() override;
     // UI thread; allocates the scratch buffers; takes the lock (ResetState takes it again).
-    vst::tresult setupProcessing(vst::ProcessSetup& setup) override;
+    vst::tresult setupProcessing(vst::ProcessSetup* setup) override;
     // Audio or UI thread; no allocation; no lock.
     vst::tresult setProcessing(vst::TBool state) override;
     // Audio thread; never allocates; holds the lock for the whole call.
-    vst::tresult process(vst::ProcessData& data) override;
+    vst::tresult process(vst::ProcessData* data) override;
     // Any thread; no allocation; no lock.
     vst::uint32 getTailSamples() override;
 
@@ -99,11 +99,11 @@ public:
     vst::tresult setComponentState(vst::IBStream* state) override;
     // No allocation; no lock.
     vst::int32 getParameterCount() override;
-    vst::tresult getParameterInfo(vst::int32 paramIndex, vst::ParameterInfo& info) override;
+    vst::tresult getParameterInfo(vst::int32 paramIndex, vst::ParameterInfo* info) override;
     // Allocates the value text; no lock.
     vst::tresult getParamStringByValue(vst::ParamID id, vst::ParamValue valueNormalized,
                                        vst::String128 string) override;
-    vst::tresult getParamValueByString(vst::ParamID id, vst::TChar* string, vst::ParamValue& valueNormalized) override;
+    vst::tresult getParamValueByString(vst::ParamID id, vst::TChar* string, vst::ParamValue* valueNormalized) override;
     // No allocation; no lock.
     vst::ParamValue normalizedParamToPlain(vst::ParamID id, vst::ParamValue valueNormalized) override;
     vst::ParamValue plainParamToNormalized(vst::ParamID id, vst::ParamValue plainValue) override;
@@ -122,9 +122,9 @@ public:
 
     // ---- IUnitInfo. UI thread; no allocation; no lock.
     vst::int32 getUnitCount() override;
-    vst::tresult getUnitInfo(vst::int32 unitIndex, vst::UnitInfo& info) override;
+    vst::tresult getUnitInfo(vst::int32 unitIndex, vst::UnitInfo* info) override;
     vst::int32 getProgramListCount() override;
-    vst::tresult getProgramListInfo(vst::int32 listIndex, vst::ProgramListInfo& info) override;
+    vst::tresult getProgramListInfo(vst::int32 listIndex, vst::ProgramListInfo* info) override;
     vst::tresult getProgramName(vst::ProgramListID listId, vst::int32 programIndex, vst::String128 name) override;
     vst::tresult getProgramInfo(vst::ProgramListID listId, vst::int32 programIndex, vst::CString attributeId,
                                 vst::String128 attributeValue) override;
@@ -134,7 +134,7 @@ public:
     vst::UnitID getSelectedUnit() override;
     vst::tresult selectUnit(vst::UnitID unitId) override;
     vst::tresult getUnitByBus(vst::MediaType type, vst::BusDirection dir, vst::int32 busIndex, vst::int32 channel,
-                              vst::UnitID& unitId) override;
+                              vst::UnitID* unitId) override;
     vst::tresult setUnitProgramData(vst::int32 listOrUnitId, vst::int32 programIndex, vst::IBStream* data) override;
 
     // ---- HostLink: the effect's and editor's requests to the host.

@@ -65,7 +65,7 @@ void Process(Vst3Plugin& z, fuzz::FuzzInput& in) {
     if (shape & 0x10) d.numInputs = 0;
     if (shape & 0x20) d.inputs = nullptr;
     if (shape & 0x40) d.outputs = nullptr;
-    z.process(d);
+    z.process(&d);
     if (!finite || z.Effect().hostBypass.load()) return;
     for (std::size_t c = 0; c < output.data.size(); ++c)
         if (output.pointers[c])
@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 s.symbolicSampleSize = in.Byte() % 3;
                 s.maxSamplesPerBlock = in.I32();
                 s.sampleRate = (in.Byte() & 1) ? in.Double() : 8000.0 + in.Byte() * 1500.0;
-                z->setupProcessing(s);
+                z->setupProcessing(&s);
                 break;
             }
             case 1: {

@@ -33,7 +33,7 @@ TEST(Concurrency, HostThreadsAtOnce) {
     z->activateBus(media_type::kAudio, bus_direction::kInput, 0, 1);
     z->activateBus(media_type::kAudio, bus_direction::kOutput, 0, 1);
     ProcessSetup setup{process_mode::kRealtime, sample_size::kSample32, 256, 48000.0};
-    ASSERT_EQ(z->setupProcessing(setup), kResultOk);
+    ASSERT_EQ(z->setupProcessing(&setup), kResultOk);
     z->setActive(1);
     z->setProcessing(1);
     auto* editor = dynamic_cast<Graphics*>(z->Effect().Editor());
@@ -56,7 +56,7 @@ TEST(Concurrency, HostThreadsAtOnce) {
             if (n % 7 == 0) changes.Set(Vst3Plugin::kHostBypassId, (n / 7) % 2);
             if (n % 11 == 0) changes.Set(Vst3Plugin::kPresetId, 0.0);
             ProcessData d = MakeProcessData(&in, &out, 256, &changes);
-            z->process(d);
+            z->process(&d);
             for (auto& c : out.data)
                 for (float v : c)
                     if (!std::isfinite(v)) nonFinite = true;

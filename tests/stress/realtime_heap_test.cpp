@@ -77,7 +77,7 @@ long HeapCallsWhileProcessing(bool stereo) {
     z->activateBus(media_type::kAudio, bus_direction::kOutput, 0, 1);
     ProcessSetup setup{process_mode::kRealtime, sizeof(Sample) == 4 ? sample_size::kSample32 : sample_size::kSample64,
                        512, 48000.0};
-    z->setupProcessing(setup);
+    z->setupProcessing(&setup);
     z->setActive(1);
     BusBuffers<Sample> in(stereo ? 2 : 1, 512), out(stereo ? 2 : 1, 512);
     for (auto& c : in.data)
@@ -90,7 +90,7 @@ long HeapCallsWhileProcessing(bool stereo) {
         if (block % 17 == 0) changes.Set(Vst3Plugin::kPresetId, 0.0);
         ProcessData d = MakeProcessData(&in, &out, block % 3 ? 512 : 300, &changes);
         counting = true;
-        z->process(d);
+        z->process(&d);
         counting = false;
     }
     const long calls = heapCalls.load();

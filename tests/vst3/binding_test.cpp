@@ -3,10 +3,11 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <string>
 
 #include "host_fakes.h"
-#include "null_reference_calls.h"
 #include "test_effect.h"
+#include "vst3/boundary.h"
 
 namespace zalt::testing {
 namespace {
@@ -35,7 +36,7 @@ protected:
     }
     void Setup(int32 size, int32 block) {
         ProcessSetup s{process_mode::kRealtime, size, block, 44100.0};
-        ASSERT_EQ(fx->setupProcessing(s), kResultOk);
+        ASSERT_EQ(fx->setupProcessing(&s), kResultOk);
     }
     IComponent* Component() { return static_cast<IComponent*>(fx); }
     IEditController* Controller() { return static_cast<IEditController*>(fx); }
@@ -111,7 +112,7 @@ TEST(Vst3BindingObject, InitializeOnceTerminateSafelyRepeatedAndRebuild) {
     std::vector<ParamID> first;
     for (int32 i = 0; i < fx->getParameterCount(); ++i) {
         ParameterInfo info{};
-        fx->getParameterInfo(i, info);
+        fx->getParameterInfo(i, &info);
         first.push_back(info.id);
     }
     EXPECT_EQ(fx->terminate(), kResultOk);
@@ -126,7 +127,7 @@ TEST(Vst3BindingObject, InitializeOnceTerminateSafelyRepeatedAndRebuild) {
     ASSERT_EQ(fx->getParameterCount(), 10);
     for (int32 i = 0; i < 10; ++i) {
         ParameterInfo info{};
-        fx->getParameterInfo(i, info);
+        fx->getParameterInfo(i, &info);
         EXPECT_EQ(info.id, first[static_cast<std::size_t>(i)]);
     }
     EXPECT_EQ(fx->getBusCount(media_type::kAudio, bus_direction::kInput), 1);
@@ -142,7 +143,7 @@ TEST(Vst3BindingObject, ParameterInfoIsMadeFromTheTable) {
     for (const ParamDescriptor& d : kZaltParams) {
         SCOPED_TRACE(d.name);
         ParameterInfo info{};
-        ASSERT_EQ(fx->getParameterInfo(2 + d.id, info), kResultOk);
+        ASSERT_EQ(fx->getParameterInfo(2 + d.id, &info), kResultOk);
         EXPECT_EQ(info.id, static_cast<ParamID>(d.id));
         EXPECT_EQ(Narrow(info.title), d.name);
         const bool listed = d.valueTextCount > 0;
@@ -164,8 +165,8 @@ TEST(Vst3BindingObject, UnitsAreLeftOutWhenTheCurrentValueHasAName) {
     fx->ParamAt(0)->AddDisplayText(0, "unity");
     fx->initialize(nullptr);
     ParameterInfo trim{}, output{};
-    fx->getParameterInfo(2, trim);
-    fx->getParameterInfo(4, output);
+    fx->getParameterInfo(2, &trim);
+    fx->getParameterInfo(4, &output);
     EXPECT_EQ(Narrow(trim.units), "");
     EXPECT_EQ(Narrow(output.units), "dB");
     fx->release();
@@ -177,7 +178,7 @@ TEST_F(BindingTest, LongCallIsProcessedInPiecesOfTheSetUpMaximum) {
     BusBuffers<float> in(2, 150), out(2, 150);
     FillRamp(in);
     ProcessData d = MakeProcessData(&in, &out, 150);
-    EXPECT_EQ(fx->process(d), kResultOk);
+    EXPECT_EQ(fx->process(&d), kResultOk);
     EXPECT_EQ(fx->largestBlock, 64);
     EXPECT_EQ(fx->blocks, 3);
     for (int c = 0; c < 2; ++c)
@@ -191,7 +192,7 @@ TEST_F(BindingTest, NoSetUpOrAnotherSampleSizeGivesSilence) {
     FillRamp(in);
     for (auto& c : out.data) std::fill(c.begin(), c.end(), 7.0f);
     ProcessData d = MakeProcessData(&in, &out, 32);
-    EXPECT_EQ(fresh->process(d), kResultOk);
+    EXPECT_EQ(fresh->process(&d), kResultOk);
     EXPECT_EQ(fresh->blocks, 0);
     for (auto& c : out.data)
         for (float v : c) ASSERT_EQ(v, 0.0f);
@@ -202,7 +203,7 @@ TEST_F(BindingTest, NoSetUpOrAnotherSampleSizeGivesSilence) {
     FillRamp(in64);
     for (auto& c : out64.data) std::fill(c.begin(), c.end(), 7.0);
     ProcessData d64 = MakeProcessData(&in64, &out64, 100);
-    EXPECT_EQ(fx->process(d64), kResultOk);
+    EXPECT_EQ(fx->process(&d64), kResultOk);
     EXPECT_EQ(fx->blocks, 0);
     for (auto& c : out64.data)
         for (double v : c) ASSERT_EQ(v, 0.0);
@@ -229,7 +230,7 @@ TEST_F(BindingTest, MissingBuffersAreNotConnected) {
         for (auto& ch : out.data) std::fill(ch.begin(), ch.end(), 7.0f);
         c.damage(in, out);
         ProcessData d = MakeProcessData(&in, &out, 16);
-        EXPECT_EQ(fx->process(d), kResultOk);
+        EXPECT_EQ(fx->process(&d), kResultOk);
         const float expected[2] = {c.expectLeft, c.expectRight};
         for (int ch = 0; ch < 2; ++ch)
             for (float v : out.data[ch]) ASSERT_EQ(v, std::isnan(expected[ch]) ? 7.0f : expected[ch]) << ch;
@@ -245,7 +246,7 @@ TEST_F(BindingTest, ExtraChannelsGetSilenceAndUndeclaredBusesAreLeftAlone) {
     ProcessData d = MakeProcessData(&in, &out, 16);
     d.outputs = outs;
     d.numOutputs = 2;
-    EXPECT_EQ(fx->process(d), kResultOk);
+    EXPECT_EQ(fx->process(&d), kResultOk);
     for (int i = 0; i < 16; ++i) {
         EXPECT_EQ(out.data[0][i], 0.5f * in.data[0][i]);
         EXPECT_EQ(out.data[1][i], 0.5f * in.data[1][i]);
@@ -260,7 +261,7 @@ TEST_F(BindingTest, InactiveOutputBusLeavesHostBuffersUntouched) {
     FillRamp(in);
     for (auto& ch : out.data) std::fill(ch.begin(), ch.end(), 7.0f);
     ProcessData d = MakeProcessData(&in, &out, 16);
-    fx->process(d);
+    fx->process(&d);
     EXPECT_EQ(fx->blocks, 1);
     for (auto& ch : out.data)
         for (float v : ch) ASSERT_EQ(v, 7.0f);
@@ -271,12 +272,12 @@ TEST_F(BindingTest, SixtyFourBitCallWithoutInputBusReadsSilenceNotLastCallsBuffe
     BusBuffers<double> in(2, 32), out(2, 32);
     for (auto& ch : in.data) std::fill(ch.begin(), ch.end(), 1.0);
     ProcessData d = MakeProcessData(&in, &out, 32);
-    fx->process(d);
+    fx->process(&d);
     EXPECT_EQ(out.data[0][5], 0.5);
     // The host reuses (or frees) last call's buffers; this call has no input bus.
     for (auto& ch : in.data) std::fill(ch.begin(), ch.end(), 9.0);
     ProcessData noInput = MakeProcessData<double>(nullptr, &out, 32);
-    fx->process(noInput);
+    fx->process(&noInput);
     for (auto& ch : out.data)
         for (double v : ch) ASSERT_EQ(v, 0.0);
 }
@@ -287,7 +288,7 @@ TEST_F(BindingTest, FlushCallAppliesParameterChangesOnly) {
     ProcessData d{};
     d.symbolicSampleSize = sample_size::kSample32;
     d.inputParameterChanges = &changes;
-    EXPECT_EQ(fx->process(d), kResultOk);
+    EXPECT_EQ(fx->process(&d), kResultOk);
     EXPECT_DOUBLE_EQ(fx->ParamAt(1)->Value(), 3.0);
     EXPECT_EQ(fx->blocks, 0);
 }
@@ -301,7 +302,7 @@ TEST_F(BindingTest, LastPointOfEachQueueCountsAndNaNChangesNothing) {
     changes.Add(2, {});
     BusBuffers<float> in(2, 16), out(2, 16);
     ProcessData d = MakeProcessData(&in, &out, 16, &changes);
-    fx->process(d);
+    fx->process(&d);
     EXPECT_DOUBLE_EQ(fx->ParamAt(1)->Value(), 9.0);
     EXPECT_EQ(fx->ParamAt(0)->Value(), 0.0);
     EXPECT_EQ(fx->changed, std::vector<int>{1});
@@ -316,7 +317,7 @@ TEST_F(BindingTest, LastPointOfEachQueueCountsAndNaNChangesNothing) {
         ParamChanges one;
         one.Set(s.id, s.value);
         ProcessData d1 = MakeProcessData(&in, &out, 16, &one);
-        fx->process(d1);
+        fx->process(&d1);
         EXPECT_EQ(fx->getParamNormalized(kBypassId), s.bypassAfter);
     }
 
@@ -324,12 +325,12 @@ TEST_F(BindingTest, LastPointOfEachQueueCountsAndNaNChangesNothing) {
     ParamChanges recallAtEnd;
     recallAtEnd.Set(kPresetId, 1.0);
     ProcessData d2 = MakeProcessData(&in, &out, 16, &recallAtEnd);
-    fx->process(d2);
+    fx->process(&d2);
     EXPECT_DOUBLE_EQ(fx->ParamAt(1)->Value(), 9.0);
     ParamChanges recall;
     recall.Set(kPresetId, 0.0);
     ProcessData d3 = MakeProcessData(&in, &out, 16, &recall);
-    fx->process(d3);
+    fx->process(&d3);
     EXPECT_EQ(fx->ParamAt(1)->Value(), 0.0);
 }
 
@@ -339,11 +340,11 @@ TEST_F(BindingTest, SetUpClearsBypassAndRefusesWhatItCannotSizeFrom) {
     ProcessData d{};
     d.symbolicSampleSize = sample_size::kSample32;
     d.inputParameterChanges = &on;
-    fx->process(d);
+    fx->process(&d);
     ASSERT_EQ(fx->getParamNormalized(kBypassId), 1.0);
     const int resets = fx->resets;
     ProcessSetup ok{process_mode::kOffline, sample_size::kSample32, 128, 48000.0};
-    EXPECT_EQ(fx->setupProcessing(ok), kResultOk);
+    EXPECT_EQ(fx->setupProcessing(&ok), kResultOk);
     EXPECT_EQ(fx->getParamNormalized(kBypassId), 0.0);
     EXPECT_EQ(fx->resets, resets + 1);
     EXPECT_EQ(fx->sampleRate, 48000.0);
@@ -363,7 +364,7 @@ TEST_F(BindingTest, SetUpClearsBypassAndRefusesWhatItCannotSizeFrom) {
         {{0, 0, 128, 999.0}, kInvalidArgument},
         {{0, 0, 128, 1e300}, kInvalidArgument},
     };
-    for (Bad& b : bad) EXPECT_EQ(fx->setupProcessing(b.setup), b.expected);
+    for (Bad& b : bad) EXPECT_EQ(fx->setupProcessing(&b.setup), b.expected);
     EXPECT_EQ(fx->blockSize, 128);
     EXPECT_EQ(fx->sampleRate, 48000.0);
     EXPECT_EQ(fx->resets, resets + 1);
@@ -378,7 +379,7 @@ TEST_F(BindingTest, ComponentAndControllerCarryTheSame68ByteState) {
     ProcessData d{};
     d.symbolicSampleSize = sample_size::kSample32;
     d.inputParameterChanges = &on;
-    fx->process(d);
+    fx->process(&d);
 
     MemoryStream fromComponent, fromController;
     ASSERT_EQ(Component()->getState(&fromComponent), kResultOk);
@@ -439,7 +440,7 @@ TEST_F(BindingTest, SetStateFromShortStreams) {
     ProcessData d{};
     d.symbolicSampleSize = sample_size::kSample32;
     d.inputParameterChanges = &on;
-    fx->process(d);
+    fx->process(&d);
     MemoryStream failing(params);
     failing.readsAllowed = 1;
     EXPECT_EQ(Component()->setState(&failing), kResultFalse);
@@ -474,7 +475,7 @@ TEST_F(BindingTest, NullArgumentsAnswerInvalidArgument) {
         [&] { return fx->getParamStringByValue(0, 0.5, nullptr); },
         [&] {
             ParamValue v = 0;
-            return fx->getParamValueByString(0, nullptr, v);
+            return fx->getParamValueByString(0, nullptr, &v);
         },
         [&] { return units->getProgramName(static_cast<ProgramListID>(kPresetId), 0, nullptr); },
         [&] { return fx->setBusArrangements(nullptr, 1, nullptr, 1); },
@@ -482,7 +483,52 @@ TEST_F(BindingTest, NullArgumentsAnswerInvalidArgument) {
     };
     int i = 0;
     for (auto& call : calls) EXPECT_EQ(call(), kInvalidArgument) << "call " << i++;
-    for (tresult r : CallWithNullReferences(*fx)) EXPECT_EQ(r, kInvalidArgument) << "call " << i++;
+    // Records the C interface passes by address, given as null.
+    char16 one[] = u"1.0";
+    const tresult nullRecords[] = {
+        fx->getParameterInfo(0, nullptr),
+        fx->getBusInfo(media_type::kAudio, bus_direction::kInput, 0, nullptr),
+        fx->getParamValueByString(0, one, nullptr),
+        units->getUnitInfo(0, nullptr),
+        units->getProgramListInfo(0, nullptr),
+        fx->setupProcessing(nullptr),
+        fx->process(nullptr),
+        fx->getBusArrangement(bus_direction::kOutput, 0, nullptr),
+    };
+    for (tresult r : nullRecords) EXPECT_EQ(r, kInvalidArgument) << "call " << i++;
+}
+
+// A refused call says which check refused it, so a wrong answer is traced to its condition.
+TEST_F(BindingTest, RefusalsRecordTheFailedCheck) {
+    ProcessSetup oddSize{process_mode::kRealtime, 7, 512, 48000.0};
+    ProcessSetup slowRate{process_mode::kRealtime, sample_size::kSample32, 512, 10.0};
+    SpeakerArrangement stereo = 0x3;
+    struct Case {
+        std::function<tresult()> call;
+        tresult answer;
+        const char* condition;
+    } cases[] = {
+        {[&] { return fx->setupProcessing(nullptr); }, kInvalidArgument, "setup"},
+        {[&] { return fx->setupProcessing(&oddSize); }, kResultFalse,
+         "setup->symbolicSampleSize == sample_size::kSample32"},
+        {[&] { return fx->setupProcessing(&slowRate); }, kInvalidArgument, "setup->sampleRate >= kMinSampleRate"},
+        {[&] { return fx->setBusArrangements(&stereo, 1, nullptr, 1); }, kInvalidArgument, "(numOuts == 0 || outputs)"},
+        {[&] { return fx->process(nullptr); }, kInvalidArgument, "data"},
+    };
+    for (const Case& c : cases) {
+        vst3::ForgetRefusal();
+        EXPECT_EQ(c.call(), c.answer) << c.condition;
+        const vst3::Refusal r = vst3::LastRefusal();
+        ASSERT_NE(r.condition, nullptr) << c.condition;
+        EXPECT_NE(std::string(r.condition).find(c.condition), std::string::npos) << r.condition;
+        EXPECT_NE(std::string(r.file).find("vst3_plugin.cpp"), std::string::npos) << r.file;
+        EXPECT_GT(r.line, 0);
+    }
+    // An accepted call records nothing.
+    vst3::ForgetRefusal();
+    ProcessSetup good{process_mode::kRealtime, sample_size::kSample32, 512, 48000.0};
+    EXPECT_EQ(fx->setupProcessing(&good), kResultOk);
+    EXPECT_EQ(vst3::LastRefusal().condition, nullptr);
 }
 
 TEST_F(BindingTest, NaNNormalisedValuesLeaveParametersUnchanged) {
@@ -496,7 +542,7 @@ TEST_F(BindingTest, NaNNormalisedValuesLeaveParametersUnchanged) {
     EXPECT_EQ(fx->getParamStringByValue(0, nan, text), kResultOk);
     char16 nanText[] = u"nan";
     ParamValue v = 0.25;
-    EXPECT_EQ(fx->getParamValueByString(0, nanText, v), kResultFalse);
+    EXPECT_EQ(fx->getParamValueByString(0, nanText, &v), kResultFalse);
     EXPECT_EQ(v, 0.25);
 }
 

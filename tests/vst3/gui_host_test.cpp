@@ -60,7 +60,7 @@ struct Instance {
         ParamChanges changes;
         for (const auto& [id, value] : plain) changes.Set(id, controller->plainParamToNormalized(id, value));
         ProcessData d = MakeProcessData<float>(nullptr, nullptr, 0, &changes);
-        processor->process(d);
+        processor->process(&d);
     }
     FakeHostApp app;
     FakeHandler handler;
@@ -186,7 +186,7 @@ TEST_F(EditorOnScreen, NeedleFollowsAudioWithinTwoTicks) {
     SpeakerArrangement in = arrangement::kStereo, out = arrangement::kStereo;
     ASSERT_EQ(fx.processor->setBusArrangements(&in, 1, &out, 1), kResultOk);
     ProcessSetup setup{process_mode::kRealtime, sample_size::kSample32, 512, 48000.0};
-    ASSERT_EQ(fx.processor->setupProcessing(setup), kResultOk);
+    ASSERT_EQ(fx.processor->setupProcessing(&setup), kResultOk);
     ASSERT_EQ(fx.component->setActive(1), kResultOk);
 
     IPlugView* view = fx.View();
@@ -202,7 +202,7 @@ TEST_F(EditorOnScreen, NeedleFollowsAudioWithinTwoTicks) {
                 channel[i] =
                     static_cast<float>(0.9 * std::sin(2 * 3.14159265358979 * 440.0 * (block * 512 + i) / 48000.0));
         ProcessData d = MakeProcessData(&bufIn, &bufOut, 512);
-        ASSERT_EQ(fx.processor->process(d), kResultOk);
+        ASSERT_EQ(fx.processor->process(&d), kResultOk);
     }
     Run(1000, 2);
     const std::vector<std::uint32_t> after = EditorPixels(parent);

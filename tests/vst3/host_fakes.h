@@ -81,13 +81,13 @@ public:
     }
     ParamID getParameterId() override { return id_; }
     int32 getPointCount() override { return static_cast<int32>(points_.size()); }
-    tresult getPoint(int32 index, int32& offset, ParamValue& value) override {
-        if (index < 0 || index >= getPointCount()) return kResultFalse;
-        offset = points_[static_cast<std::size_t>(index)].first;
-        value = points_[static_cast<std::size_t>(index)].second;
+    tresult getPoint(int32 index, int32* offset, ParamValue* value) override {
+        if (index < 0 || index >= getPointCount() || !offset || !value) return kResultFalse;
+        *offset = points_[static_cast<std::size_t>(index)].first;
+        *value = points_[static_cast<std::size_t>(index)].second;
         return kResultOk;
     }
-    tresult addPoint(int32, ParamValue, int32&) override { return kResultFalse; }
+    tresult addPoint(int32, ParamValue, int32*) override { return kResultFalse; }
 
 private:
     ParamID id_;
@@ -107,7 +107,7 @@ public:
     IParamValueQueue* getParameterData(int32 index) override {
         return index >= 0 && index < getParameterCount() ? &queues_[static_cast<std::size_t>(index)] : nullptr;
     }
-    IParamValueQueue* addParameterData(const ParamID&, int32&) override { return nullptr; }
+    IParamValueQueue* addParameterData(const ParamID*, int32*) override { return nullptr; }
 
 private:
     std::vector<ParamQueue> queues_;
@@ -120,9 +120,9 @@ public:
         return kNoInterface;
     }
     int32 getItemCount() override { return 0; }
-    tresult getItem(int32, IContextMenuItem&, IContextMenuTarget**) override { return kResultFalse; }
-    tresult addItem(const IContextMenuItem&, IContextMenuTarget*) override { return kResultOk; }
-    tresult removeItem(const IContextMenuItem&, IContextMenuTarget*) override { return kResultOk; }
+    tresult getItem(int32, IContextMenuItem*, IContextMenuTarget**) override { return kResultFalse; }
+    tresult addItem(const IContextMenuItem*, IContextMenuTarget*) override { return kResultOk; }
+    tresult removeItem(const IContextMenuItem*, IContextMenuTarget*) override { return kResultOk; }
     tresult popup(UCoord x, UCoord y) override {
         popups.emplace_back(x, y);
         return kResultOk;

@@ -46,7 +46,7 @@ struct Instance {
         component->activateBus(media_type::kAudio, bus_direction::kInput, 0, 1);
         component->activateBus(media_type::kAudio, bus_direction::kOutput, 0, 1);
         ProcessSetup setup{process_mode::kRealtime, size, block, rate};
-        if (processor->setupProcessing(setup) != kResultOk) return false;
+        if (processor->setupProcessing(&setup) != kResultOk) return false;
         return component->setActive(1) == kResultOk;
     }
     // Runs `frames` of input through in blocks of `block`, any sample size.
@@ -61,7 +61,7 @@ struct Instance {
             BusBuffers<Sample> in(channels, n), out(channels, n);
             for (int c = 0; c < channels; ++c) std::copy_n(input[c].begin() + at, n, in.data[c].begin());
             ProcessData d = MakeProcessData(&in, &out, n, at == 0 ? first : nullptr);
-            processor->process(d);
+            processor->process(&d);
             for (int c = 0; c < channels; ++c) std::copy_n(out.data[c].begin(), n, output[c].begin() + at);
         }
         return output;
@@ -183,7 +183,7 @@ TEST_F(ModuleHost, TheTenParameterRecords) {
     for (int32 i = 0; i < 10; ++i) {
         SCOPED_TRACE(i);
         ParameterInfo info{};
-        ASSERT_EQ(fx.controller->getParameterInfo(i, info), kResultOk);
+        ASSERT_EQ(fx.controller->getParameterInfo(i, &info), kResultOk);
         EXPECT_EQ(info.id, rows[i].id);
         EXPECT_EQ(Narrow(info.title), rows[i].title);
         EXPECT_EQ(Narrow(info.units), rows[i].units);
@@ -193,8 +193,8 @@ TEST_F(ModuleHost, TheTenParameterRecords) {
         EXPECT_EQ(info.flags, rows[i].flags);
     }
     ParameterInfo info{};
-    EXPECT_EQ(fx.controller->getParameterInfo(10, info), kResultFalse);
-    EXPECT_EQ(fx.controller->getParameterInfo(-1, info), kResultFalse);
+    EXPECT_EQ(fx.controller->getParameterInfo(10, &info), kResultFalse);
+    EXPECT_EQ(fx.controller->getParameterInfo(-1, &info), kResultFalse);
 }
 
 TEST_F(ModuleHost, TextsAndConversions) {
@@ -231,7 +231,7 @@ TEST_F(ModuleHost, TextsAndConversions) {
     for (const Parse& p : parses) {
         std::u16string text = Wide(p.text);
         ParamValue v = -1;
-        EXPECT_EQ(c->getParamValueByString(p.id, text.data(), v), p.result) << p.text;
+        EXPECT_EQ(c->getParamValueByString(p.id, text.data(), &v), p.result) << p.text;
         if (p.result == kResultOk) {
             EXPECT_DOUBLE_EQ(v, p.normalised) << p.text;
         }
@@ -257,19 +257,19 @@ TEST_F(ModuleHost, ProgramListAndUnits) {
     ASSERT_NE(units, nullptr);
     EXPECT_EQ(units->getUnitCount(), 1);
     UnitInfo u{};
-    ASSERT_EQ(units->getUnitInfo(0, u), kResultOk);
+    ASSERT_EQ(units->getUnitInfo(0, &u), kResultOk);
     EXPECT_EQ(u.id, 0);
     EXPECT_EQ(u.parentUnitId, -1);
     EXPECT_EQ(Narrow(u.name), "Root Unit");
     EXPECT_EQ(u.programListId, -1);
-    EXPECT_EQ(units->getUnitInfo(1, u), kResultFalse);
+    EXPECT_EQ(units->getUnitInfo(1, &u), kResultFalse);
     EXPECT_EQ(units->getProgramListCount(), 0);
     ProgramListInfo list{};
-    ASSERT_EQ(units->getProgramListInfo(0, list), kResultOk);
+    ASSERT_EQ(units->getProgramListInfo(0, &list), kResultOk);
     EXPECT_EQ(static_cast<ParamID>(list.id), kPresetId);
     EXPECT_EQ(Narrow(list.name), "Factory Presets");
     EXPECT_EQ(list.programCount, 1);
-    EXPECT_EQ(units->getProgramListInfo(1, list), kResultFalse);
+    EXPECT_EQ(units->getProgramListInfo(1, &list), kResultFalse);
     String128 name{};
     EXPECT_EQ(units->getProgramName(static_cast<ProgramListID>(kPresetId), 0, name), kResultOk);
     EXPECT_EQ(Narrow(name), "-");
@@ -412,17 +412,17 @@ TEST_F(ModuleHost, BusArrangements) {
                                                    static_cast<int32>(c.out.size())),
                   c.result);
         BusInfo info{};
-        ASSERT_EQ(fx.component->getBusInfo(media_type::kAudio, bus_direction::kInput, 0, info), kResultOk);
+        ASSERT_EQ(fx.component->getBusInfo(media_type::kAudio, bus_direction::kInput, 0, &info), kResultOk);
         EXPECT_EQ(Narrow(info.name), c.inName);
         SpeakerArrangement a = 0;
-        ASSERT_EQ(fx.processor->getBusArrangement(bus_direction::kInput, 0, a), kResultOk);
+        ASSERT_EQ(fx.processor->getBusArrangement(bus_direction::kInput, 0, &a), kResultOk);
         EXPECT_EQ(a, c.inArr);
-        ASSERT_EQ(fx.processor->getBusArrangement(bus_direction::kOutput, 0, a), kResultOk);
+        ASSERT_EQ(fx.processor->getBusArrangement(bus_direction::kOutput, 0, &a), kResultOk);
         EXPECT_EQ(a, c.outArr);
     }
     Instance fx(module.factory);
     SpeakerArrangement a = 0;
-    EXPECT_EQ(fx.processor->getBusArrangement(bus_direction::kOutput, 1, a), kResultFalse);
+    EXPECT_EQ(fx.processor->getBusArrangement(bus_direction::kOutput, 1, &a), kResultFalse);
     EXPECT_EQ(fx.processor->canProcessSampleSize(sample_size::kSample64), kResultOk);
     EXPECT_EQ(fx.processor->canProcessSampleSize(2), kResultFalse);
 }

@@ -64,7 +64,7 @@ int Render(const char* modulePath, const char* outPath) {
     if (processor->setBusArrangements(&in, 1, &out, 1) != kResultOk ||
         component->activateBus(media_type::kAudio, bus_direction::kInput, 0, 1) != kResultOk ||
         component->activateBus(media_type::kAudio, bus_direction::kOutput, 0, 1) != kResultOk ||
-        processor->setupProcessing(setup) != kResultOk || component->setActive(1) != kResultOk) {
+        processor->setupProcessing(&setup) != kResultOk || component->setActive(1) != kResultOk) {
         std::fprintf(stderr, "set-up refused\n");
         return 2;
     }
@@ -84,7 +84,7 @@ int Render(const char* modulePath, const char* outPath) {
         BusBuffers<double> bin(2, n), bout(2, n);
         for (int c = 0; c < 2; ++c) std::copy_n(input[c].begin() + at, n, bin.data[c].begin());
         ProcessData d = MakeProcessData(&bin, &bout, n, at == 0 ? &settings : nullptr);
-        if (processor->process(d) != kResultOk) {
+        if (processor->process(&d) != kResultOk) {
             std::fprintf(stderr, "process failed at %d\n", at);
             return 2;
         }

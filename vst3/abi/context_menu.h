@@ -20,9 +20,9 @@ public:
     static constexpr Tuid iid = MakeTuid(0x2E93C863, 0x0C9C4588, 0x97DBECF5, 0xAD17817D);
 
     virtual int32 getItemCount() = 0;
-    virtual tresult getItem(int32 index, IContextMenuItem& item, IContextMenuTarget** target) = 0;
-    virtual tresult addItem(const IContextMenuItem& item, IContextMenuTarget* target) = 0;
-    virtual tresult removeItem(const IContextMenuItem& item, IContextMenuTarget* target) = 0;
+    virtual tresult getItem(int32 index, IContextMenuItem* item, IContextMenuTarget** target) = 0;
+    virtual tresult addItem(const IContextMenuItem* item, IContextMenuTarget* target) = 0;
+    virtual tresult removeItem(const IContextMenuItem* item, IContextMenuTarget* target) = 0;
     virtual tresult popup(UCoord x, UCoord y) = 0;  // view-relative
 };
 

@@ -7,6 +7,8 @@
 //  - no virtual destructor (it would add one slot on one ABI and two on the
 //    other) and no overloaded method names (slot order of overloads differs);
 //  - no data members: `iid` is static, so each interface is one vtable pointer.
+//  - an argument the C interface passes by address is a pointer here, never a
+//    reference: a host may pass null, and the callee checks it like any pointer.
 #pragma once
 
 #include "vst3/abi/iid.h"

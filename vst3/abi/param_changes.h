@@ -14,7 +14,7 @@ public:
     virtual int32 getParameterCount() = 0;
     // Not add-ref'd for the caller.
     virtual IParamValueQueue* getParameterData(int32 index) = 0;
-    virtual IParamValueQueue* addParameterData(const ParamID& id, int32& index) = 0;
+    virtual IParamValueQueue* addParameterData(const ParamID* id, int32* index) = 0;
 };
 
 // The changes of one parameter within a block, ordered by sample offset.
@@ -24,8 +24,8 @@ public:
 
     virtual ParamID getParameterId() = 0;
     virtual int32 getPointCount() = 0;
-    virtual tresult getPoint(int32 index, int32& sampleOffset, ParamValue& value) = 0;
-    virtual tresult addPoint(int32 sampleOffset, ParamValue value, int32& index) = 0;
+    virtual tresult getPoint(int32 index, int32* sampleOffset, ParamValue* value) = 0;
+    virtual tresult addPoint(int32 sampleOffset, ParamValue value, int32* index) = 0;
 };
 
 }  // namespace zalt::vst

@@ -13,12 +13,12 @@ public:
     // kResultFalse = arrangement not accepted.
     virtual tresult setBusArrangements(SpeakerArrangement* inputs, int32 numIns, SpeakerArrangement* outputs,
                                        int32 numOuts) = 0;
-    virtual tresult getBusArrangement(BusDirection dir, int32 index, SpeakerArrangement& arr) = 0;
+    virtual tresult getBusArrangement(BusDirection dir, int32 index, SpeakerArrangement* arr) = 0;
     virtual tresult canProcessSampleSize(int32 symbolicSampleSize) = 0;  // kResultTrue / kResultFalse
     virtual uint32 getLatencySamples() = 0;
-    virtual tresult setupProcessing(ProcessSetup& setup) = 0;
+    virtual tresult setupProcessing(ProcessSetup* setup) = 0;
     virtual tresult setProcessing(TBool state) = 0;
-    virtual tresult process(ProcessData& data) = 0;
+    virtual tresult process(ProcessData* data) = 0;
     virtual uint32 getTailSamples() = 0;  // tail::kNoTail, tail::kInfiniteTail or a count
 };
 

@@ -25,7 +25,7 @@ class ISizeableStream : public FUnknown {
 public:
     static constexpr Tuid iid = MakeTuid(0x04F9549E, 0xE02F4E6E, 0x87E86A87, 0x47F4E17F);
 
-    virtual tresult getStreamSize(int64& size) = 0;
+    virtual tresult getStreamSize(int64* size) = 0;
     virtual tresult setStreamSize(int64 size) = 0;
 };
 

@@ -50,7 +50,7 @@ class IParameterFinder : public FUnknown {
 public:
     static constexpr Tuid iid = MakeTuid(0x0F618302, 0x215D4587, 0xA512073C, 0x77B9D383);
 
-    virtual tresult findParameter(int32 xPos, int32 yPos, ParamID& resultTag) = 0;
+    virtual tresult findParameter(int32 xPos, int32 yPos, ParamID* resultTag) = 0;
 };
 
 static_assert(sizeof(IPlugView) == sizeof(void*));
