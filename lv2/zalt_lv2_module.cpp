@@ -12,14 +12,12 @@ namespace {
 using zalt::lv2::Checked;
 using zalt::lv2::Lv2Plugin;
 
-std::unique_ptr<zalt::PluginBase> CreateEffect() { return std::make_unique<zalt::Zalt>(); }
-
 double Needle(zalt::PluginBase& effect) {
     const zalt::Zalt& z = static_cast<const zalt::Zalt&>(effect);
     return z.meter.NeedlePosition(z.vuMode);
 }
 
-const zalt::lv2::EffectHooks kHooks{CreateEffect, Needle};
+const zalt::lv2::EffectHooks kHooks{zalt::CreateZaltEffect, Needle};
 
 template <int V>
 LV2_Handle Instantiate(const LV2_Descriptor*, double rate, const char*, const LV2_Feature* const* features) {
