@@ -89,7 +89,7 @@ std::string Plugin(const Variant& v) {
     std::string s = "<" + std::string(v.uri) + ">\n    a lv2:Plugin, lv2:DistortionPlugin ;\n";
     s += "    doap:name " + Quoted(v.name) + " ;\n";
     s += "    doap:license <urn:mardlow:license:proprietary> ;\n";
-    s += "    doap:maintainer [ foaf:name \"Mardlow\" ] ;\n";
+    s += "    lv2:project <" + std::string(kProjectUri) + "> ;\n";
     s += "    lv2:minorVersion 0 ;\n    lv2:microVersion 0 ;\n";
     s += "    lv2:optionalFeature lv2:hardRTCapable, opts:options, urid:map ;\n";
     s += "    ui:ui <" + std::string(kUiUri) + "> ;\n";
@@ -143,6 +143,9 @@ int main(int argc, char** argv) {
     manifest += "<" + std::string(kUiUri) + ">\n    a ui:X11UI ;\n    ui:binary <" + kUiBinary +
                 "> ;\n    rdfs:seeAlso <" + kDescriptionFile + "> .\n";
     std::string description = kPrefixes;
+    description += "<" + std::string(kProjectUri) +
+                   ">\n    a doap:Project ;\n    doap:name \"Zalt\" ;\n"
+                   "    doap:maintainer [ a foaf:Person ; foaf:name \"Mardlow\" ] .\n\n";
     for (const Variant& v : kVariants) description += Plugin(v);
     description += Ui();
     if (!WriteFile(dir + "/manifest.ttl", manifest) || !WriteFile(dir + "/" + kDescriptionFile, description)) {

@@ -7,6 +7,7 @@ namespace zalt::lv2 {
 
 // The bundle's names. The URIs are the plug-ins' identity in every saved
 // session: they never change.
+inline constexpr const char* kProjectUri = "urn:mardlow:zalt";
 inline constexpr const char* kStereoUri = "urn:mardlow:zalt:stereo";
 inline constexpr const char* kMonoUri = "urn:mardlow:zalt:mono";
 inline constexpr const char* kUiUri = "urn:mardlow:zalt:ui";
