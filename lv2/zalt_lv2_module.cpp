@@ -12,10 +12,7 @@ namespace {
 using zalt::lv2::Checked;
 using zalt::lv2::Lv2Plugin;
 
-double Needle(zalt::PluginBase& effect) {
-    const zalt::Zalt& z = static_cast<const zalt::Zalt&>(effect);
-    return z.meter.NeedlePosition(z.vuMode);
-}
+double Needle(zalt::PluginBase& effect) { return static_cast<const zalt::Zalt&>(effect).NeedlePosition(); }
 
 const zalt::lv2::EffectHooks kHooks{zalt::CreateZaltEffect, Needle};
 

@@ -172,7 +172,7 @@ TEST_P(Lv2Bundle, RunsBitIdenticalToTheEffectDrivenDirectly) {
             for (std::uint32_t i = 0; i < s.frames; ++i)
                 ASSERT_TRUE(SameBits(host.Out(c)[i], expected[c][at + i]))
                     << "channel " << c << " frame " << i << ": " << host.Out(c)[i] << " vs " << expected[c][at + i];
-        EXPECT_EQ(host.Control(lv2::kNeedlePort), float(direct.z->meter.NeedlePosition(direct.z->vuMode)));
+        EXPECT_EQ(host.Control(lv2::kNeedlePort), float(direct.z->NeedlePosition()));
         at += s.frames;
     }
 }
@@ -233,8 +233,9 @@ TEST_P(Lv2Bundle, RefusesUnusableSampleRates) {
     EXPECT_TRUE(lowest.Ok());
 }
 
-INSTANTIATE_TEST_SUITE_P(Variants, Lv2Bundle, ::testing::Values(0, 1), [](const ::testing::TestParamInfo<int>& info) {
-    return std::string(info.param == 0 ? "Stereo" : "Mono");
-});
+INSTANTIATE_TEST_SUITE_P(Variants, Lv2Bundle, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<int>& variant) {
+                             return std::string(variant.param == 0 ? "Stereo" : "Mono");
+                         });
 
 }  // namespace
