@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian 12 machine, builds everything, installs the bundle
-# into ~/.vst3 and renders a demo file through the effect.
+# into ~/.vst3 and Zalt.clap into ~/.clap, and renders a demo file through the effect.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
@@ -11,6 +11,11 @@ if [ -d build/Zalt.vst3 ]; then
   rm -rf "$HOME/.vst3/Zalt.vst3"
   cp -r build/Zalt.vst3 "$HOME/.vst3/"
   echo "installed $HOME/.vst3/Zalt.vst3"
+fi
+if [ -f build/Zalt.clap ]; then
+  mkdir -p "$HOME/.clap"
+  cp build/Zalt.clap "$HOME/.clap/Zalt.clap"
+  echo "installed $HOME/.clap/Zalt.clap"
 fi
 mkdir -p out
 # A plucked-string-like demo: a decaying A minor chord, stereo, 48 kHz.

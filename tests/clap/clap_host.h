@@ -5,8 +5,10 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -66,7 +68,8 @@ private:
 };
 
 // The host record and its extensions. The thread that made it is the main
-// thread; `audioThread` says whether calls now come from the audio thread.
+// thread, any other is an audio thread; `audioThread` makes the main thread
+// play the audio thread's part for a while.
 class TestHost {
 public:
     TestHost() {
@@ -85,6 +88,7 @@ public:
 
     // The messages the plug-in logged, and the count containing `text`.
     int Logged(const std::string& text) const {
+        std::lock_guard<std::mutex> guard(logLock);
         return static_cast<int>(std::count_if(log.begin(), log.end(),
                                               [&](const std::string& m) { return m.find(text) != std::string::npos; }));
     }
@@ -100,8 +104,9 @@ public:
 
     clap::Host record{};
     std::vector<std::string> log;
+    mutable std::mutex logLock;
     std::thread::id mainThread = std::this_thread::get_id();
-    bool audioThread = false;
+    std::atomic<bool> audioThread{false};
     bool offerGuiSupport = true;
     int callbacks = 0, flushRequests = 0, dirty = 0;
     std::vector<std::uint32_t> rescans;
@@ -113,13 +118,16 @@ public:
 private:
     static const void* ZALT_CLAP_ABI Extension(const clap::Host* h, const char* id) {
         static const clap::HostLog log = {[](const clap::Host* host, std::int32_t, const char* msg) {
+            std::lock_guard<std::mutex> guard(Of(host).logLock);
             Of(host).log.push_back(msg ? msg : "(null)");
         }};
-        static const clap::HostThreadCheck threads = {[](const clap::Host* host) {
-                                                          return std::this_thread::get_id() == Of(host).mainThread &&
-                                                                 !Of(host).audioThread;
-                                                      },
-                                                      [](const clap::Host* host) { return Of(host).audioThread; }};
+        static const clap::HostThreadCheck threads = {
+            [](const clap::Host* host) {
+                return std::this_thread::get_id() == Of(host).mainThread && !Of(host).audioThread;
+            },
+            [](const clap::Host* host) {
+                return Of(host).audioThread || std::this_thread::get_id() != Of(host).mainThread;
+            }};
         static const clap::HostParams params = {
             [](const clap::Host* host, std::uint32_t flags) { Of(host).rescans.push_back(flags); },
             [](const clap::Host*, clap::Id, std::uint32_t) {},
