@@ -141,15 +141,15 @@ private:
                                           [](const clap::Host*) { return false; },
                                           [](const clap::Host*) { return false; }, [](const clap::Host*, bool) {}};
         static const clap::HostTimerSupport timerSupport = {
-            [](const clap::Host* host, std::uint32_t period, clap::Id* id) {
+            [](const clap::Host* host, std::uint32_t period, clap::Id* timerId) {
                 TestHost& self = Of(host);
-                *id = self.nextTimer++;
-                self.timers.push_back({*id, period});
+                *timerId = self.nextTimer++;
+                self.timers.push_back({*timerId, period});
                 return true;
             },
-            [](const clap::Host* host, clap::Id id) {
+            [](const clap::Host* host, clap::Id timerId) {
                 auto& list = Of(host).timers;
-                const auto it = std::find_if(list.begin(), list.end(), [&](const Timer& t) { return t.id == id; });
+                const auto it = std::find_if(list.begin(), list.end(), [&](const Timer& t) { return t.id == timerId; });
                 if (it == list.end()) return false;
                 list.erase(it);
                 return true;

@@ -20,7 +20,7 @@ constexpr std::size_t kStateBytes = 68;
 
 // One plug-in instance, created and initialised; destroyed with the test.
 struct Instance {
-    Instance(const ClapModule& module, TestHost& host) : host(host) {
+    Instance(const ClapModule& module, TestHost& testHost) : host(testHost) {
         plugin = module.factory->createPlugin(module.factory, &host.record,
                                               module.factory->getPluginDescriptor(module.factory, 0)->id);
         if (plugin && !plugin->init(plugin)) {
