@@ -1,5 +1,5 @@
 // Side by side, alternating within one run: the effect's block path, the
-// frame-by-frame reference it must match, and (when built with lilv) a peer
+// frame-by-frame form it must match, and (when built with lilv) a peer
 // saturation plug-in. 48 kHz, blocks of 512, medians of ns per frame.
 //
 //   effect_compare_bench [rounds] [blocks per round] [name filter]
@@ -19,10 +19,9 @@
 
 #include "clap/abi/extensions.h"
 #include "clap/plugin_factory.h"
-#include "dsp/pipeline_isa.h"
+#include "dsp/block/isa.h"
 #include "effect/zalt.h"
 #include "effect_fixture.h"
-#include "reference_zalt.h"
 #ifdef ZALT_HAVE_LILV
 #include "lv2_peer.h"
 #endif
@@ -142,6 +141,11 @@ private:
     clap::Process process_{};
 };
 
+std::unique_ptr<zalt::Zalt> FrameByFrame(std::unique_ptr<zalt::Zalt> z) {
+    z->form = zalt::Zalt::Form::kFrameByFrame;
+    return z;
+}
+
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     const std::size_t n = v.size();
@@ -216,7 +220,7 @@ int main(int argc, char** argv) {
 
     // The block path again with a narrower build of its loop forced than
     // the one this processor gets.
-    namespace pl = zalt::pipeline;
+    namespace pl = zalt::block;
     const pl::Isa best = pl::ActiveIsa();
     std::vector<pl::Isa> narrower;
     for (pl::Isa isa : {pl::Isa::kBaseline})
@@ -245,9 +249,9 @@ int main(int argc, char** argv) {
             addBuild(isa, d, drive, true);
             addBuild(isa, d, drive, false);
         }
-        add("zalt reference,  stereo, " + d, Hosted<zalt::testing::ReferenceZalt>(true, drive), true);
+        add("zalt frame form, stereo, " + d, FrameByFrame(Hosted<zalt::Zalt>(true, drive)), true);
         add("zalt block path, mono,   " + d, Hosted<zalt::Zalt>(false, drive), false);
-        add("zalt reference,  mono,   " + d, Hosted<zalt::testing::ReferenceZalt>(false, drive), false);
+        add("zalt frame form, mono,   " + d, FrameByFrame(Hosted<zalt::Zalt>(false, drive)), false);
         addDouble("zalt 64-bit host path, " + d, Hosted<zalt::Zalt>(true, drive));
         addSingle("zalt 32-bit host path, " + d, Hosted<zalt::Zalt>(true, drive));
         for (bool single : {false, true}) {
@@ -320,9 +324,9 @@ int main(int argc, char** argv) {
     std::printf("\nratios (median over median)\n");
     for (const char* d : {"defaults", "Drive 10"}) {
         const std::string ds = d;
-        ratio(d, "reference / block path, stereo", median("zalt reference,  stereo, " + ds),
+        ratio(d, "frame form / block path, stereo", median("zalt frame form, stereo, " + ds),
               median("zalt block path, stereo, " + ds), " x");
-        ratio(d, "reference / block path, mono", median("zalt reference,  mono,   " + ds),
+        ratio(d, "frame form / block path, mono", median("zalt frame form, mono,   " + ds),
               median("zalt block path, mono,   " + ds), " x");
         for (pl::Isa isa : narrower) {
             const std::string b = pl::IsaName(isa);
