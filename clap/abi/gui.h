@@ -36,8 +36,9 @@ struct GuiResizeHints {
     std::uint32_t aspectRatioHeight;
 };
 static_assert(sizeof(GuiResizeHints) == 12 && alignof(GuiResizeHints) == 4);
-static_assert(offsetof(GuiResizeHints, canResizeVertically) == 1 && offsetof(GuiResizeHints, preserveAspectRatio) == 2 &&
-              offsetof(GuiResizeHints, aspectRatioWidth) == 4 && offsetof(GuiResizeHints, aspectRatioHeight) == 8);
+static_assert(offsetof(GuiResizeHints, canResizeVertically) == 1 &&
+              offsetof(GuiResizeHints, preserveAspectRatio) == 2 && offsetof(GuiResizeHints, aspectRatioWidth) == 4 &&
+              offsetof(GuiResizeHints, aspectRatioHeight) == 8);
 
 // struct clap_plugin_gui.
 struct PluginGui {

@@ -20,8 +20,8 @@ namespace zalt::clap {
 
 using Id = std::uint32_t;
 inline constexpr Id kInvalidId = 0xFFFFFFFFu;
-inline constexpr std::size_t kNameSize = 256;    // name fields, terminator included
-inline constexpr std::size_t kPathSize = 1024;   // module path fields, terminator included
+inline constexpr std::size_t kNameSize = 256;   // name fields, terminator included
+inline constexpr std::size_t kPathSize = 1024;  // module path fields, terminator included
 
 // struct clap_version
 struct Version {
