@@ -138,6 +138,10 @@ tresult Vst3Plugin::terminate() {
         LockGuard guard(effect_->Lock());
         hostParams_.Clear();
         audioBuses_.Clear();
+        // A host that initialises the object again sets it up again before processing.
+        setUp_ = false;
+        setup_ = ProcessSetup{};
+        context_ = ProcessContext{};
     }
     vst3::ReleaseAndClear(handler2_);
     vst3::ReleaseAndClear(handler_);
