@@ -220,31 +220,23 @@ clap::ProcessStatus ClapPlugin::Process(const clap::Process* process) {
     PluginBase& fx = *effect_;
     LockGuard guard(fx.Lock());
     if (process->transport) KeepTransport(*process->transport);
-    const clap::InputEvents* in = process->inEvents;
-    const std::uint32_t count = in && in->size && in->get ? in->size(in) : 0;
-    std::uint32_t next = 0;
-    // Each event takes effect at its own sample: the block is cut at event
-    // times, and at the set-up's largest block, which the scratch holds.
-    for (std::uint32_t done = 0; done < frames;) {
-        std::uint32_t until = frames;
-        for (; next < count; ++next) {
-            const clap::EventHeader* e = in->get(in, next);
-            if (!e) continue;
-            std::uint32_t time = 0;
-            std::memcpy(&time, reinterpret_cast<const unsigned char*>(e) + offsetof(clap::EventHeader, time),
-                        sizeof time);
-            if (time > done) {
-                until = std::min(time, frames);
-                break;
+    TakeEvents(process->inEvents);
+    if (frames == 0) {
+        // Only parameter changes: applied now, as a flush would.
+        events_.Prepare(0);
+        for (int i = 0; i < events_.Count(); ++i) ApplyParamEvent(fx, events_[i]);
+    } else {
+        // Each change takes effect at its own sample: the block runs in pieces
+        // between the change points, and in parts of the set-up's largest
+        // block, which the scratch holds.
+        ProcessInPieces(fx, events_, static_cast<std::int32_t>(frames), [&](std::int32_t offset, std::int32_t n) {
+            for (std::int32_t done = 0; done < n;) {
+                const std::int32_t part = std::min(n - done, static_cast<std::int32_t>(maxFrames_));
+                ProcessPiece(*process, static_cast<std::uint32_t>(offset + done), static_cast<std::uint32_t>(part));
+                done += part;
             }
-            ApplyEvent(e);
-        }
-        const std::uint32_t piece = std::min(until - done, maxFrames_);
-        ProcessPiece(*process, done, piece);
-        done += piece;
+        });
     }
-    // Events at or past the block's end still count, from the next block on.
-    for (; next < count; ++next) ApplyEvent(in->get(in, next));
     PushQueuedEdits(process->outEvents);
     return clap::process_status::kContinue;
 }
@@ -310,7 +302,13 @@ void ClapPlugin::ProcessPiece(const clap::Process& process, std::uint32_t offset
         fx.RunEffect(n);
 }
 
-void ClapPlugin::ApplyEvent(const clap::EventHeader* event) {
+void ClapPlugin::TakeEvents(const clap::InputEvents* in) {
+    events_.Clear();
+    const std::uint32_t count = in && in->size && in->get ? in->size(in) : 0;
+    for (std::uint32_t i = 0; i < count; ++i) TakeEvent(in->get(in, i));
+}
+
+void ClapPlugin::TakeEvent(const clap::EventHeader* event) {
     if (!event) return;
     clap::EventHeader header;
     std::memcpy(&header, event, sizeof header);
@@ -320,7 +318,7 @@ void ClapPlugin::ApplyEvent(const clap::EventHeader* event) {
         if (!Check(header.size >= sizeof(clap::EventParamValue), ClapRule::kEventSize)) return;
         clap::EventParamValue e;
         std::memcpy(&e, event, sizeof e);
-        ApplyParamValue(e.paramId, e.value);
+        TakeParamValue(header.time, e.paramId, e.value);
     } else if (header.type == clap::event_type::kTransport) {
         if (!Check(header.size >= sizeof(clap::EventTransport), ClapRule::kEventSize)) return;
         clap::EventTransport e;
@@ -329,7 +327,7 @@ void ClapPlugin::ApplyEvent(const clap::EventHeader* event) {
     }
 }
 
-void ClapPlugin::ApplyParamValue(clap::Id id, double plain) {
+void ClapPlugin::TakeParamValue(std::uint32_t time, clap::Id id, double plain) {
     if (!std::isfinite(plain)) return;
     PluginBase& fx = *effect_;
     if (id == kHostBypassId) {
@@ -338,14 +336,14 @@ void ClapPlugin::ApplyParamValue(clap::Id id, double plain) {
     }
     if (!Check(id < static_cast<clap::Id>(fx.ParamCount()), ClapRule::kKnownParam)) return;
     const int index = static_cast<int>(id);
-    PlugParam& p = *fx.ParamAt(index);
-    // A stepped value goes to its nearest step; a continuous one is taken as given.
+    const std::int32_t offset = static_cast<std::int32_t>(std::min<std::uint32_t>(time, 0x7FFFFFFF));
+    const PlugParam& p = *fx.ParamAt(index);
+    // A stepped value goes to its nearest step through the parameter's own
+    // mapping; a continuous one is taken as given.
     if (p.kind == ParamKind::Continuous)
-        p.SetValue(p.ClampStored(plain));
+        events_.Add(offset, index, plain, false);
     else
-        p.SetFromNormalised(p.ToNormalised(plain));
-    if (EditorLink* editor = fx.Editor()) editor->ShowParamValue(index, p.Value(), false);
-    fx.ParameterChanged(index);
+        events_.Add(offset, index, p.ToNormalised(plain), true);
 }
 
 void ClapPlugin::KeepTransport(const clap::EventTransport& t) {

@@ -12,6 +12,7 @@
 #include "clap/edit_queue.h"
 #include "clap/host_extensions.h"
 #include "core/host_link.h"
+#include "core/param_events.h"
 #include "core/plugin_base.h"
 #include "core/ui_run_loop.h"
 
@@ -116,9 +117,12 @@ private:
     void RemoveTimer(UiTimerClient* client) override;
     void RemoveFdWatch(UiFdClient* client) override;
 
-    // Audio (or flush) thread with the lock held; no allocation.
-    void ApplyEvent(const clap::EventHeader* event);
-    void ApplyParamValue(clap::Id id, double plain);
+    // Audio (or flush) thread with the lock held; no allocation. Parameter
+    // values join events_ at their sample; the host's bypass and the
+    // transport take effect at once.
+    void TakeEvents(const clap::InputEvents* in);
+    void TakeEvent(const clap::EventHeader* event);
+    void TakeParamValue(std::uint32_t time, clap::Id id, double plain);
     void PushQueuedEdits(const clap::OutputEvents* out);
     void ProcessPiece(const clap::Process& process, std::uint32_t offset, std::uint32_t frames);
     void KeepTransport(const clap::EventTransport& transport);
@@ -134,6 +138,8 @@ private:
 
     // The editor's gestures and values on their way to the host.
     EditQueue edits_;
+    // The host's timed parameter changes of the current call.
+    ParamEventList<> events_;
 
     // Transport of the last block, read by the editor on its thread.
     std::atomic<double> tempo_{120.0};

@@ -7,6 +7,7 @@
 #include "clap/boundary.h"
 #include "clap/clap_plugin.h"
 #include "clap/extension_tables.h"
+#include "core/param_events.h"
 #include "core/param_table.h"
 
 namespace zalt {
@@ -127,8 +128,10 @@ void ClapPlugin::Flush(const clap::InputEvents* in, const clap::OutputEvents* ou
         ExpectMainThread(host_);
     PluginBase& fx = *effect_;
     LockGuard guard(fx.Lock());
-    const std::uint32_t count = in && in->size && in->get ? in->size(in) : 0;
-    for (std::uint32_t i = 0; i < count; ++i) ApplyEvent(in->get(in, i));
+    TakeEvents(in);
+    events_.Prepare(0);
+    for (int i = 0; i < events_.Count(); ++i) ApplyParamEvent(fx, events_[i]);
+    events_.Clear();
     PushQueuedEdits(out);
 }
 
