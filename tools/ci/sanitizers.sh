@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Sanitizer builds. AddressSanitizer + UndefinedBehaviorSanitizer run every
 # test (the CLAP test hosts included) except the ones that load the module
-# into Ardour (an instrumented module cannot be loaded into an uninstrumented
-# host); ThreadSanitizer runs the concurrency tests, the CLAP module's among them. Any report fails. Usage: sanitizers.sh [asan|tsan]...
+# into Ardour or another program (an instrumented module cannot be loaded
+# into an uninstrumented host; the LV2 tests' own lilv host is instrumented
+# and runs); ThreadSanitizer runs the concurrency tests, the CLAP module's
+# among them. Any report fails. Usage: sanitizers.sh [asan|tsan]...
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 jobs=$(nproc)
@@ -22,7 +24,7 @@ for kind in "${kinds[@]}"; do
       export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
       export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
       cmake --build build-asan -j"$jobs"
-      (cd build-asan && ctest --output-on-failure -j"$jobs" -LE ardour)
+      (cd build-asan && ctest --output-on-failure -j"$jobs" -LE "ardour|external-host")
       ;;
     tsan)
       configure build-tsan "-fsanitize=thread -fno-omit-frame-pointer"
