@@ -378,8 +378,6 @@ int main(int argc, char** argv) {
         ratio(d, "peer / block path, stereo", median(peerName), median("zalt block path, stereo, " + ds), " x");
         ratio(d, "LV2 path / block path, stereo", median("zalt LV2 path (lilv), " + ds),
               median("zalt block path, stereo, " + ds), "");
-        ratio(d, "LV2 path / 32-bit host path", median("zalt LV2 path (lilv), " + ds),
-              median("zalt 32-bit host path, " + ds), "");
 #endif
     }
     clapKeep.clear();
