@@ -6,7 +6,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsndfile1-dev libpng-dev zlib1g-dev
   libx11-dev
-  python3 sox
+  python3 python3-matplotlib sox
   xvfb xdotool x11-utils imagemagick
 )
 # Ardour 7 is the real VST 3 host the tests load the module into.
