@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds every package of Zalt into OUTDIR and writes nothing else there:
 #   zalt_VERSION_amd64.deb                 Debian 12 package
-#   zalt_VERSION_windows_x64_setup.exe     Windows installer (silent: /S)
+#   zalt_VERSION_windows_x64.exe           Windows installer (silent: /S)
 #   zalt_VERSION_windows_x64.zip           the installer's files
 #
 #   bash tools/package.sh OUTDIR
@@ -122,7 +122,7 @@ cp presets/*.vstpreset "$win/Presets/"
 } >"$tmp/files.nsh"
 clap_define=()
 [ -d "$win/CLAP" ] && clap_define=(-DWITH_CLAP)
-setup=$out/zalt_${version}_windows_x64_setup.exe
+setup=$out/zalt_${version}_windows_x64.exe
 makensis -V2 -NOCD -DVERSION="$version" -DSTAGE="$win" -DFILES="$tmp/files.nsh" -DOUTFILE="$setup" \
   "${clap_define[@]}" "$root/packaging/windows/zalt.nsi"
 echo "$setup"

@@ -32,7 +32,7 @@ step "packages"
 bash tools/package.sh "$out"
 version=$(sed -n 's/^project(Zalt VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 deb=$out/zalt_${version}_amd64.deb
-setup=$out/zalt_${version}_windows_x64_setup.exe
+setup=$out/zalt_${version}_windows_x64.exe
 zip=$out/zalt_${version}_windows_x64.zip
 [ "$(ls "$out" | wc -l)" = 3 ] || fail "OUTDIR holds more than the three packages: $(ls "$out")"
 
