@@ -17,4 +17,9 @@ packages+=(liblilv-dev calf-plugins)
 if [ "${1:-}" = "--hardening" ]; then
   packages=(clang-14 libclang-rt-14-dev llvm-14)
 fi
+# tools/package.sh and its CI check: Debian and Windows packages, lintian,
+# Wine to try the installer.
+if [ "${1:-}" = "--packaging" ]; then
+  packages=(dpkg-dev lintian nsis zip unzip binutils-mingw-w64-x86-64 wine wine64 sox ardour)
+fi
 bash "$(dirname "$0")/ensure-packages.sh" "${packages[@]}"

@@ -21,7 +21,7 @@ if [ "$changelog_version" != "$version" ]; then
   exit 1
 fi
 
-bash tools/ensure-packages.sh dpkg-dev nsis zip binutils-mingw-w64-x86-64
+bash tools/install-deps.sh --packaging
 
 # Targets of a build tree that exist there (the LV2 and CLAP ones depend on
 # what the machine had when it was configured).

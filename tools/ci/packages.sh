@@ -12,7 +12,7 @@ cd "$(dirname "$0")/../.."
 root=$PWD
 start=$SECONDS
 step() { echo "=== $* ($((SECONDS - start)) s)"; }
-bash tools/ensure-packages.sh lintian wine wine64 unzip ardour
+bash tools/install-deps.sh --packaging
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/zalt-packages.XXXXXX")
 out=$(realpath -m "${1:-$tmp/out}")
