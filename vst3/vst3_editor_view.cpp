@@ -23,9 +23,9 @@ class Vst3EditorView::TimerBridge final : public ITimerHandler {
 public:
     explicit TimerBridge(UiTimerClient* c) : client(c) {}
     // Any thread; no allocation; no lock.
-    tresult queryInterface(const TUID iid, void** obj) override {
+    tresult queryInterface(const TUID queried, void** obj) override {
         if (!obj) return kInvalidArgument;
-        const bool match = iid && (IidEquals(iid, ITimerHandler::iid) || IidEquals(iid, FUnknown::iid));
+        const bool match = queried && (IidEquals(queried, ITimerHandler::iid) || IidEquals(queried, FUnknown::iid));
         return vst3::AnswerQuery(this, match ? static_cast<ITimerHandler*>(this) : nullptr, obj);
     }
     uint32 addRef() override { return refs.Add(); }
@@ -46,9 +46,9 @@ class Vst3EditorView::FdBridge final : public IEventHandler {
 public:
     explicit FdBridge(UiFdClient* c) : client(c) {}
     // Any thread; no allocation; no lock.
-    tresult queryInterface(const TUID iid, void** obj) override {
+    tresult queryInterface(const TUID queried, void** obj) override {
         if (!obj) return kInvalidArgument;
-        const bool match = iid && (IidEquals(iid, IEventHandler::iid) || IidEquals(iid, FUnknown::iid));
+        const bool match = queried && (IidEquals(queried, IEventHandler::iid) || IidEquals(queried, FUnknown::iid));
         return vst3::AnswerQuery(this, match ? static_cast<IEventHandler*>(this) : nullptr, obj);
     }
     uint32 addRef() override { return refs.Add(); }
@@ -78,11 +78,11 @@ Vst3EditorView::~Vst3EditorView() {
     plugin_.release();  // may destroy the plug-in when the host already let it go
 }
 
-tresult Vst3EditorView::queryInterface(const TUID iid, void** obj) {
+tresult Vst3EditorView::queryInterface(const TUID queried, void** obj) {
     if (!obj) return kInvalidArgument;
     *obj = nullptr;
-    if (!iid) return kInvalidArgument;
-    const bool match = IidEquals(iid, IPlugView::iid) || IidEquals(iid, FUnknown::iid);
+    if (!queried) return kInvalidArgument;
+    const bool match = IidEquals(queried, IPlugView::iid) || IidEquals(queried, FUnknown::iid);
     return vst3::AnswerQuery(this, match ? static_cast<IPlugView*>(this) : nullptr, obj);
 }
 
