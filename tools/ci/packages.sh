@@ -98,6 +98,7 @@ if [ -f "$win_host" ]; then
     "Z:$tmp/win.bin" || fail "the Windows test host could not load the installed module"
   native=build-win/native/tests/windows/zalt-module-render
   if [ -x "$native" ]; then
+    cmake --build build-win/native --target zalt_module zalt-module-render >/dev/null
     "$native" build-win/native/Zalt.vst3/Contents/x86_64-linux/Zalt.so "$tmp/linux.bin"
     "$native" --compare "$tmp/win.bin" "$tmp/linux.bin" 1e-9 || fail "installed module renders unlike the Linux one"
   fi
