@@ -25,7 +25,9 @@ const char* const kSnapshotUsage =
     "                    e.g. --set Drive=6.5 --set \"Input Trim=-3\";\n"
     "                    VU Mode and Bypass also take their value names\n"
     "                    (--set \"VU Mode=Output\" --set Bypass=on)\n"
-    "  --needle V        meter needle position 0..1 (as the meter hands it over)\n";
+    "  --needle V        meter needle position 0..1 (as the meter hands it over)\n"
+    "  --help, -h        this text\n"
+    "  --version         the program's version\n";
 
 int ParseSnapshotArgs(const std::vector<std::string>& args, SnapshotOptions& options, std::string& error) {
     for (std::size_t i = 0; i < args.size(); ++i) {
