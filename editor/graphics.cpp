@@ -152,6 +152,12 @@ int Graphics::ResolvedArtCount() const {
     return n;
 }
 
+const RasterBitmap* Graphics::ResolvedArt(int resourceId) const {
+    for (const ArtSlot& slot : art_)
+        if (slot.resourceId == resourceId) return slot.bitmap;
+    return nullptr;
+}
+
 void Graphics::ResolveAllArt() {
     for (ArtSlot& slot : art_) {
         slot.bitmap = nullptr;

@@ -142,8 +142,10 @@ public:
     int ToLogical(int physical) const;
     // The layout rectangle that covers a physical one.
     PixelRect LogicalCover(const PixelRect& physical) const;
-    // Art entries resolved for the current scale (0 before OpenSurface).
+    // Art entries resolved for the current scale (0 before OpenSurface), and
+    // the art a resource paints from now (null when not resolved).
     int ResolvedArtCount() const;
+    const RasterBitmap* ResolvedArt(int resourceId) const;
 
     // ---- Building (construction thread, before AttachEditor) ----
     // Appends at the end of the list; the editor owns the control.

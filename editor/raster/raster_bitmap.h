@@ -26,8 +26,9 @@ constexpr std::uint32_t GreenOf(std::uint32_t p) { return (p >> 8) & 0xFFu; }
 constexpr std::uint32_t BlueOf(std::uint32_t p) { return p & 0xFFu; }
 
 // Largest bitmap the kit will allocate. The editor's biggest strip is
-// 100 x 12800; anything near these limits is a corrupt or hostile image.
-constexpr int kMaxBitmapSide = 32768;
+// 100 x 12800, and 300 x 38400 resampled for a screen at 3x; anything near
+// these limits is a corrupt or hostile image.
+constexpr int kMaxBitmapSide = 65536;
 constexpr std::int64_t kMaxBitmapPixels = std::int64_t{1} << 25;  // 128 MiB of pixels
 
 class RasterBitmap {
