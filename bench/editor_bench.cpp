@@ -19,12 +19,6 @@ public:
     void HostEditBegin(int) override {}
     void HostEdit(int, double) override {}
     void HostEditEnd(int) override {}
-    std::int32_t HostSamplePosition() const override { return 0; }
-    double HostTempo() const override { return 120.0; }
-    void HostTimeSignature(std::int32_t& n, std::int32_t& d) const override { n = d = 4; }
-    zalt::HostTransport HostTimeInfo() const override { return {}; }
-    bool EditorSizeChanged(std::int32_t, std::int32_t) override { return false; }
-    bool MidiMessageOut(const zalt::MidiMessage&) override { return false; }
 };
 
 struct Editor {

@@ -47,10 +47,12 @@ void PlugParam::SetFromNormalised(double n) {
     if (std::isnan(n)) return;
     if (n < 0.0) n = 0.0;
     if (n > 1.0) n = 1.0;
-    double v = std::pow(n, shape) * (max - min) + min;
+    double v = PlainOf(n);
     if (kind != ParamKind::Continuous) v = std::floor(v / step + 0.5) * step;
     SetValue(v < max ? v : max);
 }
+
+double PlugParam::PlainOf(double n) const { return min + std::pow(n, shape) * (max - min); }
 
 double PlugParam::ToNormalised(double x) const {
     if (x < min) x = min;

@@ -48,6 +48,9 @@ public:
     // Normalised to plain. NaN leaves the value as it is; values outside
     // 0…1 are taken as the nearest end so the plain value stays in range.
     void SetFromNormalised(double normalised);
+    // The plain value a normalised one maps to, neither clamped nor stepped:
+    // what hosts are shown as the text of a normalised value.
+    double PlainOf(double normalised) const;
     double ToNormalised(double plain) const;
     double Normalised() const { return ToNormalised(Value()); }
     std::string ValueText(double plain) const;

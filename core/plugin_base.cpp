@@ -140,9 +140,50 @@ void PluginBase::RefreshEditorControls() {
 }
 
 void PluginBase::ChangeLatency(std::int32_t samples) {
+    if (hostLink_) hostLink_->LatencyChanging(samples);
     latency = samples;
     if (bypassDelay_) bypassDelay_->Resize(static_cast<std::uint32_t>(std::max(samples, 0)));
 }
+
+void PluginBase::HostEditBegin(int index) {
+    if (hostLink_ && index >= 0) hostLink_->BeginEdit(index);
+}
+
+void PluginBase::HostEdit(int index, double normalised) {
+    if (hostLink_ && index >= 0) hostLink_->PerformEdit(index, normalised);
+}
+
+void PluginBase::HostEditEnd(int index) {
+    if (hostLink_ && index >= 0) hostLink_->EndEdit(index);
+}
+
+void PluginBase::ShowHostParamMenu(int index, int x, int y) {
+    if (hostLink_ && index >= 0) hostLink_->ShowParamMenu(index, x, y);
+}
+
+bool PluginBase::IsRenderingOffline() const { return hostLink_ && hostLink_->IsRenderingOffline(); }
+
+HostTransport PluginBase::HostTimeInfo() const { return hostLink_ ? hostLink_->TransportInfo() : HostTransport{}; }
+
+// The position as the host counts it, wrapped to 32 bits.
+std::int32_t PluginBase::HostSamplePosition() const {
+    const double position = HostTimeInfo().samplePosition;
+    if (!(position > -9.2e18 && position < 9.2e18)) return 0;
+    return static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(static_cast<std::uint64_t>(static_cast<std::int64_t>(position))));
+}
+
+void PluginBase::HostTimeSignature(std::int32_t& numerator, std::int32_t& denominator) const {
+    const HostTransport t = HostTimeInfo();
+    numerator = t.numerator;
+    denominator = t.denominator;
+}
+
+bool PluginBase::EditorSizeChanged(std::int32_t width, std::int32_t height) {
+    return hostLink_ && editor_ && hostLink_->RequestEditorSize(width, height);
+}
+
+bool PluginBase::MidiMessageOut(const MidiMessage& message) { return hostLink_ && hostLink_->SendMidi(message); }
 
 void PluginBase::ChangeBlockSize(std::int32_t frames) {
     if (frames == blockSize) return;

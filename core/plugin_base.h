@@ -8,6 +8,7 @@
 
 #include "core/channels.h"
 #include "core/editor_link.h"
+#include "core/host_link.h"
 #include "core/plug_param.h"
 #include "core/plug_preset.h"
 #include "core/state_chunk.h"
@@ -19,18 +20,6 @@ struct ChannelIOConfig {
     std::int32_t outputs = 0;
 };
 
-struct MidiMessage {
-    std::int32_t sampleOffset = 0;
-    std::uint8_t status = 0, data1 = 0, data2 = 0;
-};
-
-struct HostTransport {
-    double samplePosition = 0.0;
-    double tempo = 120.0;
-    std::int32_t numerator = 4, denominator = 4;
-    bool playing = false;
-};
-
 struct EditorRect {
     std::int32_t left = 0, top = 0, right = 0, bottom = 0;
 };
@@ -40,9 +29,11 @@ struct EditorRect {
 using ProcessingLock = std::recursive_mutex;
 using LockGuard = std::lock_guard<ProcessingLock>;
 
-// The interface-neutral plug-in object: parameter and preset tables, channel
+// The format-neutral plug-in object: parameter and preset tables, channel
 // buffers, the attached editor, the processing lock, and the overridable
-// operations through which binding, effect and editor meet.
+// operations through which effect and editor meet. A plug-in format's wrapper
+// owns one, drives it through these operations and answers its requests to
+// the host through the HostLink it installs.
 class PluginBase {
 public:
     struct Identity {
@@ -90,34 +81,40 @@ public:
     // UI thread, end of the host's initialisation; may allocate.
     virtual void HostInitialised() {}
     // UI thread, right press on a bound control; no lock held.
-    virtual void ShowHostParamMenu(int, int, int) {}
+    virtual void ShowHostParamMenu(int index, int x, int y);
     // UI thread, from a control's MarkDirty(true); takes the lock; no allocation.
     virtual void ParameterEditedInEditor(int index, double normalised);
-    // UI thread, gesture start / edit / end for the host's undo and automation.
-    virtual void HostEditBegin(int index) = 0;
-    virtual void HostEdit(int index, double normalised) = 0;
-    virtual void HostEditEnd(int index) = 0;
-    // Any thread; no allocation.
-    virtual bool IsRenderingOffline() const { return false; }
-    virtual std::int32_t HostSamplePosition() const = 0;
-    virtual double HostTempo() const = 0;
-    virtual void HostTimeSignature(std::int32_t& numerator, std::int32_t& denominator) const = 0;
-    virtual HostTransport HostTimeInfo() const = 0;
+    // UI thread, gesture start / edit / end for the host's undo and automation;
+    // no allocation; no lock. Forwarded to the host link.
+    virtual void HostEditBegin(int index);
+    virtual void HostEdit(int index, double normalised);
+    virtual void HostEditEnd(int index);
+    // Any thread; no allocation; no lock. Answered by the host link.
+    virtual bool IsRenderingOffline() const;
+    virtual HostTransport HostTimeInfo() const;
+    std::int32_t HostSamplePosition() const;
+    double HostTempo() const { return HostTimeInfo().tempo; }
+    void HostTimeSignature(std::int32_t& numerator, std::int32_t& denominator) const;
     virtual std::int32_t BindingKind() const { return bindingKind_; }
-    // UI thread; asks the host for a new editor size.
-    virtual bool EditorSizeChanged(std::int32_t width, std::int32_t height) = 0;
+    // UI thread; asks the host for a new editor size; no allocation; no lock.
+    virtual bool EditorSizeChanged(std::int32_t width, std::int32_t height);
     // Construction thread; takes the lock; may allocate (the editor's surface).
     virtual void AttachEditor(std::unique_ptr<EditorLink> editor);
-    // Set-up only (allocates the delay store); no lock.
+    // Set-up only (allocates the delay store); no lock. Tells the host first.
     virtual void ChangeLatency(std::int32_t samples);
     // Audio thread; answers whether the message went out.
-    virtual bool MidiMessageOut(const MidiMessage& message) = 0;
+    virtual bool MidiMessageOut(const MidiMessage& message);
     // Any thread, no lock, no allocation.
     virtual void RefreshEditorControls();
     // Under the lock, after a preset was recalled; no allocation.
     virtual void PresetRecalled() {}
     // Set-up only (allocates the scratch buffers); no lock.
     virtual void ChangeBlockSize(std::int32_t frames);
+
+    // The wrapper's thread, before it hands the effect to the host; the link
+    // outlives the effect's use of it (null withdraws it).
+    void SetHostLink(HostLink* link) { hostLink_ = link; }
+    HostLink* Link() const { return hostLink_; }
 
     PlugParam* ParamAt(int index);
     const PlugParam* ParamAt(int index) const;
@@ -173,6 +170,7 @@ private:
     std::uint32_t makerId_ = 0;
     std::uint32_t version_ = 0;
     std::int32_t bindingKind_ = 1;
+    HostLink* hostLink_ = nullptr;
     std::unique_ptr<BypassDelay> bypassDelay_;
     std::unique_ptr<EditorLink> editor_;
     std::vector<std::unique_ptr<PlugParam>> params_;

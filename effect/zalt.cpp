@@ -37,6 +37,8 @@ Zalt::Zalt() {
     CapturePreset();
 }
 
+std::unique_ptr<PluginBase> CreateZaltEffect() { return std::make_unique<Zalt>(); }
+
 void Zalt::DefineParameters() {
     for (const ParamDescriptor& d : kZaltParams) DefineFromDescriptor(*ParamAt(d.id), d);
 }

@@ -1,19 +1,20 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #include "core/param_table.h"
+#include "core/plugin_base.h"
 #include "dsp/biquad_section.h"
 #include "dsp/noise_source.h"
 #include "dsp/saturation_engine.h"
 #include "dsp/vu_meter.h"
-#include "vst3/vst3_plugin.h"
 
 namespace zalt {
 
 // The effect: trim, optional crosstalk, the saturation engine, a smoothed
 // wet/dry bypass, output compensation, a shaped noise floor and a VU meter
 // whose needle is handed to the editor at every block end.
-class Zalt : public Vst3Plugin {
+class Zalt : public PluginBase {
 public:
     Zalt();
     ~Zalt() override = default;
@@ -71,5 +72,8 @@ private:
     void ProcessMonoFrames(const double* in, double* out, std::int32_t frames);
     void ProcessStereoFrames(const double* inL, const double* inR, double* outL, double* outR, std::int32_t frames);
 };
+
+// The effect as a plug-in format's wrapper takes it. Construction thread; allocates.
+std::unique_ptr<PluginBase> CreateZaltEffect();
 
 }  // namespace zalt

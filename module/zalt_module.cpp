@@ -1,6 +1,7 @@
 // The module's entry points: the only symbols the library exports.
 #include "effect/zalt.h"
 #include "vst3/plugin_factory.h"
+#include "vst3/vst3_plugin.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -15,7 +16,7 @@ namespace {
 
 // Runs under the factory's creation lock; a failed construction throws
 // std::bad_alloc, which the factory turns into a result code.
-zalt::Vst3Plugin* CreateZalt() { return new zalt::Zalt(); }
+zalt::Vst3Plugin* CreateZalt() { return new zalt::Vst3Plugin(zalt::CreateZaltEffect()); }
 
 }  // namespace
 

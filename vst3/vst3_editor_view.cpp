@@ -95,12 +95,12 @@ uint32 Vst3EditorView::release() {
 }
 
 tresult Vst3EditorView::isPlatformTypeSupported(FIDString type) {
-    if (!type || !plugin_.Editor()) return kResultFalse;
+    if (!type || !plugin_.Effect().Editor()) return kResultFalse;
     return std::strcmp(type, kPlatformType) == 0 ? kResultOk : kResultFalse;
 }
 
 tresult Vst3EditorView::attached(void* parent, FIDString type) {
-    EditorLink* editor = plugin_.Editor();
+    EditorLink* editor = plugin_.Effect().Editor();
     if (!editor) return kResultFalse;
     if (!type) return kInvalidArgument;
     if (attached_) return kResultFalse;  // removed() must come first
@@ -121,7 +121,7 @@ tresult Vst3EditorView::attached(void* parent, FIDString type) {
     }
     // Another platform type opens no window but still counts as attached.
     attached_ = true;
-    plugin_.EditorOpened();
+    plugin_.Effect().EditorOpened();
     return kResultOk;
 }
 
@@ -133,8 +133,8 @@ tresult Vst3EditorView::removed() {
 
 void Vst3EditorView::Detach() {
     attached_ = false;
-    if (EditorLink* editor = plugin_.Editor()) {
-        plugin_.EditorClosing();
+    if (EditorLink* editor = plugin_.Effect().Editor()) {
+        plugin_.Effect().EditorClosing();
         editor->DestroyEditorWindow();
     }
     DropRunLoop();
@@ -157,7 +157,7 @@ tresult Vst3EditorView::checkSizeConstraint(ViewRect*) { return kResultFalse; }
 
 tresult Vst3EditorView::getSize(ViewRect* size) {
     if (!size) return kInvalidArgument;
-    EditorLink* editor = plugin_.Editor();
+    EditorLink* editor = plugin_.Effect().Editor();
     if (!editor) return kResultFalse;
     *size = ViewRect{0, 0, editor->Width(), editor->Height()};
     return kResultOk;
@@ -172,7 +172,7 @@ tresult Vst3EditorView::onSize(ViewRect* newSize) {
         r.top = rect_.top;
         r.right = rect_.right;
         r.bottom = rect_.bottom;
-        plugin_.EditorResized(r);
+        plugin_.Effect().EditorResized(r);
     }
     return kResultOk;
 }
@@ -183,7 +183,7 @@ tresult Vst3EditorView::setFrame(IPlugFrame* frame) {
 }
 
 bool Vst3EditorView::RequestSize(int width, int height) {
-    if (!frame_ || !plugin_.Editor()) return false;
+    if (!frame_ || !plugin_.Effect().Editor()) return false;
     expectingSize_ = true;
     ViewRect r{0, 0, width, height};
     return frame_->resizeView(this, &r) == kResultOk;

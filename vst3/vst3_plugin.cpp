@@ -17,12 +17,13 @@ namespace zalt {
 using namespace vst;
 using vst3::Untrusted;
 
-Vst3Plugin::Vst3Plugin() {
-    for (InputChannel& c : Inputs()) c.connected = true;
-    for (OutputChannel& c : Outputs()) c.connected = true;
-    CreateBypassDelay();
-    SetInputBusName(0, "Main Input");
-    SetOutputBusName(0, "Output");
+Vst3Plugin::Vst3Plugin(std::unique_ptr<PluginBase> effect) : effect_(std::move(effect)) {
+    effect_->SetHostLink(this);
+    for (InputChannel& c : effect_->Inputs()) c.connected = true;
+    for (OutputChannel& c : effect_->Outputs()) c.connected = true;
+    effect_->CreateBypassDelay();
+    effect_->SetInputBusName(0, "Main Input");
+    effect_->SetOutputBusName(0, "Output");
 }
 
 Vst3Plugin::~Vst3Plugin() {
@@ -30,6 +31,8 @@ Vst3Plugin::~Vst3Plugin() {
     vst3::ReleaseAndClear(handler2_);
     vst3::ReleaseAndClear(handler_);
     vst3::ReleaseAndClear(hostContext_);
+    // The effect and its editor go before the host link they hold.
+    effect_.reset();
 }
 
 // ---------------------------------------------------------------- FUnknown
@@ -74,7 +77,7 @@ tresult Vst3Plugin::initialize(FUnknown* context) {
             BuildBusesAndParams();
             result = kResultOk;
         } catch (const std::bad_alloc&) {
-            LockGuard guard(Lock());
+            LockGuard guard(effect_->Lock());
             audioBuses_.Clear();
             hostParams_.Clear();
             vst3::ReleaseAndClear(hostContext_);
@@ -82,33 +85,35 @@ tresult Vst3Plugin::initialize(FUnknown* context) {
             return kOutOfMemory;
         }
     }
-    HostInitialised();
+    effect_->HostInitialised();
     return result;
 }
 
 void Vst3Plugin::BuildBusesAndParams() {
     {
-        LockGuard guard(Lock());
-        const int32 m = static_cast<int32>(Inputs().size());
+        LockGuard guard(effect_->Lock());
+        const int32 m = static_cast<int32>(effect_->Inputs().size());
         if (m >= 1 && m <= 6) {
             vst3::AudioBus in;
-            in.name = vst3::Widen(InputBusNames().empty() ? "" : InputBusNames()[0].c_str()).substr(0, 127);
+            in.name =
+                vst3::Widen(effect_->InputBusNames().empty() ? "" : effect_->InputBusNames()[0].c_str()).substr(0, 127);
             in.arrangement = vst3::ArrangementFor(m);
             audioBuses_.inputs.push_back(in);
         }
         vst3::AudioBus out;
-        out.name = vst3::Widen(OutputBusNames().empty() ? "" : OutputBusNames()[0].c_str()).substr(0, 127);
-        out.arrangement = vst3::ArrangementFor(static_cast<int32>(Outputs().size()));
+        out.name =
+            vst3::Widen(effect_->OutputBusNames().empty() ? "" : effect_->OutputBusNames()[0].c_str()).substr(0, 127);
+        out.arrangement = vst3::ArrangementFor(static_cast<int32>(effect_->Outputs().size()));
         audioBuses_.outputs.push_back(out);
     }
 
-    if (PresetCount() > 0)
-        hostParams_.Add(
-            vst3::HostParam::Basic(kPresetId, "Preset", "", PresetCount(), 0.0, param_flags::kIsProgramChange));
+    if (effect_->PresetCount() > 0)
+        hostParams_.Add(vst3::HostParam::Basic(kPresetId, "Preset", "", effect_->PresetCount(), 0.0,
+                                               param_flags::kIsProgramChange));
     hostParams_.Add(vst3::HostParam::List(kHostBypassId, "Bypass", "", {"off", "on"},
                                           param_flags::kCanAutomate | param_flags::kIsBypass));
-    for (int i = 0; i < ParamCount(); ++i) {
-        const PlugParam& p = *ParamAt(i);
+    for (int i = 0; i < effect_->ParamCount(); ++i) {
+        const PlugParam& p = *effect_->ParamAt(i);
         const int32 flags = p.automatable ? param_flags::kCanAutomate : 0;
         // The units are fixed when the object is made: a value that has its own name needs no unit.
         const double current = p.Value();
@@ -129,7 +134,7 @@ void Vst3Plugin::BuildBusesAndParams() {
 
 tresult Vst3Plugin::terminate() {
     {
-        LockGuard guard(Lock());
+        LockGuard guard(effect_->Lock());
         hostParams_.Clear();
         audioBuses_.Clear();
     }
@@ -171,7 +176,7 @@ tresult Vst3Plugin::getBusInfo(MediaType type, BusDirection dir, int32 index, Bu
 }
 
 tresult Vst3Plugin::activateBus(MediaType type, BusDirection dir, int32 index, TBool state) {
-    LockGuard guard(Lock());
+    LockGuard guard(effect_->Lock());
     vst3::AudioBus* bus = type == media_type::kAudio ? audioBuses_.At(dir, index) : nullptr;
     if (!bus) return kResultFalse;
     bus->active = state != 0;
@@ -179,15 +184,15 @@ tresult Vst3Plugin::activateBus(MediaType type, BusDirection dir, int32 index, T
 }
 
 tresult Vst3Plugin::setActive(TBool state) {
-    ActivationChanged(state != 0);
+    effect_->ActivationChanged(state != 0);
     return kResultOk;
 }
 
 tresult Vst3Plugin::getState(IBStream* stream) {
     if (!stream) return kInvalidArgument;
-    LockGuard guard(Lock());
+    LockGuard guard(effect_->Lock());
     StateChunk chunk;
-    if (!WriteState(chunk)) return kResultFalse;
+    if (!effect_->WriteState(chunk)) return kResultFalse;
     std::uint8_t flag[kStateFlagBytes] = {static_cast<std::uint8_t>(HostBypassed() ? 1 : 0), 0, 0, 0};
     // A stream that takes fewer bytes than offered has lost the state: say so.
     int32 written = 0;
@@ -200,10 +205,10 @@ tresult Vst3Plugin::getState(IBStream* stream) {
 
 tresult Vst3Plugin::setState(IBStream* stream) {
     if (!stream) return kInvalidArgument;
-    LockGuard guard(Lock());
+    LockGuard guard(effect_->Lock());
     // The current values fix the length to read and fill whatever a short stream leaves out.
     StateChunk chunk;
-    if (!WriteState(chunk) || chunk.Size() <= 0) return kResultFalse;
+    if (!effect_->WriteState(chunk) || chunk.Size() <= 0) return kResultFalse;
     const int32 length = chunk.Size();
     // A stream may hand over its bytes in parts; stop at the first read that brings nothing.
     int32 have = 0;
@@ -212,14 +217,14 @@ tresult Vst3Plugin::setState(IBStream* stream) {
         if (stream->read(chunk.Data() + have, length - have, &got) != kResultOk || got <= 0) break;
         have += std::min(got, length - have);
     }
-    ReadState(chunk, 0);
+    effect_->ReadState(chunk, 0);
     std::uint8_t flag[kStateFlagBytes] = {0, 0, 0, 0};
     if (stream->read(flag, kStateFlagBytes, nullptr) != kResultOk) return kResultFalse;
     const std::int32_t on = static_cast<std::int32_t>(
         static_cast<std::uint32_t>(flag[0]) | static_cast<std::uint32_t>(flag[1]) << 8 |
         static_cast<std::uint32_t>(flag[2]) << 16 | static_cast<std::uint32_t>(flag[3]) << 24);
     SetHostBypass(on != 0);
-    RefreshEditorControls();
+    effect_->RefreshEditorControls();
     return kResultOk;
 }
 
@@ -228,19 +233,19 @@ tresult Vst3Plugin::setState(IBStream* stream) {
 tresult Vst3Plugin::setBusArrangements(SpeakerArrangement* inputs, int32 numIns, SpeakerArrangement* outputs,
                                        int32 numOuts) {
     if (numIns < 0 || numOuts < 0 || (numIns > 0 && !inputs) || (numOuts > 0 && !outputs)) return kInvalidArgument;
-    LockGuard guard(Lock());
-    for (InputChannel& c : Inputs()) {
+    LockGuard guard(effect_->Lock());
+    for (InputChannel& c : effect_->Inputs()) {
         c.connected = false;
         *c.slot = c.scratch.empty() ? nullptr : c.scratch.data();
     }
-    for (OutputChannel& c : Outputs()) {
+    for (OutputChannel& c : effect_->Outputs()) {
         c.connected = false;
         *c.slot = c.scratch.empty() ? nullptr : c.scratch.data();
         c.singleDestination = nullptr;
     }
     const int32 i = numIns > 0 ? ChannelCount(inputs[0]) : 0;
     const int32 o = numOuts > 0 ? ChannelCount(outputs[0]) : 0;
-    if (!SupportsChannels(i, o)) return kResultFalse;
+    if (!effect_->SupportsChannels(i, o)) return kResultFalse;
     try {
         if (!audioBuses_.inputs.empty() && audioBuses_.inputs[0].ChannelCount() != i) {
             vst3::AudioBus bus;
@@ -289,18 +294,18 @@ tresult Vst3Plugin::setupProcessing(ProcessSetup& setupRef) {
         !(setup->sampleRate >= kMinSampleRate && setup->sampleRate <= kMaxSampleRate))
         return kInvalidArgument;
     const ProcessSetup copy = *setup;
-    LockGuard guard(Lock());
+    LockGuard guard(effect_->Lock());
     SetHostBypass(false);
-    sampleRate = copy.sampleRate;
+    effect_->sampleRate = copy.sampleRate;
     try {
-        ChangeBlockSize(copy.maxSamplesPerBlock);
+        effect_->ChangeBlockSize(copy.maxSamplesPerBlock);
     } catch (const std::bad_alloc&) {
         // Leave no scratch buffer shorter than the block size process would trust.
-        ChangeBlockSize(0);
+        effect_->ChangeBlockSize(0);
         setUp_ = false;
         return kOutOfMemory;
     }
-    ResetState();
+    effect_->ResetState();
     setup_ = copy;
     setUp_ = true;
     return kResultOk;
@@ -322,13 +327,13 @@ void Vst3Plugin::ApplyParameterChanges(IParameterChanges* changes) {
         if (id == kHostBypassId) {
             SetHostBypass(value > 0.5);
         } else if (id == kPresetId) {
-            const double index = std::trunc(value * PresetCount());
-            if (index >= 0.0 && index < PresetCount()) RecallPreset(static_cast<int>(index));
-        } else if (id < static_cast<ParamID>(ParamCount())) {
+            const double index = std::trunc(value * effect_->PresetCount());
+            if (index >= 0.0 && index < effect_->PresetCount()) effect_->RecallPreset(static_cast<int>(index));
+        } else if (id < static_cast<ParamID>(effect_->ParamCount())) {
             const int index = static_cast<int>(id);
-            ParamAt(index)->SetFromNormalised(value);
-            if (EditorLink* editor = Editor()) editor->ShowParamValue(index, value, true);
-            ParameterChanged(index);
+            effect_->ParamAt(index)->SetFromNormalised(value);
+            if (EditorLink* editor = effect_->Editor()) editor->ShowParamValue(index, value, true);
+            effect_->ParameterChanged(index);
         }
     }
 }
@@ -338,8 +343,8 @@ void Vst3Plugin::ApplyParameterChanges(IParameterChanges* changes) {
 void Vst3Plugin::RouteInputs(const ProcessData& data, std::int32_t offset, std::int32_t frames, bool single) {
     const AudioBusBuffers* bus = data.numInputs > 0 && data.inputs ? &data.inputs[0] : nullptr;
     const int32 hostChannels = bus && bus->channelBuffers32 ? std::max(bus->numChannels, 0) : 0;
-    for (std::size_t j = 0; j < Inputs().size(); ++j) {
-        InputChannel& c = Inputs()[j];
+    for (std::size_t j = 0; j < effect_->Inputs().size(); ++j) {
+        InputChannel& c = effect_->Inputs()[j];
         const int32 k = static_cast<int32>(j);
         void* source = k < hostChannels ? (single ? static_cast<void*>(bus->channelBuffers32[k])
                                                   : static_cast<void*>(bus->channelBuffers64[k]))
@@ -350,7 +355,7 @@ void Vst3Plugin::RouteInputs(const ProcessData& data, std::int32_t offset, std::
             *c.slot = c.scratch.data();
         } else if (single) {
             float* from = static_cast<float*>(source) + offset;
-            LoadInputsFromSingle(static_cast<int>(j), 1, &from, frames);
+            effect_->LoadInputsFromSingle(static_cast<int>(j), 1, &from, frames);
         } else {
             *c.slot = static_cast<double*>(source) + offset;
         }
@@ -362,13 +367,13 @@ void Vst3Plugin::RouteInputs(const ProcessData& data, std::int32_t offset, std::
 // writes into scratch and the host's memory is left alone. Host channels
 // beyond the effect's own on an active bus are given silence.
 void Vst3Plugin::RouteOutputs(const ProcessData& data, std::int32_t offset, std::int32_t frames, bool single) {
-    for (OutputChannel& c : Outputs()) {
+    for (OutputChannel& c : effect_->Outputs()) {
         c.connected = false;
         c.singleDestination = nullptr;
         *c.slot = c.scratch.data();
     }
     if (!data.outputs) return;
-    const int32 ours = static_cast<int32>(Outputs().size());
+    const int32 ours = static_cast<int32>(effect_->Outputs().size());
     int32 first = 0;
     for (int32 b = 0; b < data.numOutputs; ++b) {
         const AudioBusBuffers& bus = data.outputs[b];
@@ -384,7 +389,7 @@ void Vst3Plugin::RouteOutputs(const ProcessData& data, std::int32_t offset, std:
                     std::fill_n(dst + offset, frames, 0.0f);
                     continue;
                 }
-                OutputChannel& c = Outputs()[static_cast<std::size_t>(j)];
+                OutputChannel& c = effect_->Outputs()[static_cast<std::size_t>(j)];
                 c.connected = true;
                 c.singleDestination = dst + offset;
             } else {
@@ -394,7 +399,7 @@ void Vst3Plugin::RouteOutputs(const ProcessData& data, std::int32_t offset, std:
                     std::fill_n(dst + offset, frames, 0.0);
                     continue;
                 }
-                OutputChannel& c = Outputs()[static_cast<std::size_t>(j)];
+                OutputChannel& c = effect_->Outputs()[static_cast<std::size_t>(j)];
                 c.connected = true;
                 *c.slot = dst + offset;
             }
@@ -408,17 +413,17 @@ void Vst3Plugin::ProcessPiece(const ProcessData& data, std::int32_t offset, std:
     RouteOutputs(data, offset, frames, single);
     if (single) {
         if (HostBypassed())
-            RunBypassed(frames);
+            effect_->RunBypassed(frames);
         else
-            RunEffect(frames);
+            effect_->RunEffect(frames);
         return;
     }
     if (!HostBypassed())
-        ProcessBlock(InputTable(), OutputTable(), frames);
-    else if (latency != 0 && Delay())
-        Delay()->Process(InputTable(), OutputTable(), frames);
+        effect_->ProcessBlock(effect_->InputTable(), effect_->OutputTable(), frames);
+    else if (effect_->latency != 0 && effect_->Delay())
+        effect_->Delay()->Process(effect_->InputTable(), effect_->OutputTable(), frames);
     else
-        PluginBase::ProcessBlock(InputTable(), OutputTable(), frames);
+        effect_->PluginBase::ProcessBlock(effect_->InputTable(), effect_->OutputTable(), frames);
 }
 
 // Nothing can be processed safely: every output buffer the host passed gets zeros.
@@ -440,7 +445,7 @@ void Vst3Plugin::WriteSilence(const ProcessData& data, bool single) {
 tresult Vst3Plugin::process(ProcessData& dataRef) {
     const ProcessData* data = Untrusted(&dataRef);
     if (!data) return kInvalidArgument;
-    LockGuard guard(Lock());
+    LockGuard guard(effect_->Lock());
     if (data->processContext) std::memcpy(&context_, data->processContext, sizeof context_);
     ApplyParameterChanges(data->inputParameterChanges);
     if (data->numSamples <= 0) return kResultOk;  // a flush: parameter changes only
@@ -450,13 +455,13 @@ tresult Vst3Plugin::process(ProcessData& dataRef) {
     const bool single = declared == sample_size::kSample32;
     // Buffers of another sample size than the set-up, or no set-up at all:
     // the scratch buffers cannot be trusted for them.
-    if (!setUp_ || blockSize <= 0 || declared != setup_.symbolicSampleSize) {
+    if (!setUp_ || effect_->blockSize <= 0 || declared != setup_.symbolicSampleSize) {
         WriteSilence(*data, single);
         return kResultOk;
     }
     // The scratch buffers hold one set-up block; a longer call goes in pieces.
     for (int32 done = 0; done < data->numSamples;) {
-        const int32 frames = std::min(blockSize, data->numSamples - done);
+        const int32 frames = std::min(effect_->blockSize, data->numSamples - done);
         ProcessPiece(*data, done, frames, single);
         done += frames;
     }
@@ -480,9 +485,10 @@ tresult Vst3Plugin::getParameterInfo(int32 index, ParameterInfo& infoRef) {
 
 tresult Vst3Plugin::getParamStringByValue(ParamID id, ParamValue v, String128 string) {
     if (!string) return kInvalidArgument;
-    const PlugParam* p = id < static_cast<ParamID>(ParamCount()) ? ParamAt(static_cast<int>(id)) : nullptr;
+    const PlugParam* p =
+        id < static_cast<ParamID>(effect_->ParamCount()) ? effect_->ParamAt(static_cast<int>(id)) : nullptr;
     if (!p) return kResultFalse;
-    const double plain = p->min + std::pow(v, p->shape) * (p->max - p->min);
+    const double plain = p->PlainOf(v);
     vst3::WidenInto128(string, p->ValueText(plain).c_str());
     return kResultOk;
 }
@@ -504,18 +510,20 @@ ParamValue Vst3Plugin::normalizedParamToPlain(ParamID id, ParamValue v) {
 }
 
 ParamValue Vst3Plugin::plainParamToNormalized(ParamID id, ParamValue plain) {
-    const PlugParam* p = id < static_cast<ParamID>(ParamCount()) ? ParamAt(static_cast<int>(id)) : nullptr;
+    const PlugParam* p =
+        id < static_cast<ParamID>(effect_->ParamCount()) ? effect_->ParamAt(static_cast<int>(id)) : nullptr;
     return p ? p->ToNormalised(plain) : plain;
 }
 
 ParamValue Vst3Plugin::getParamNormalized(ParamID id) {
     if (id == kHostBypassId) return HostBypassed() ? 1.0 : 0.0;
-    const PlugParam* p = id < static_cast<ParamID>(ParamCount()) ? ParamAt(static_cast<int>(id)) : nullptr;
+    const PlugParam* p =
+        id < static_cast<ParamID>(effect_->ParamCount()) ? effect_->ParamAt(static_cast<int>(id)) : nullptr;
     return p ? p->Normalised() : 0.0;
 }
 
 tresult Vst3Plugin::setParamNormalized(ParamID id, ParamValue value) {
-    PlugParam* p = id < static_cast<ParamID>(ParamCount()) ? ParamAt(static_cast<int>(id)) : nullptr;
+    PlugParam* p = id < static_cast<ParamID>(effect_->ParamCount()) ? effect_->ParamAt(static_cast<int>(id)) : nullptr;
     if (!p) return kResultFalse;
     p->SetFromNormalised(value);
     return kResultOk;
@@ -570,14 +578,14 @@ tresult Vst3Plugin::getProgramListInfo(int32 index, ProgramListInfo& infoRef) {
     *info = ProgramListInfo{};
     info->id = static_cast<ProgramListID>(kPresetId);
     vst3::WidenInto(info->name, "Factory Presets");
-    info->programCount = PresetCount();
+    info->programCount = effect_->PresetCount();
     return kResultOk;
 }
 
 tresult Vst3Plugin::getProgramName(ProgramListID listId, int32 programIndex, String128 name) {
     if (!name) return kInvalidArgument;
     if (listId != static_cast<ProgramListID>(kPresetId)) return kResultFalse;
-    const PlugPreset* preset = PresetAt(programIndex);
+    const PlugPreset* preset = effect_->PresetAt(programIndex);
     vst3::WidenInto128(name, preset ? preset->name : "");
     return kResultOk;
 }
@@ -590,21 +598,21 @@ tresult Vst3Plugin::selectUnit(UnitID) { return kNotImplemented; }
 tresult Vst3Plugin::getUnitByBus(MediaType, BusDirection, int32, int32, UnitID&) { return kNotImplemented; }
 tresult Vst3Plugin::setUnitProgramData(int32, int32, IBStream*) { return kNotImplemented; }
 
-// ---------------------------------------------------------------- base operations
+// ---------------------------------------------------------------- host link
 
-void Vst3Plugin::HostEditBegin(int index) {
+void Vst3Plugin::BeginEdit(int index) {
     if (handler_ && index >= 0) handler_->beginEdit(static_cast<ParamID>(index));
 }
 
-void Vst3Plugin::HostEdit(int index, double normalised) {
+void Vst3Plugin::PerformEdit(int index, double normalised) {
     if (handler_ && index >= 0) handler_->performEdit(static_cast<ParamID>(index), normalised);
 }
 
-void Vst3Plugin::HostEditEnd(int index) {
+void Vst3Plugin::EndEdit(int index) {
     if (handler_ && index >= 0) handler_->endEdit(static_cast<ParamID>(index));
 }
 
-void Vst3Plugin::ShowHostParamMenu(int index, int x, int y) {
+void Vst3Plugin::ShowParamMenu(int index, int x, int y) {
     if (!handler_ || openViews_.empty() || index < 0) return;
     void* found = nullptr;
     if (handler_->queryInterface(IComponentHandler3::iid, &found) != kResultOk || !found) return;
@@ -627,19 +635,7 @@ void Vst3Plugin::UnregisterView(IPlugView* view) {
 
 bool Vst3Plugin::IsRenderingOffline() const { return setup_.processMode == process_mode::kOffline; }
 
-std::int32_t Vst3Plugin::HostSamplePosition() const {
-    return static_cast<std::int32_t>(
-        static_cast<std::uint32_t>(static_cast<std::uint64_t>(context_.projectTimeSamples)));
-}
-
-double Vst3Plugin::HostTempo() const { return context_.tempo; }
-
-void Vst3Plugin::HostTimeSignature(std::int32_t& numerator, std::int32_t& denominator) const {
-    numerator = context_.timeSigNumerator;
-    denominator = context_.timeSigDenominator;
-}
-
-HostTransport Vst3Plugin::HostTimeInfo() const {
+HostTransport Vst3Plugin::TransportInfo() const {
     HostTransport t;
     t.samplePosition = static_cast<double>(context_.projectTimeSamples);
     t.tempo = context_.tempo;
@@ -649,19 +645,18 @@ HostTransport Vst3Plugin::HostTimeInfo() const {
     return t;
 }
 
-bool Vst3Plugin::EditorSizeChanged(std::int32_t width, std::int32_t height) {
-    if (!Editor() || openViews_.empty()) return false;
+bool Vst3Plugin::RequestEditorSize(std::int32_t width, std::int32_t height) {
+    if (!effect_->Editor() || openViews_.empty()) return false;
     auto* view = dynamic_cast<Vst3EditorView*>(openViews_.front());
     return view && view->RequestSize(width, height);
 }
 
-void Vst3Plugin::ChangeLatency(std::int32_t samples) {
+void Vst3Plugin::LatencyChanging(std::int32_t) {
     if (handler_) handler_->restartComponent(restart_flags::kLatencyChanged);
-    PluginBase::ChangeLatency(samples);
 }
 
-bool Vst3Plugin::HostBypassed() const { return hostBypass.load(std::memory_order_relaxed); }
+bool Vst3Plugin::HostBypassed() const { return effect_->hostBypass.load(std::memory_order_relaxed); }
 
-void Vst3Plugin::SetHostBypass(bool on) { hostBypass.store(on, std::memory_order_relaxed); }
+void Vst3Plugin::SetHostBypass(bool on) { effect_->hostBypass.store(on, std::memory_order_relaxed); }
 
 }  // namespace zalt

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/plugin_base.h"
@@ -16,18 +17,17 @@
 
 namespace zalt {
 
-// Binds the plug-in base to the host. One object is component, audio
-// processor, edit controller and unit information at once; the host reaches
-// each face through queryInterface.
-//
-// Constructed after the base and before the effect: connects every channel,
-// creates the bypass delay, names buses. Buses and the host's parameter
-// objects exist only between initialize and terminate.
+// Binds a format-neutral effect to a VST 3 host. One object is component,
+// audio processor, edit controller and unit information at once; the host
+// reaches each face through queryInterface. It owns the effect, installs
+// itself as the effect's host link, connects every channel, creates the
+// bypass delay and names buses. Buses and the host's parameter objects exist
+// only between initialize and terminate.
 //
 // Every host call is checked here, once: bad arguments get a result code,
 // never an exception, and audio calls never touch memory the module does not
 // own. Threads, allocation and the processing lock are stated per operation.
-class Vst3Plugin : public PluginBase,
+class Vst3Plugin : public HostLink,
                    public vst::IUnitInfo,
                    public vst::IComponent,
                    public vst::IAudioProcessor,
@@ -42,8 +42,12 @@ public:
     static constexpr vst::ParamID kPresetId = 0x70727374;  // "prst"; also the program list's id
     static constexpr std::int32_t kStateFlagBytes = 4;
 
-    Vst3Plugin();
-    ~Vst3Plugin() override;
+    // Construction thread (the factory's); may allocate.
+    explicit Vst3Plugin(std::unique_ptr<PluginBase> effect);
+    virtual ~Vst3Plugin();
+
+    PluginBase& Effect() { return *effect_; }
+    const PluginBase& Effect() const { return *effect_; }
 
     // ---- FUnknown: any thread; no allocation; no lock.
     vst::tresult queryInterface(const vst::TUID iid, void** obj) override;
@@ -133,25 +137,20 @@ public:
                               vst::UnitID& unitId) override;
     vst::tresult setUnitProgramData(vst::int32 listOrUnitId, vst::int32 programIndex, vst::IBStream* data) override;
 
-    // ---- Plug-in base operations the binding provides.
-    // UI thread; no allocation; no lock held by the binding (HostEdit runs under the editor-edit lock).
-    void HostEditBegin(int index) override;
-    void HostEdit(int index, double normalised) override;
-    void HostEditEnd(int index) override;
+    // ---- HostLink: the effect's and editor's requests to the host.
+    // UI thread; no allocation; no lock held by the binding (PerformEdit runs under the editor-edit lock).
+    void BeginEdit(int index) override;
+    void PerformEdit(int index, double normalised) override;
+    void EndEdit(int index) override;
     // UI thread, right press on a bound control; no allocation; no lock.
-    void ShowHostParamMenu(int index, int x, int y) override;
+    void ShowParamMenu(int index, int x, int y) override;
     // Any thread; no allocation; no lock. Answers from the last process context.
     bool IsRenderingOffline() const override;
-    std::int32_t HostSamplePosition() const override;
-    double HostTempo() const override;
-    void HostTimeSignature(std::int32_t& numerator, std::int32_t& denominator) const override;
-    HostTransport HostTimeInfo() const override;
+    HostTransport TransportInfo() const override;
     // UI thread; no allocation; no lock. Asks the first open view's frame.
-    bool EditorSizeChanged(std::int32_t width, std::int32_t height) override;
-    // Set-up only (allocates the delay store); no lock. Tells the host first.
-    void ChangeLatency(std::int32_t samples) override;
-    // Audio thread; this effect sends no MIDI.
-    bool MidiMessageOut(const MidiMessage&) override { return false; }
+    bool RequestEditorSize(std::int32_t width, std::int32_t height) override;
+    // Set-up only; no lock. Tells the host before the effect's latency changes.
+    void LatencyChanging(std::int32_t samples) override;
 
 protected:
     friend class Vst3EditorView;
@@ -173,6 +172,7 @@ private:
     bool HostBypassed() const;
     void SetHostBypass(bool on);
 
+    std::unique_ptr<PluginBase> effect_;
     vst3::RefCount refs_;
     bool initialised_ = false;
     vst::FUnknown* hostContext_ = nullptr;

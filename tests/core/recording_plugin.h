@@ -33,12 +33,6 @@ public:
     void HostEditBegin(int i) override { log.push_back("begin " + std::to_string(i)); }
     void HostEdit(int i, double v) override { log.push_back("edit " + std::to_string(i) + " " + std::to_string(v)); }
     void HostEditEnd(int i) override { log.push_back("end " + std::to_string(i)); }
-    std::int32_t HostSamplePosition() const override { return 0; }
-    double HostTempo() const override { return 120.0; }
-    void HostTimeSignature(std::int32_t& n, std::int32_t& d) const override { n = d = 4; }
-    HostTransport HostTimeInfo() const override { return {}; }
-    bool EditorSizeChanged(std::int32_t, std::int32_t) override { return false; }
-    bool MidiMessageOut(const MidiMessage&) override { return false; }
     void PresetRecalled() override { log.push_back("recalled"); }
 };
 

@@ -23,12 +23,6 @@ public:
     void HostEditBegin(int) override {}
     void HostEdit(int, double) override { edits.fetch_add(1, std::memory_order_relaxed); }
     void HostEditEnd(int) override {}
-    std::int32_t HostSamplePosition() const override { return 0; }
-    double HostTempo() const override { return 120.0; }
-    void HostTimeSignature(std::int32_t& n, std::int32_t& d) const override { n = d = 4; }
-    HostTransport HostTimeInfo() const override { return {}; }
-    bool EditorSizeChanged(std::int32_t, std::int32_t) override { return false; }
-    bool MidiMessageOut(const MidiMessage&) override { return false; }
 };
 
 TEST(EditorConcurrency, HostValuesFromAnotherThreadWhilePaintingAndDragging) {

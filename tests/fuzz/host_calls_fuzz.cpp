@@ -10,6 +10,7 @@
 #include "../vst3/host_fakes.h"
 #include "effect/zalt.h"
 #include "fuzz_input.h"
+#include "vst3/vst3_plugin.h"
 
 using namespace zalt;
 using namespace zalt::testing;
@@ -27,7 +28,7 @@ ParamID PickId(fuzz::FuzzInput& in) {
 }
 
 template <typename Sample>
-void Process(Zalt& z, fuzz::FuzzInput& in) {
+void Process(Vst3Plugin& z, fuzz::FuzzInput& in) {
     const std::uint8_t shape = in.Byte();
     int frames = static_cast<int>(in.Byte()) | (static_cast<int>(in.Byte()) << 8);
     if (shape & 0x80) frames = -frames;
@@ -65,7 +66,7 @@ void Process(Zalt& z, fuzz::FuzzInput& in) {
     if (shape & 0x20) d.inputs = nullptr;
     if (shape & 0x40) d.outputs = nullptr;
     z.process(d);
-    if (!finite || z.hostBypass.load()) return;
+    if (!finite || z.Effect().hostBypass.load()) return;
     for (std::size_t c = 0; c < output.data.size(); ++c)
         if (output.pointers[c])
             for (int i = 0; i < capacity; ++i)
@@ -76,7 +77,7 @@ void Process(Zalt& z, fuzz::FuzzInput& in) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::FuzzInput in(data, size);
-    auto* z = new Zalt();
+    auto* z = new Vst3Plugin(CreateZaltEffect());
     FakeHostApp app;
     z->initialize(&app);
     for (int step = 0; step < 64 && !in.Empty(); ++step) {

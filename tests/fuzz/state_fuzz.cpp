@@ -6,6 +6,7 @@
 #include "../vst3/host_fakes.h"
 #include "effect/zalt.h"
 #include "fuzz_input.h"
+#include "vst3/vst3_plugin.h"
 
 using namespace zalt;
 using namespace zalt::testing;
@@ -22,9 +23,9 @@ public:
     int32 chunk = 0;
 };
 
-void Check(Zalt& z) {
-    for (int i = 0; i < z.ParamCount(); ++i) {
-        const PlugParam& p = *z.ParamAt(i);
+void Check(Vst3Plugin& z) {
+    for (int i = 0; i < z.Effect().ParamCount(); ++i) {
+        const PlugParam& p = *z.Effect().ParamAt(i);
         fuzz::Require(p.Value() >= p.min && p.Value() <= p.max);
         const double n = z.getParamNormalized(static_cast<ParamID>(i));
         fuzz::Require(n >= 0.0 && n <= 1.0);
@@ -40,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t* rest = in.Rest(restSize);
     std::vector<std::uint8_t> bytes(rest, rest + restSize);
 
-    auto* z = new Zalt();
+    auto* z = new Vst3Plugin(CreateZaltEffect());
     FakeHostApp app;
     z->initialize(&app);
     for (int entry = 0; entry < 3; ++entry) {

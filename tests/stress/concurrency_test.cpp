@@ -14,6 +14,7 @@
 #include "../vst3/host_fakes.h"
 #include "editor/graphics.h"
 #include "effect/zalt.h"
+#include "vst3/vst3_plugin.h"
 
 namespace zalt::testing {
 namespace {
@@ -24,7 +25,7 @@ double Seconds() {
 }
 
 TEST(Concurrency, HostThreadsAtOnce) {
-    auto* z = new Zalt();
+    auto* z = new Vst3Plugin(CreateZaltEffect());
     FakeHostApp app;
     FakeHandler handler;
     ASSERT_EQ(z->initialize(&app), kResultOk);
@@ -35,7 +36,7 @@ TEST(Concurrency, HostThreadsAtOnce) {
     ASSERT_EQ(z->setupProcessing(setup), kResultOk);
     z->setActive(1);
     z->setProcessing(1);
-    auto* editor = dynamic_cast<Graphics*>(z->Editor());
+    auto* editor = dynamic_cast<Graphics*>(z->Effect().Editor());
     ASSERT_NE(editor, nullptr);
 
     std::atomic<bool> stop{false};

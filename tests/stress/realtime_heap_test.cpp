@@ -11,6 +11,7 @@
 
 #include "../vst3/host_fakes.h"
 #include "effect/zalt.h"
+#include "vst3/vst3_plugin.h"
 
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
@@ -67,7 +68,7 @@ namespace {
 
 template <typename Sample>
 long HeapCallsWhileProcessing(bool stereo) {
-    auto* z = new Zalt();
+    auto* z = new Vst3Plugin(CreateZaltEffect());
     FakeHostApp app;
     z->initialize(&app);
     SpeakerArrangement arrangement = stereo ? 0x3 : 0x80000;

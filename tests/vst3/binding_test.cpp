@@ -133,6 +133,32 @@ TEST(Vst3BindingObject, InitializeOnceTerminateSafelyRepeatedAndRebuild) {
     fx->release();
 }
 
+// The host sees the parameter table: after the preset and bypass entries,
+// one entry per descriptor with its id, title, units, steps and default.
+TEST(Vst3BindingObject, ParameterInfoIsMadeFromTheTable) {
+    auto* fx = new TestEffect;
+    ASSERT_EQ(fx->initialize(nullptr), kResultOk);
+    ASSERT_EQ(fx->getParameterCount(), 2 + kZaltParamCount);
+    for (const ParamDescriptor& d : kZaltParams) {
+        SCOPED_TRACE(d.name);
+        ParameterInfo info{};
+        ASSERT_EQ(fx->getParameterInfo(2 + d.id, info), kResultOk);
+        EXPECT_EQ(info.id, static_cast<ParamID>(d.id));
+        EXPECT_EQ(Narrow(info.title), d.name);
+        const bool listed = d.valueTextCount > 0;
+        EXPECT_EQ(Narrow(info.units), listed ? "" : d.unit);
+        EXPECT_EQ(info.stepCount, listed ? d.valueTextCount - 1 : 0);
+        EXPECT_DOUBLE_EQ(info.defaultNormalizedValue, (d.defaultValue - d.min) / (d.max - d.min));
+        for (int k = 0; k < d.valueTextCount; ++k) {
+            String128 text{};
+            const double n = d.valueTextCount > 1 ? k / static_cast<double>(d.valueTextCount - 1) : 0.0;
+            ASSERT_EQ(fx->getParamStringByValue(info.id, n, text), kResultOk);
+            EXPECT_EQ(Narrow(text), d.valueTexts[k]);
+        }
+    }
+    fx->release();
+}
+
 TEST(Vst3BindingObject, UnitsAreLeftOutWhenTheCurrentValueHasAName) {
     auto* fx = new TestEffect;
     fx->ParamAt(0)->AddDisplayText(0, "unity");

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,16 +13,12 @@
 
 namespace zalt::testing {
 
-class TestEffect : public Vst3Plugin {
+class TestEffectCore : public PluginBase {
 public:
-    explicit TestEffect(bool* destroyed = nullptr) : destroyed_(destroyed) {
+    TestEffectCore() {
         DefineZaltParameterTable(*this);
         CapturePreset();
     }
-    ~TestEffect() override {
-        if (destroyed_) *destroyed_ = true;
-    }
-
     void ParameterChanged(int index) override { changed.push_back(index); }
     void ResetState() override { ++resets; }
     void ProcessBlock(double* const* inputs, double* const* outputs, std::int32_t frames) override {
@@ -31,13 +28,53 @@ public:
             for (std::int32_t i = 0; i < frames; ++i) outputs[j][i] = 0.5 * inputs[j][i];
     }
 
-    using Vst3Plugin::RegisterView;
-    using Vst3Plugin::UnregisterView;
-
     std::vector<int> changed;
     int resets = 0;
     int blocks = 0;
     std::int32_t largestBlock = 0;
+};
+
+// The binding around a TestEffectCore, with the effect's side reachable
+// through it so a test can act as the effect or its editor would.
+class TestEffect : public Vst3Plugin {
+public:
+    explicit TestEffect(bool* destroyed = nullptr, std::unique_ptr<TestEffectCore> fx = nullptr)
+        : Vst3Plugin(fx ? std::move(fx) : std::make_unique<TestEffectCore>()),
+          core(static_cast<TestEffectCore&>(Effect())),
+          changed(core.changed),
+          resets(core.resets),
+          blocks(core.blocks),
+          largestBlock(core.largestBlock),
+          sampleRate(core.sampleRate),
+          blockSize(core.blockSize),
+          latency(core.latency),
+          destroyed_(destroyed) {}
+    ~TestEffect() override {
+        if (destroyed_) *destroyed_ = true;
+    }
+
+    PlugParam* ParamAt(int index) { return core.ParamAt(index); }
+    BypassDelay* Delay() { return core.Delay(); }
+    void HostEditBegin(int index) { core.HostEditBegin(index); }
+    void HostEdit(int index, double normalised) { core.HostEdit(index, normalised); }
+    void HostEditEnd(int index) { core.HostEditEnd(index); }
+    void ShowHostParamMenu(int index, int x, int y) { core.ShowHostParamMenu(index, x, y); }
+    void ChangeLatency(std::int32_t samples) { core.ChangeLatency(samples); }
+    bool EditorSizeChanged(std::int32_t width, std::int32_t height) { return core.EditorSizeChanged(width, height); }
+    EditorLink* Editor() { return core.Editor(); }
+    void AttachEditor(std::unique_ptr<EditorLink> editor) { core.AttachEditor(std::move(editor)); }
+
+    using Vst3Plugin::RegisterView;
+    using Vst3Plugin::UnregisterView;
+
+    TestEffectCore& core;
+    std::vector<int>& changed;
+    int& resets;
+    int& blocks;
+    std::int32_t& largestBlock;
+    double& sampleRate;
+    std::int32_t& blockSize;
+    std::int32_t& latency;
 
 private:
     bool* destroyed_;
