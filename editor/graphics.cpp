@@ -351,7 +351,8 @@ void Graphics::DispatchPress(int x, int y, const MouseMods& mods) {
     const int param = c.ParamIndex();
     if (plugin_.BindingKind() == 1 && mods.right && param >= 0) {
         ClearCapture();
-        plugin_.ShowHostParamMenu(param, x, y);
+        // The host places its menu in the view's own (physical) pixels.
+        plugin_.ShowHostParamMenu(param, ToPhysical(x), ToPhysical(y));
         return;
     }
     c.HandlePress(x, y, mods);
