@@ -1,5 +1,5 @@
 // Side by side, alternating within one run: the effect's block path, the
-// frame-by-frame reference it must match, and (when built with lilv) a peer
+// frame-by-frame form it must match, and (when built with lilv) a peer
 // saturation plug-in. 48 kHz, blocks of 512, medians of ns per frame.
 //
 //   effect_compare_bench [rounds] [blocks per round] [name filter]
@@ -17,10 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "dsp/pipeline_isa.h"
+#include "dsp/block/isa.h"
 #include "effect/zalt.h"
 #include "effect_fixture.h"
-#include "reference_zalt.h"
 #ifdef ZALT_HAVE_LILV
 #include "lv2_peer.h"
 #endif
@@ -62,6 +61,11 @@ template <class Effect>
 std::unique_ptr<Effect> Hosted(bool stereo, double drive) {
     auto z = zalt::testing::MakeHosted<Effect>(kRate, kBlock, stereo);
     z->ParamAt(zalt::kDrive)->SetValue(drive);
+    return z;
+}
+
+std::unique_ptr<zalt::Zalt> FrameByFrame(std::unique_ptr<zalt::Zalt> z) {
+    z->form = zalt::Zalt::Form::kFrameByFrame;
     return z;
 }
 
@@ -137,7 +141,7 @@ int main(int argc, char** argv) {
 
     // The block path again with a narrower build of its loop forced than
     // the one this processor gets.
-    namespace pl = zalt::pipeline;
+    namespace pl = zalt::block;
     const pl::Isa best = pl::ActiveIsa();
     std::vector<pl::Isa> narrower;
     for (pl::Isa isa : {pl::Isa::kBaseline})
@@ -166,9 +170,9 @@ int main(int argc, char** argv) {
             addBuild(isa, d, drive, true);
             addBuild(isa, d, drive, false);
         }
-        add("zalt reference,  stereo, " + d, Hosted<zalt::testing::ReferenceZalt>(true, drive), true);
+        add("zalt frame form, stereo, " + d, FrameByFrame(Hosted<zalt::Zalt>(true, drive)), true);
         add("zalt block path, mono,   " + d, Hosted<zalt::Zalt>(false, drive), false);
-        add("zalt reference,  mono,   " + d, Hosted<zalt::testing::ReferenceZalt>(false, drive), false);
+        add("zalt frame form, mono,   " + d, FrameByFrame(Hosted<zalt::Zalt>(false, drive)), false);
         addDouble("zalt 64-bit host path, " + d, Hosted<zalt::Zalt>(true, drive));
         addSingle("zalt 32-bit host path, " + d, Hosted<zalt::Zalt>(true, drive));
     }
@@ -235,9 +239,9 @@ int main(int argc, char** argv) {
     std::printf("\nratios (median over median)\n");
     for (const char* d : {"defaults", "Drive 10"}) {
         const std::string ds = d;
-        ratio(d, "reference / block path, stereo", median("zalt reference,  stereo, " + ds),
+        ratio(d, "frame form / block path, stereo", median("zalt frame form, stereo, " + ds),
               median("zalt block path, stereo, " + ds), " x");
-        ratio(d, "reference / block path, mono", median("zalt reference,  mono,   " + ds),
+        ratio(d, "frame form / block path, mono", median("zalt frame form, mono,   " + ds),
               median("zalt block path, mono,   " + ds), " x");
         for (pl::Isa isa : narrower) {
             const std::string b = pl::IsaName(isa);

@@ -28,6 +28,11 @@ struct LevelCompressor {
         } else {
             L = 0.0;
         }
+        return GainAtLevel(L);
+    }
+
+    // G = 25·10^(L/20); gain = G / √(G² + 1)
+    static double GainAtLevel(double L) {
         const double G = 25.0 * std::exp(L * 0.1151292546497);
         return G / std::sqrt(G * G + 1.0);
     }

@@ -1,11 +1,9 @@
 #include "dsp/saturation_engine.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <type_traits>
 
-#include "dsp/saturation_pipeline.h"
+#include "core/flush_subnormal.h"
 
 namespace zalt {
 
@@ -32,7 +30,7 @@ void SaturationEngine::UpdateRate(double sampleRate) {
     // Half the envelope at which the level crosses 0 dB: well clear of any
     // rounding in log, so below it the level is certainly clamped to 0.
     idleEnvelope = 0.5 * std::exp(-compressor.levelOffset / 8.685889638065037);
-    idleGain = pipeline::GainAtLevel(0.0);
+    idleGain = LevelCompressor::GainAtLevel(0.0);
 }
 
 void SaturationEngine::UpdateDrive(double driveDb, double sampleRate, double asymmetry) {
@@ -68,107 +66,77 @@ void SaturationEngine::UpdateDrift(double driftBase, double sampleRate) {
     driftDepth = 0.5 * std::pow(driftBase, 5.0);
 }
 
-namespace pipeline {
-
-namespace {
-
-// 0: not asked yet; otherwise 1 + the Isa value. Constant-initialised, so it
-// is valid before any static constructor runs.
-std::atomic<int> chosenIsa{0};
-
-Isa BestIsa() {
-#if ZALT_PIPELINE_AVX
-    // Also covers the operating system: the compiler's run-time support
-    // reports AVX only when XGETBV shows the YMM state is saved across
-    // context switches.
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx")) return Isa::kAvx;
-#endif
-    return Isa::kBaseline;
+void SaturationEngine::SmoothDrive() {
+    driveSmoothed = driveTarget * (1.0 - 0.999) + driveSmoothed * 0.999;
+    makeup = 0.28061551207734 / driveSmoothed;
 }
 
-}  // namespace
+double SaturationEngine::DriftGain() {
+    const double w = drift.Tick();
+    return 1.0 + driftDepth * w;
+}
 
-bool IsaAvailable(Isa isa) { return static_cast<int>(isa) <= static_cast<int>(BestIsa()); }
-
-Isa ActiveIsa() {
-    int v = chosenIsa.load(std::memory_order_relaxed);
-    if (v == 0) {
-        v = 1 + static_cast<int>(BestIsa());
-        chosenIsa.store(v, std::memory_order_relaxed);
+// Zero-insertion 2× oversampling: the real sample (scaled by 2 to keep the
+// passband level) then a zero go through the interpolator, shaper and
+// decimator; only the first decimator output of each pair is kept.
+double SaturationEngine::Oversample(Channel& ch, double xs) {
+    double y = 0.0;
+    for (int k = 0; k < 2; ++k) {
+        const double u = k == 0 ? 2.0 * xs : 0.0;
+        double v = ch.up.Process(u);
+        v = ch.shaper.Shape(v, shaping);
+        v = ch.down.Process(v);
+        if (k == 0) y = v;
     }
-    return static_cast<Isa>(v - 1);
-}
-
-bool ForceIsa(Isa isa) {
-    if (!IsaAvailable(isa)) return false;
-    chosenIsa.store(1 + static_cast<int>(isa), std::memory_order_relaxed);
-    return true;
-}
-
-void ChooseBestIsa() { chosenIsa.store(1 + static_cast<int>(BestIsa()), std::memory_order_relaxed); }
-
-const char* IsaName(Isa isa) {
-    switch (isa) {
-        case Isa::kAvx:
-            return "AVX";
-        case Isa::kBaseline:
-            break;
-    }
-    return "SSE2";
-}
-
-}  // namespace pipeline
-
-namespace {
-
-template <class X>
-struct ArraySource {
-    struct Frame {
-        X in;
-    };
-    const double* in;
-    Frame operator()(int i) const {
-        if constexpr (std::is_same<X, double>::value) {
-            return {in[i]};
-        } else {
-            return {Load2(in + 2 * i)};
-        }
-    }
-};
-
-struct ArraySink {
-    double* out;
-    void operator()(int i, double y, const ArraySource<double>::Frame&) const { out[i] = y; }
-    void operator()(int i, Double2 y, const ArraySource<Double2>::Frame&) const { Store2(out + 2 * i, y); }
-};
-
-}  // namespace
-
-void SaturationEngine::ProcessMonoBlock(const double* in, double* out, int frames) {
-    ArraySource<double> source{in};
-    ArraySink sink{out};
-    pipeline::Run<double>(*this, frames, source, sink);
-}
-
-void SaturationEngine::ProcessStereoBlock(const double* in, double* out, int frames) {
-    ArraySource<Double2> source{in};
-    ArraySink sink{out};
-    pipeline::Run<Double2>(*this, frames, source, sink);
-}
-
-double SaturationEngine::ProcessMono(double x) {
-    double y;
-    ProcessMonoBlock(&x, &y, 1);
     return y;
 }
 
+double SaturationEngine::Finish(Channel& ch, double y) {
+    y = makeup * y;
+    y = ch.post.Tick(y);
+    y = ch.toneLowpass.Tick(y);
+    y = ch.lowBump.Tick(y);
+    y = ch.treble.Tick(y);
+    y = ch.air.Tick(y);
+    y = y / ch.driftGain;
+    ch.dcState = ch.dcState * 0.999 + y - ch.dcPrevious;
+    ch.dcPrevious = y;
+    ch.dcState = FlushSubnormal(ch.dcState);
+    return FlushSubnormal(ch.dcState);
+}
+
+double SaturationEngine::ProcessMono(double x) {
+    SmoothDrive();
+    x = driveSmoothed * x + 1e-11 * left.dither.Next();
+    x = left.pre.Tick(x);
+    left.driftGain = DriftGain();
+    x = left.driftGain * x;
+    const double f = compressor.GainFor(feedback * feedback);
+    const double xs = 4.0 * f * x;
+    feedback = 0.1 * f * x;
+    return Finish(left, Oversample(left, xs));
+}
+
 void SaturationEngine::ProcessStereo(double xLeft, double xRight, double& yLeft, double& yRight) {
-    const double in[2] = {xLeft, xRight};
-    double out[2];
-    ProcessStereoBlock(in, out, 1);
-    yLeft = out[0];
-    yRight = out[1];
+    SmoothDrive();
+    xLeft = driveSmoothed * xLeft + 1e-11 * left.dither.Next();
+    xRight = driveSmoothed * xRight + 1e-11 * right.dither.Next();
+    xLeft = left.pre.Tick(xLeft);
+    xRight = right.pre.Tick(xRight);
+    const double gain = DriftGain();
+    left.driftGain = gain;
+    right.driftGain = gain;
+    xLeft = gain * xLeft;
+    xRight = gain * xRight;
+    const double f = compressor.GainFor(feedback * feedback);
+    const double xsLeft = 4.0 * f * xLeft;
+    const double xsRight = 4.0 * f * xRight;
+    // Linked leveller: one tenth of the mid signal.
+    feedback = (f * xRight + f * xLeft) * 0.05;
+    const double vLeft = Oversample(left, xsLeft);
+    const double vRight = Oversample(right, xsRight);
+    yLeft = Finish(left, vLeft);
+    yRight = Finish(right, vRight);
 }
 
 }  // namespace zalt

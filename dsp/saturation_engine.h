@@ -15,20 +15,20 @@ namespace zalt {
 //   drive (0.999-smoothed) + 1e-11 dither → pre-emphasis shelf → slow drift
 //   → feedback leveller → 2× oversampled asymmetric shaper → makeup
 //   → de-emphasis → tone (low-pass, 56 Hz bump, treble, air) → ÷drift → DC block.
-// Configure runs once per block and holds every transcendental call except the
-// leveller's log/exp/sqrt and the shaper's square roots; it replaces
-// coefficients only, never state. Configure must run before the first frame.
-// Stereo shares one drift and one leveller (driven by the mid signal); mono
-// uses the left channel's members only.
+// Configure holds every transcendental call except the leveller's
+// log/exp/sqrt and the shaper's square roots; it replaces coefficients
+// only, never state, and must run before the first frame. Stereo shares one
+// drift and one leveller (driven by the mid signal); mono uses the left
+// channel's members only.
 //
-// Frames are processed by the loop in saturation_pipeline.h, left and right
-// (or two allpass chains) side by side in two-lane vectors, four-lane ones
-// where the processor has AVX, with results equal to the frame-by-frame
-// formulas bit for bit. Of each half-band filter only the phases that can
-// reach the output are run: the interpolator's odd phase only ever sees the
-// inserted zeros, and of the decimator only chain A on the even and chain B
-// on the odd samples feed the kept output. So after a block the decimator's
-// other two phases hold stale values, which nothing reads.
+// ProcessMono and ProcessStereo are the frame-by-frame form: every section
+// ticked one sample at a time, both half-band filters run in full. The
+// block loop (dsp/block/) gives the same outputs bit for bit and runs only
+// the half-band phases that can reach the output: the interpolator's odd
+// phase only ever sees the inserted zeros, and of the decimator only chain
+// A on the even and chain B on the odd samples feed the kept output. The
+// phases it skips feed only discarded outputs, so either form may continue
+// where the other stopped.
 class SaturationEngine {
 public:
     struct Channel {
@@ -53,10 +53,6 @@ public:
 
     double ProcessMono(double x);
     void ProcessStereo(double xLeft, double xRight, double& yLeft, double& yRight);
-    // Any number of frames. Stereo samples are interleaved left, right.
-    // Output may overlap input only exactly (in place).
-    void ProcessMonoBlock(const double* in, double* out, int frames);
-    void ProcessStereoBlock(const double* in, double* out, int frames);
 
     Channel left;
     Channel right;
@@ -81,6 +77,10 @@ private:
     void UpdateDrive(double driveDb, double sampleRate, double asymmetry);
     void UpdateResponse(double response, double sampleRate, double driveDb);
     void UpdateDrift(double driftBase, double sampleRate);
+    void SmoothDrive();
+    double DriftGain();
+    double Oversample(Channel& ch, double xs);
+    double Finish(Channel& ch, double y);
 };
 
 }  // namespace zalt

@@ -4,16 +4,14 @@
 
 #include "core/param_table.h"
 #include "core/plugin_base.h"
-#include "dsp/biquad_section.h"
-#include "dsp/noise_source.h"
-#include "dsp/saturation_engine.h"
-#include "dsp/vu_meter.h"
+#include "dsp/zalt_chain.h"
 
 namespace zalt {
 
-// The effect: trim, optional crosstalk, the saturation engine, a smoothed
-// wet/dry bypass, output compensation, a shaped noise floor and a VU meter
-// whose needle is handed to the editor at every block end.
+// The effect: its parameters, preset and editor, and the glue from them to
+// the signal chain (dsp/zalt_chain.h): parameter values become the chain's
+// settings at every block start, and at every block end the meter's needle
+// goes to the editor.
 class Zalt : public PluginBase {
 public:
     Zalt();
@@ -27,24 +25,18 @@ public:
     void ProcessBlock(double* const* inputs, double* const* outputs, std::int32_t frames) override;
 
     int MeterControlIndex() const { return meterControlIndex; }
+    // The needle position the last block end handed over.
+    double NeedlePosition() const { return chain.NeedlePosition(); }
 
-    // Signal-processing state, public so tests can compare instances.
-    double ramp = 0.0;
-    double wetMix = 0.0;
-    BiquadSection crossLeft, crossRight;
-    double crossGainLeft = 0.0, crossGainRight = 0.0;
-    double crosstalkLevel = -90.0;
-    SaturationEngine engine;
-    NoiseSource noiseLeft, noiseRight;
-    BiquadSection noiseShapeLeft, noiseShapeRight;
-    VuMeter meter;
+    // Which form runs the chain. Both give the same output bit for bit; the
+    // frame-by-frame one is the yardstick of the tests and the comparison
+    // benchmark.
+    enum class Form { kBlockLoop, kFrameByFrame };
+    Form form = Form::kBlockLoop;
+
+    // Public so tests can compare instances.
+    ZaltChain chain;
     int meterControlIndex = -1;
-    int vuMode = 0;
-    double inputGain = 1.0;
-    double outputGain = 1.0;
-    double noiseLevel = 0.0;
-    bool bypassed = false;
-    double storedSampleRate = 44100.0;
 
 protected:
     // Block end: the meter's needle position to the editor's meter control.
@@ -52,25 +44,8 @@ protected:
     void HandNeedleToEditor();
 
 private:
-    // What the block-start coefficients were last derived from. Deriving
-    // them costs a few thousand instructions of exp/pow/sin/cos, so a block
-    // whose rates and parameter values are all unchanged keeps them.
-    struct BlockSettings {
-        double sampleRate = 0.0;
-        double storedSampleRate = 0.0;
-        double values[kZaltParamCount] = {};
-    };
-    BlockSettings configured;
-    bool configuredValid = false;
-
     void DefineParameters();
-    // Input gain, output gain and bypass straight from the parameter table,
-    // so what is heard follows the table even when a value changed without
-    // a ParameterChanged call.
-    void DeriveGains();
-    void StartBlock();
-    void ProcessMonoFrames(const double* in, double* out, std::int32_t frames);
-    void ProcessStereoFrames(const double* inL, const double* inR, double* outL, double* outR, std::int32_t frames);
+    ZaltSettings Settings() const;
 };
 
 // The effect as a plug-in format's wrapper takes it. Construction thread; allocates.

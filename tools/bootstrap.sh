@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZALT_WERROR="${ZALT_WERROR:-OFF}"
 cmake --build build -j"$(nproc)"
 if [ -d build/Zalt.vst3 ]; then
   mkdir -p "$HOME/.vst3"

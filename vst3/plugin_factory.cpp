@@ -61,13 +61,13 @@ IPluginFactory* AcquirePluginFactory(CreateEffectFn create) {
     return liveFactory;
 }
 
-tresult PluginFactory::queryInterface(const TUID iid, void** obj) {
+tresult PluginFactory::queryInterface(const TUID queried, void** obj) {
     if (!obj) return kInvalidArgument;
     *obj = nullptr;
-    if (!iid) return kInvalidArgument;
+    if (!queried) return kInvalidArgument;
     void* found = nullptr;
-    if (IidEquals(iid, FUnknown::iid) || IidEquals(iid, IPluginFactory::iid) || IidEquals(iid, IPluginFactory2::iid) ||
-        IidEquals(iid, IPluginFactory3::iid))
+    if (IidEquals(queried, FUnknown::iid) || IidEquals(queried, IPluginFactory::iid) ||
+        IidEquals(queried, IPluginFactory2::iid) || IidEquals(queried, IPluginFactory3::iid))
         found = static_cast<IPluginFactory3*>(this);
     return vst3::AnswerQuery(this, found, obj);
 }
@@ -134,10 +134,10 @@ tresult PluginFactory::getClassInfoUnicode(int32 index, PClassInfoW* info) {
 
 tresult PluginFactory::setHostContext(FUnknown*) { return kNotImplemented; }
 
-tresult PluginFactory::createInstance(FIDString cid, FIDString iid, void** obj) {
+tresult PluginFactory::createInstance(FIDString cid, FIDString interfaceId, void** obj) {
     if (!obj) return kInvalidArgument;
     *obj = nullptr;
-    if (!cid || !iid) return kInvalidArgument;
+    if (!cid || !interfaceId) return kInvalidArgument;
     if (!IidEquals(cid, kEffectClassId.bytes) || !create_) return kNoInterface;
     Vst3Plugin* effect = nullptr;
     try {
@@ -148,7 +148,7 @@ tresult PluginFactory::createInstance(FIDString cid, FIDString iid, void** obj) 
         return kOutOfMemory;
     }
     if (!effect) return kOutOfMemory;
-    const tresult answer = effect->queryInterface(iid, obj);
+    const tresult answer = effect->queryInterface(interfaceId, obj);
     effect->release();  // the creation reference; destroys the object when the query failed
     return answer == kResultOk ? kResultOk : kNoInterface;
 }

@@ -27,7 +27,7 @@ public:
     explicit PluginFactory(CreateEffectFn create) : create_(create) {}
 
     // Any thread; no allocation; no lock.
-    vst::tresult queryInterface(const vst::TUID iid, void** obj) override;
+    vst::tresult queryInterface(const vst::TUID queried, void** obj) override;
     vst::uint32 addRef() override;
     // Any thread; frees the factory at zero and forgets it module-wide.
     vst::uint32 release() override;
@@ -40,7 +40,7 @@ public:
     vst::tresult getClassInfoUnicode(vst::int32 index, vst::PClassInfoW* info) override;
     vst::tresult setHostContext(vst::FUnknown* context) override;
     // UI thread; allocates the effect; takes the module-wide creation lock around construction.
-    vst::tresult createInstance(vst::FIDString cid, vst::FIDString iid, void** obj) override;
+    vst::tresult createInstance(vst::FIDString cid, vst::FIDString interfaceId, void** obj) override;
 
 private:
     friend vst::IPluginFactory* AcquirePluginFactory(CreateEffectFn create);

@@ -24,9 +24,9 @@ class Vst3EditorView::TimerBridge final : public ITimerHandler {
 public:
     explicit TimerBridge(UiTimerClient* c) : client(c) {}
     // Any thread; no allocation; no lock.
-    tresult queryInterface(const TUID iid, void** obj) override {
+    tresult queryInterface(const TUID queried, void** obj) override {
         if (!obj) return kInvalidArgument;
-        const bool match = iid && (IidEquals(iid, ITimerHandler::iid) || IidEquals(iid, FUnknown::iid));
+        const bool match = queried && (IidEquals(queried, ITimerHandler::iid) || IidEquals(queried, FUnknown::iid));
         return vst3::AnswerQuery(this, match ? static_cast<ITimerHandler*>(this) : nullptr, obj);
     }
     uint32 addRef() override { return refs.Add(); }
@@ -47,9 +47,9 @@ class Vst3EditorView::FdBridge final : public IEventHandler {
 public:
     explicit FdBridge(UiFdClient* c) : client(c) {}
     // Any thread; no allocation; no lock.
-    tresult queryInterface(const TUID iid, void** obj) override {
+    tresult queryInterface(const TUID queried, void** obj) override {
         if (!obj) return kInvalidArgument;
-        const bool match = iid && (IidEquals(iid, IEventHandler::iid) || IidEquals(iid, FUnknown::iid));
+        const bool match = queried && (IidEquals(queried, IEventHandler::iid) || IidEquals(queried, FUnknown::iid));
         return vst3::AnswerQuery(this, match ? static_cast<IEventHandler*>(this) : nullptr, obj);
     }
     uint32 addRef() override { return refs.Add(); }
@@ -79,13 +79,13 @@ Vst3EditorView::~Vst3EditorView() {
     plugin_.release();  // may destroy the plug-in when the host already let it go
 }
 
-tresult Vst3EditorView::queryInterface(const TUID iid, void** obj) {
+tresult Vst3EditorView::queryInterface(const TUID queried, void** obj) {
     if (!obj) return kInvalidArgument;
     *obj = nullptr;
-    if (!iid) return kInvalidArgument;
-    if (IidEquals(iid, IPlugViewContentScaleSupport::iid))
+    if (!queried) return kInvalidArgument;
+    if (IidEquals(queried, IPlugViewContentScaleSupport::iid))
         return vst3::AnswerQuery(this, static_cast<IPlugViewContentScaleSupport*>(this), obj);
-    const bool match = IidEquals(iid, IPlugView::iid) || IidEquals(iid, FUnknown::iid);
+    const bool match = IidEquals(queried, IPlugView::iid) || IidEquals(queried, FUnknown::iid);
     return vst3::AnswerQuery(this, match ? static_cast<IPlugView*>(this) : nullptr, obj);
 }
 

@@ -30,7 +30,7 @@ public:
     explicit Vst3EditorView(Vst3Plugin& plugin);
 
     // ---- FUnknown: any thread; no allocation; no lock.
-    vst::tresult queryInterface(const vst::TUID iid, void** obj) override;
+    vst::tresult queryInterface(const vst::TUID queried, void** obj) override;
     vst::uint32 addRef() override;
     vst::uint32 release() override;
 

@@ -37,20 +37,21 @@ Vst3Plugin::~Vst3Plugin() {
 
 // ---------------------------------------------------------------- FUnknown
 
-tresult Vst3Plugin::queryInterface(const TUID iid, void** obj) {
+tresult Vst3Plugin::queryInterface(const TUID queried, void** obj) {
     if (!obj) return kInvalidArgument;
     *obj = nullptr;
-    if (!iid) return kInvalidArgument;
+    if (!queried) return kInvalidArgument;
     void* found = nullptr;
-    if (IidEquals(iid, FUnknown::iid) || IidEquals(iid, IPluginBase::iid) || IidEquals(iid, IComponent::iid))
+    if (IidEquals(queried, FUnknown::iid) || IidEquals(queried, IPluginBase::iid) ||
+        IidEquals(queried, IComponent::iid))
         found = static_cast<IComponent*>(this);
-    else if (IidEquals(iid, IAudioProcessor::iid))
+    else if (IidEquals(queried, IAudioProcessor::iid))
         found = static_cast<IAudioProcessor*>(this);
-    else if (IidEquals(iid, IEditController::iid))
+    else if (IidEquals(queried, IEditController::iid))
         found = static_cast<IEditController*>(this);
-    else if (IidEquals(iid, IEditController2::iid))
+    else if (IidEquals(queried, IEditController2::iid))
         found = static_cast<IEditController2*>(this);
-    else if (IidEquals(iid, IUnitInfo::iid))
+    else if (IidEquals(queried, IUnitInfo::iid))
         found = static_cast<IUnitInfo*>(this);
     return vst3::AnswerQuery(this, found, obj);
 }

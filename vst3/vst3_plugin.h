@@ -50,7 +50,7 @@ public:
     const PluginBase& Effect() const { return *effect_; }
 
     // ---- FUnknown: any thread; no allocation; no lock.
-    vst::tresult queryInterface(const vst::TUID iid, void** obj) override;
+    vst::tresult queryInterface(const vst::TUID queried, void** obj) override;
     vst::uint32 addRef() override;
     vst::uint32 release() override;
 

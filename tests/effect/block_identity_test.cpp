@@ -1,4 +1,4 @@
-// The block-processing path against the frame-by-frame form it replaces:
+// The block loop against the frame-by-frame form of the chain:
 // every output sample, the meter and the needle must match bit for bit.
 #include <gtest/gtest.h>
 
@@ -10,18 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "dsp/pipeline_isa.h"
+#include "dsp/block/isa.h"
 #include "effect_fixture.h"
-#include "reference_zalt.h"
 
 using namespace zalt;
 using namespace zalt::testing;
 
 namespace zalt {
-namespace pipeline {
+namespace block {
 // Names the build in failure messages.
 void PrintTo(Isa isa, std::ostream* os) { *os << IsaName(isa); }
-}  // namespace pipeline
+}  // namespace block
 }  // namespace zalt
 
 namespace {
@@ -81,10 +80,10 @@ struct Scenario {
 };
 
 void ExpectIdentical(const Scenario& scenario) {
-    std::unique_ptr<Zalt> fast;
-    std::unique_ptr<ReferenceZalt> slow = std::make_unique<ReferenceZalt>();
-    fast = std::make_unique<Zalt>();
-    for (Zalt* z : {fast.get(), static_cast<Zalt*>(slow.get())}) {
+    auto fast = std::make_unique<Zalt>();
+    auto slow = std::make_unique<Zalt>();
+    slow->form = Zalt::Form::kFrameByFrame;
+    for (Zalt* z : {fast.get(), slow.get()}) {
         z->sampleRate = 48000;
         z->ChangeBlockSize(1024);
         if (scenario.hosted) z->ResetState();
@@ -98,7 +97,7 @@ void ExpectIdentical(const Scenario& scenario) {
         const int index = block % kZaltParamCount;
         const auto& values = kSettings[index];
         const double value = values[static_cast<std::size_t>(block / kZaltParamCount) % values.size()];
-        for (Zalt* z : {fast.get(), static_cast<Zalt*>(slow.get())}) {
+        for (Zalt* z : {fast.get(), slow.get()}) {
             z->ParamAt(index)->SetValue(value);
             z->ParameterChanged(index);
         }
@@ -113,7 +112,7 @@ void ExpectIdentical(const Scenario& scenario) {
             outSlow[c].assign(static_cast<std::size_t>(frames) + 1, -3.5);
         }
         position += frames;
-        for (Zalt* z : {fast.get(), static_cast<Zalt*>(slow.get())}) {
+        for (Zalt* z : {fast.get(), slow.get()}) {
             z->Inputs()[1].connected = stereo;
             z->Outputs()[1].connected = stereo;
         }
@@ -134,14 +133,16 @@ void ExpectIdentical(const Scenario& scenario) {
             // The right output is not written in mono.
             ASSERT_EQ(outFast[1][0], 1.25) << scenario.name << ": block " << block;
         }
-        ASSERT_TRUE(SameBits(fast->meter.reading, slow->meter.reading)) << scenario.name << ": block " << block;
-        ASSERT_TRUE(SameBits(fast->meter.follower.level, slow->meter.follower.level)) << scenario.name;
-        ASSERT_TRUE(SameBits(fast->meter.NeedlePosition(fast->vuMode), slow->meter.NeedlePosition(slow->vuMode)));
-        ASSERT_TRUE(SameBits(fast->ramp, slow->ramp) && SameBits(fast->wetMix, slow->wetMix)) << scenario.name;
-        ASSERT_EQ(fast->noiseLeft.seed, slow->noiseLeft.seed);
-        ASSERT_EQ(fast->noiseRight.seed, slow->noiseRight.seed);
+        ASSERT_TRUE(SameBits(fast->chain.meter.reading, slow->chain.meter.reading))
+            << scenario.name << ": block " << block;
+        ASSERT_TRUE(SameBits(fast->chain.meter.follower.level, slow->chain.meter.follower.level)) << scenario.name;
+        ASSERT_TRUE(SameBits(fast->NeedlePosition(), slow->NeedlePosition()));
+        ASSERT_TRUE(SameBits(fast->chain.ramp, slow->chain.ramp) && SameBits(fast->chain.wetMix, slow->chain.wetMix))
+            << scenario.name;
+        ASSERT_EQ(fast->chain.noiseLeft.seed, slow->chain.noiseLeft.seed);
+        ASSERT_EQ(fast->chain.noiseRight.seed, slow->chain.noiseRight.seed);
         // Twice idleEnvelope is where the leveller's level crosses 0 dB.
-        reducing = reducing || fast->engine.compressor.envelope > 2.0 * fast->engine.idleEnvelope;
+        reducing = reducing || fast->chain.engine.compressor.envelope > 2.0 * fast->chain.engine.idleEnvelope;
         for (int i = 0; i < frames; ++i) clamped = clamped || std::fabs(outFast[0][static_cast<std::size_t>(i)]) > 19.0;
     }
     // The signal must have reached the leveller's gain reduction and the clamp.
@@ -157,20 +158,20 @@ bool Alternating(int block) { return (block / 5) % 2 == 0; }
 
 // Every case runs once per build of the block loop; a build this processor
 // cannot run is skipped, never silently replaced by another.
-class BlockIdentity : public ::testing::TestWithParam<pipeline::Isa> {
+class BlockIdentity : public ::testing::TestWithParam<block::Isa> {
 protected:
     void SetUp() override {
-        if (!pipeline::ForceIsa(GetParam()))
-            GTEST_SKIP() << "this processor cannot run the " << pipeline::IsaName(GetParam()) << " build";
+        if (!block::ForceIsa(GetParam()))
+            GTEST_SKIP() << "this processor cannot run the " << block::IsaName(GetParam()) << " build";
     }
-    void TearDown() override { pipeline::ChooseBestIsa(); }
+    void TearDown() override { block::ChooseBestIsa(); }
 };
 
-std::string BuildName(const ::testing::TestParamInfo<pipeline::Isa>& info) {
+std::string BuildName(const ::testing::TestParamInfo<block::Isa>& info) {
     switch (info.param) {
-        case pipeline::Isa::kAvx:
+        case block::Isa::kAvx:
             return "Avx";
-        case pipeline::Isa::kBaseline:
+        case block::Isa::kBaseline:
             break;
     }
     return "Sse2";
@@ -178,11 +179,10 @@ std::string BuildName(const ::testing::TestParamInfo<pipeline::Isa>& info) {
 
 }  // namespace
 
-INSTANTIATE_TEST_SUITE_P(Builds, BlockIdentity, ::testing::Values(pipeline::Isa::kBaseline, pipeline::Isa::kAvx),
-                         BuildName);
+INSTANTIATE_TEST_SUITE_P(Builds, BlockIdentity, ::testing::Values(block::Isa::kBaseline, block::Isa::kAvx), BuildName);
 
 TEST_P(BlockIdentity, MatchesTheFrameByFrameFormBitForBit) {
-    ASSERT_EQ(pipeline::ActiveIsa(), GetParam());
+    ASSERT_EQ(block::ActiveIsa(), GetParam());
     const Scenario scenarios[] = {
         {"stereo", true, AlwaysStereo},
         {"mono", true, AlwaysMono},
@@ -200,10 +200,11 @@ TEST_P(BlockIdentity, MatchesTheFrameByFrameFormBitForBit) {
 // Many blocks at one hard setting: the leveller reducing gain for a long
 // stretch at full drive, asymmetry and treble, crosstalk at its loudest.
 TEST_P(BlockIdentity, LongRunAtFullDriveMatches) {
-    ASSERT_EQ(pipeline::ActiveIsa(), GetParam());
+    ASSERT_EQ(block::ActiveIsa(), GetParam());
     for (bool stereo : {true, false}) {
         auto fast = MakeHostedZalt(44100, 512, stereo);
-        auto slow = MakeHosted<ReferenceZalt>(44100, 512, stereo);
+        auto slow = MakeHostedZalt(44100, 512, stereo);
+        slow->form = Zalt::Form::kFrameByFrame;
         const std::pair<int, double> settings[] = {
             {kDrive, 10.0}, {kAsymmetry, 10.0}, {kFreqResponse, 10.0}, {kCrosstalkLevel, -60.0}, {kInputTrim, 20.0}};
         for (auto [index, value] : settings) {
@@ -218,10 +219,10 @@ TEST_P(BlockIdentity, LongRunAtFullDriveMatches) {
             EXPECT_EQ(std::memcmp(a.right.data(), b.right.data(), a.right.size() * sizeof(double)), 0);
         }
         // The compressor really was reducing gain (the exact log/exp path).
-        EXPECT_GT(fast->engine.compressor.envelope, fast->engine.idleEnvelope * 100.0) << stereo;
+        EXPECT_GT(fast->chain.engine.compressor.envelope, fast->chain.engine.idleEnvelope * 100.0) << stereo;
         // The drive smoother reached its fixed point, so the later blocks took
         // the path that computes the makeup once per block.
-        const SaturationEngine& e = fast->engine;
+        const SaturationEngine& e = fast->chain.engine;
         EXPECT_EQ(e.driveTarget * (1.0 - 0.999) + e.driveSmoothed * 0.999, e.driveSmoothed) << stereo;
     }
 }

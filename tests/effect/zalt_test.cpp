@@ -59,7 +59,7 @@ TEST(Zalt, FreshInstanceAtDefaultsIsUnityWithinATenthOfADecibel) {
         if (stereo) {
             EXPECT_NEAR(RmsDb(out.right, 48000), RmsDb(in.right, 48000), 0.1);
         }
-        EXPECT_NEAR(z->outputGain, std::exp(-1.2 * 0.1151292546497), 1e-15);
+        EXPECT_NEAR(z->chain.gains.output, std::exp(-1.2 * 0.1151292546497), 1e-15);
     }
 }
 
@@ -79,7 +79,7 @@ TEST(Zalt, GainsFollowTheTableAtEveryBlockStart) {
 
     a->ParamAt(kBypass)->SetValue(1.0);
     ProcessSignal(*a, in, 256);
-    EXPECT_TRUE(a->bypassed);
+    EXPECT_TRUE(a->chain.bypassed);
 }
 
 TEST(Zalt, BlockSizeDoesNotChangeTheSound) {
@@ -145,7 +145,8 @@ TEST(Zalt, BypassGivesTheTrimmedDrySignal) {
     in.right.assign(9600, 0.0);
     Stereo out = ProcessSignal(*z, in, 512);
     const double gain = std::exp(-6 * 0.1151292546497);
-    for (std::size_t i = 4800; i < 9600; ++i) EXPECT_NEAR(out.left[i], in.left[i] * gain * z->ramp * z->ramp, 5e-5);
+    for (std::size_t i = 4800; i < 9600; ++i)
+        EXPECT_NEAR(out.left[i], in.left[i] * gain * z->chain.ramp * z->chain.ramp, 5e-5);
 }
 
 // At its minimum the crosstalk is off: the right channel is exactly what it
@@ -160,7 +161,7 @@ TEST(Zalt, CrosstalkSwitchesOnJustAboveItsMinimum) {
         b->ParamAt(kCrosstalkLevel)->SetValue(level);
         const bool same = BitIdentical(ProcessSignal(*a, loud, 512).right, ProcessSignal(*b, quiet, 512).right);
         EXPECT_EQ(same, level == -120.0) << level;
-        EXPECT_EQ(a->crossRight.y1 == 0.0, level == -120.0) << level;
+        EXPECT_EQ(a->chain.crossRight.y1 == 0.0, level == -120.0) << level;
     }
 }
 
@@ -168,10 +169,10 @@ TEST(Zalt, MonoLeavesTheRightChannelMembersAlone) {
     auto z = MakeHostedZalt(48000, 64, false);
     Stereo in{Sine(0.1, 1000, 48000, 640), {}};
     ProcessSignal(*z, in, 64);
-    EXPECT_EQ(z->noiseRight.seed, 0);
-    EXPECT_NE(z->noiseLeft.seed, 0);
-    EXPECT_EQ(z->crossLeft.y1, 0.0);
-    EXPECT_EQ(z->noiseShapeRight.y1, 0.0);
+    EXPECT_EQ(z->chain.noiseRight.seed, 0);
+    EXPECT_NE(z->chain.noiseLeft.seed, 0);
+    EXPECT_EQ(z->chain.crossLeft.y1, 0.0);
+    EXPECT_EQ(z->chain.noiseShapeRight.y1, 0.0);
 }
 
 TEST(Zalt, EmptyBlockRunsOnlyBlockStartAndEnd) {
@@ -179,17 +180,17 @@ TEST(Zalt, EmptyBlockRunsOnlyBlockStartAndEnd) {
     double* none[2] = {nullptr, nullptr};
     z->ProcessBlock(none, none, 0);
     z->ProcessBlock(nullptr, nullptr, 64);
-    EXPECT_EQ(z->noiseLeft.seed, 0);
-    EXPECT_EQ(z->ramp, 1.0);
+    EXPECT_EQ(z->chain.noiseLeft.seed, 0);
+    EXPECT_EQ(z->chain.ramp, 1.0);
 }
 
 TEST(Zalt, ResetStateCapturesTheRateAndRestartsTheRamp) {
     Zalt z;
-    EXPECT_EQ(z.ramp, 0.0);
+    EXPECT_EQ(z.chain.ramp, 0.0);
     z.sampleRate = 96000;
     z.ResetState();
-    EXPECT_EQ(z.ramp, 1.0);
-    EXPECT_EQ(z.storedSampleRate, 96000);
+    EXPECT_EQ(z.chain.ramp, 1.0);
+    EXPECT_EQ(z.chain.storedSampleRate, 96000);
 }
 
 // At every block end the needle control receives the meter's position.
@@ -200,7 +201,7 @@ TEST(Zalt, NeedleReachesTheMeterControlAtBlockEnd) {
     ASSERT_NE(editor, nullptr);
     Stereo in{Sine(0.2, 1000, 48000, 48000), Sine(0.2, 1000, 48000, 48000)};
     ProcessSignal(*z, in, 480);
-    const double needle = z->meter.NeedlePosition(z->vuMode);
+    const double needle = z->NeedlePosition();
     EXPECT_GT(needle, 0.6);
     EXPECT_EQ(editor->ControlAt(1)->Value(), needle);
 }

@@ -112,7 +112,7 @@ TEST_F(RenderTest, DoubleWavOutputIsExactlyTheEffectOutput) {
             zalt::testing::Stereo out = zalt::testing::ProcessSignal(*z, part, n);
             std::copy(out.left.begin(), out.left.end(), expected.left.begin() + start);
             std::copy(out.right.begin(), out.right.end(), expected.right.begin() + start);
-            needles.push_back(z->meter.NeedlePosition(z->vuMode));
+            needles.push_back(z->NeedlePosition());
         }
         SF_INFO info;
         std::vector<double> got = ReadAudio(Path("out.wav"), info);

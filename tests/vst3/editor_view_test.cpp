@@ -71,9 +71,9 @@ private:
 // A host loop that holds each handler until unregistered, like real hosts.
 class Loop : public Counted<IRunLoop> {
 public:
-    tresult queryInterface(const TUID iid, void** obj) override {
+    tresult queryInterface(const TUID queried, void** obj) override {
         *obj = nullptr;
-        if (!IidEquals(iid, IRunLoop::iid)) return kNoInterface;
+        if (!IidEquals(queried, IRunLoop::iid)) return kNoInterface;
         addRef();
         *obj = static_cast<IRunLoop*>(this);
         return kResultOk;
@@ -107,8 +107,8 @@ public:
 class Frame : public Counted<IPlugFrame> {
 public:
     explicit Frame(Loop* loop) : loop_(loop) {}
-    tresult queryInterface(const TUID iid, void** obj) override {
-        if (loop_ && IidEquals(iid, IRunLoop::iid)) return loop_->queryInterface(iid, obj);
+    tresult queryInterface(const TUID queried, void** obj) override {
+        if (loop_ && IidEquals(queried, IRunLoop::iid)) return loop_->queryInterface(queried, obj);
         *obj = nullptr;
         return kNoInterface;
     }

@@ -29,9 +29,9 @@ public:
     MemoryStream() = default;
     explicit MemoryStream(std::vector<std::uint8_t> data) : bytes(std::move(data)) {}
 
-    tresult queryInterface(const TUID iid, void** obj) override {
+    tresult queryInterface(const TUID queried, void** obj) override {
         *obj = nullptr;
-        if (!IidEquals(iid, IBStream::iid) && !IidEquals(iid, FUnknown::iid)) return kNoInterface;
+        if (!IidEquals(queried, IBStream::iid) && !IidEquals(queried, FUnknown::iid)) return kNoInterface;
         addRef();
         *obj = static_cast<IBStream*>(this);
         return kResultOk;
@@ -137,7 +137,7 @@ public:
     class Menus : public IComponentHandler3 {
     public:
         explicit Menus(FakeHandler& owner) : owner_(owner) {}
-        tresult queryInterface(const TUID iid, void** obj) override { return owner_.queryInterface(iid, obj); }
+        tresult queryInterface(const TUID queried, void** obj) override { return owner_.queryInterface(queried, obj); }
         uint32 addRef() override { return owner_.addRef(); }
         uint32 release() override { return owner_.release(); }
         IContextMenu* createContextMenu(IPlugView* view, const ParamID* id) override {
@@ -151,11 +151,11 @@ public:
         FakeHandler& owner_;
     };
 
-    tresult queryInterface(const TUID iid, void** obj) override {
+    tresult queryInterface(const TUID queried, void** obj) override {
         *obj = nullptr;
-        if (IidEquals(iid, IComponentHandler::iid) || IidEquals(iid, FUnknown::iid)) {
+        if (IidEquals(queried, IComponentHandler::iid) || IidEquals(queried, FUnknown::iid)) {
             *obj = static_cast<IComponentHandler*>(this);
-        } else if (offersMenus && IidEquals(iid, IComponentHandler3::iid)) {
+        } else if (offersMenus && IidEquals(queried, IComponentHandler3::iid)) {
             *obj = &menus_;
         } else {
             return kNoInterface;
@@ -191,9 +191,9 @@ private:
 
 class FakeHostApp : public Counted<IHostApplication> {
 public:
-    tresult queryInterface(const TUID iid, void** obj) override {
+    tresult queryInterface(const TUID queried, void** obj) override {
         *obj = nullptr;
-        if (!IidEquals(iid, IHostApplication::iid) && !IidEquals(iid, FUnknown::iid)) return kNoInterface;
+        if (!IidEquals(queried, IHostApplication::iid) && !IidEquals(queried, FUnknown::iid)) return kNoInterface;
         addRef();
         *obj = static_cast<IHostApplication*>(this);
         return kResultOk;

@@ -105,9 +105,9 @@ class HostRunLoop : public Counted<IRunLoop> {
 public:
     using Clock = std::chrono::steady_clock;
 
-    tresult queryInterface(const TUID iid, void** obj) override {
+    tresult queryInterface(const TUID queried, void** obj) override {
         *obj = nullptr;
-        if (!IidEquals(iid, IRunLoop::iid) && !IidEquals(iid, FUnknown::iid)) return kNoInterface;
+        if (!IidEquals(queried, IRunLoop::iid) && !IidEquals(queried, FUnknown::iid)) return kNoInterface;
         addRef();
         *obj = static_cast<IRunLoop*>(this);
         return kResultOk;
@@ -215,14 +215,14 @@ public:
 class HostFrame : public Counted<IPlugFrame> {
 public:
     explicit HostFrame(HostRunLoop* loop) : loop_(loop) {}
-    tresult queryInterface(const TUID iid, void** obj) override {
+    tresult queryInterface(const TUID queried, void** obj) override {
         *obj = nullptr;
-        if (IidEquals(iid, IPlugFrame::iid) || IidEquals(iid, FUnknown::iid)) {
+        if (IidEquals(queried, IPlugFrame::iid) || IidEquals(queried, FUnknown::iid)) {
             addRef();
             *obj = static_cast<IPlugFrame*>(this);
             return kResultOk;
         }
-        if (loop_ && IidEquals(iid, IRunLoop::iid)) return loop_->queryInterface(iid, obj);
+        if (loop_ && IidEquals(queried, IRunLoop::iid)) return loop_->queryInterface(queried, obj);
         return kNoInterface;
     }
     tresult resizeView(IPlugView*, ViewRect*) override { return kResultFalse; }

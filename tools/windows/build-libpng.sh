@@ -15,28 +15,52 @@ if [ -f "$stamp" ] && [ -f "$prefix/lib/libpng16.a" ]; then
   exit 0
 fi
 
-# `apt-get source` needs a deb-src entry; add one for the suites the machine
-# already uses, once.
-src_list=/etc/apt/sources.list.d/zalt-deb-src.sources
+# `apt-get source` needs a deb-src entry. Derive one from each binary entry the
+# machine already has (same archive, suites, components and key), once, so the
+# sources come from wherever this machine gets its packages.
+derive_sources() { # deb822 files: every enabled stanza of Types deb, as deb-src
+  awk '
+    function flush() {
+      if (n && binary && enabled) { print "Types: deb-src"; for (i = 1; i <= n; i++) print body[i]; print "" }
+      n = 0; binary = 0; enabled = 1
+    }
+    BEGIN { enabled = 1 }
+    /^[ \t]*$/ { flush(); next }
+    /^#/ { next }
+    {
+      field = tolower($1)
+      if (field == "types:") { for (i = 2; i <= NF; i++) if ($i == "deb") binary = 1; next }
+      if (field == "enabled:") { enabled = tolower($2) != "no"; next }
+      body[++n] = $0
+    }
+    END { flush() }' "$@"
+}
+derive_list() { # one-line files: every "deb [options] URI suite components" line, as deb-src
+  sed -n 's/^[[:space:]]*deb\([[:space:]]\)/deb-src\1/p' "$@"
+}
+src_dir=/etc/apt/sources.list.d
 if ! apt-get source --print-uris libpng1.6 >/dev/null 2>&1; then
-  if [ ! -f "$src_list" ]; then
-    [ "$(id -u)" -eq 0 ] || { echo "need root to add $src_list" >&2; exit 1; }
-    codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
-    cat >"$src_list" <<SRC
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: $codename $codename-updates
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-
-Types: deb-src
-URIs: http://deb.debian.org/debian-security
-Suites: $codename-security
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-SRC
+  if [ ! -f "$src_dir/zalt-deb-src.sources" ] && [ ! -f "$src_dir/zalt-deb-src.list" ]; then
+    [ "$(id -u)" -eq 0 ] || { echo "need root to add deb-src entries under $src_dir" >&2; exit 1; }
+    shopt -s nullglob
+    deb822=()
+    for f in "$src_dir"/*.sources; do [ "$(basename "$f")" = zalt-deb-src.sources ] || deb822+=("$f"); done
+    oneline=()
+    for f in /etc/apt/sources.list "$src_dir"/*.list; do
+      [ -f "$f" ] && [ "$(basename "$f")" != zalt-deb-src.list ] && oneline+=("$f")
+    done
+    shopt -u nullglob
+    derived=$(mktemp -d)
+    [ ${#deb822[@]} -eq 0 ] || derive_sources "${deb822[@]}" >"$derived/zalt-deb-src.sources"
+    [ ${#oneline[@]} -eq 0 ] || derive_list "${oneline[@]}" >"$derived/zalt-deb-src.list"
+    for f in "$derived"/*; do [ ! -s "$f" ] || cp "$f" "$src_dir/"; done
+    rm -rf "$derived"
+    [ -f "$src_dir/zalt-deb-src.sources" ] || [ -f "$src_dir/zalt-deb-src.list" ] ||
+      { echo "no binary package source configured in /etc/apt to derive a deb-src entry from" >&2; exit 1; }
   fi
-  apt-get update -qq
+  # A configured archive without source indices only warns here; the look-up
+  # below decides whether the source package can be fetched.
+  apt-get update -qq || echo "apt-get update reported errors; trying the source look-up anyway" >&2
 fi
 
 rm -rf "$work"

@@ -30,14 +30,14 @@ JOBS=$jobs tools/windows/build-googletest.sh "$build/deps"
 
 step "Linux module, renderer and snapshot tool for the comparisons"
 cmake -S "$root" -B "$build/native" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DZALT_TEST_SUBDIRS=windows -DZALT_BENCH=OFF >"$build/native-configure.log"
+  -DZALT_TEST_FOLDERS=windows -DZALT_BENCH=OFF >"$build/native-configure.log"
 cmake --build "$build/native" -j"$jobs" --target zalt_module zalt-module-render zalt-snapshot >"$build/native-build.log" ||
   { tail -40 "$build/native-build.log"; exit 1; }
 
 step "cross build"
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-w64.cmake" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZALT_WIN_DEPS="$build/deps" -DZALT_NATIVE_BUILD="$build/native" \
-  -DZALT_TESTS=ON -DZALT_TEST_SUBDIRS=windows -DZALT_BENCH=OFF >"$build/configure.log"
+  -DZALT_TESTS=ON -DZALT_TEST_FOLDERS=windows -DZALT_BENCH=OFF >"$build/configure.log"
 cmake --build "$build" -j"$jobs" >"$build/build.log" || { tail -40 "$build/build.log"; exit 1; }
 echo "module: $build/Zalt.vst3/Contents/x86_64-win/Zalt.vst3"
 

@@ -281,7 +281,7 @@ int RunRender(const RenderOptions& options, std::string& message, const RenderPr
             status = kRenderIoError;
             break;
         }
-        if (meter && std::fprintf(meter, "%lld %.17g\n", blockIndex, z.meter.NeedlePosition(z.vuMode)) < 0) {
+        if (meter && std::fprintf(meter, "%lld %.17g\n", blockIndex, z.NeedlePosition()) < 0) {
             message = "cannot write " + options.meterPath + ": " + std::strerror(errno);
             status = kRenderIoError;
             break;

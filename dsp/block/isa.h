@@ -1,3 +1,4 @@
+// Which build of the block loop runs (SSE2 or AVX), chosen once at run time.
 #pragma once
 
 // Which build of the saturation block loop runs. All builds evaluate the
@@ -8,13 +9,13 @@
 // width). No FMA in either: a fused multiply-add rounds once where the
 // formulas round twice.
 #if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__)) && defined(__SSE2__)
-#define ZALT_PIPELINE_AVX 1
+#define ZALT_BLOCK_AVX 1
 #else
-#define ZALT_PIPELINE_AVX 0
+#define ZALT_BLOCK_AVX 0
 #endif
 
 namespace zalt {
-namespace pipeline {
+namespace block {
 
 enum class Isa { kBaseline, kAvx };
 
@@ -31,5 +32,5 @@ bool ForceIsa(Isa isa);
 void ChooseBestIsa();
 const char* IsaName(Isa isa);
 
-}  // namespace pipeline
+}  // namespace block
 }  // namespace zalt

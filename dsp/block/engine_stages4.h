@@ -1,20 +1,21 @@
+// The saturation engine's stereo stages, N frames at a time, four lanes wide (AVX build).
 #pragma once
-#include "dsp/pipeline_stages.h"
-#include "dsp/simd4.h"
+#include "dsp/block/engine_stages.h"
+#include "dsp/block/lanes4.h"
 
 // Stereo interpolator, shaper and decimator for the AVX build of the block
-// loop: the same formulas as the stages in pipeline_stages.h, with four
+// loop: the same formulas as the stages in engine_stages.h, with four
 // lanes where the two-lane forms run two vectors side by side. Chain A and
 // chain B of a half-band filter share one register, lanes (A left, A right,
 // B left, B right), and a frame's two oversampled samples are shaped
 // together: only the shaper's low-pass, a recurrence, is worked one sample
 // after the other. (Mono keeps the two-lane stages, whose lanes already
 // are the two chains: measured, a four-lane shaper gained it nothing.)
-// Every function here runs in AVX code only (see simd4.h).
-#if ZALT_PIPELINE_AVX
+// Every function here runs in AVX code only (see lanes4.h).
+#if ZALT_BLOCK_AVX
 
 namespace zalt {
-namespace pipeline {
+namespace block {
 
 // Chain6 with four lanes.
 struct Chain6x4 {
@@ -52,10 +53,10 @@ struct Chain6x4 {
 // Interpolator: chains A and B take the same input, so one register holds
 // both; the result is the frame's two oversampled samples, (A(2·xs)+0)·½ in
 // the low lanes and (0+B(2·xs))·½ in the high ones (x + 0 = 0 + x exactly).
-struct UpStereoWide {
+struct UpStereo4 {
     Chain6x4 ab;
 
-    ZALT_AVX explicit UpStereoWide(SaturationEngine& e)
+    ZALT_AVX explicit UpStereo4(SaturationEngine& e)
         : ab(LoadChain(e.left.up.chainA, false, e.right.up.chainA, false),
              LoadChain(e.left.up.chainB, false, e.right.up.chainB, false)) {}
 
@@ -72,7 +73,7 @@ struct UpStereoWide {
 
 // Shaper (ShapeStereo's formulas, lanes: sample 0 left/right, sample 1
 // left/right) and decimator (chain A on sample 0, chain B on sample 1).
-struct MidStereoWide {
+struct MidStereo4 {
     Double2 in, rest, lp;
     Double4 feed, gain, zero;
     Double4 scale1, scale1Diff, scale2, scale2Diff, weight1, weight1Diff, weight2, weight2Diff;
@@ -80,10 +81,10 @@ struct MidStereoWide {
     Chain6x4 ab;
     Double2 held;
 
-    ZALT_AVX explicit MidStereoWide(SaturationEngine& e)
-        : MidStereoWide(ShapeStereo(e.shaping, e.left.shaper, e.right.shaper), e) {}
+    ZALT_AVX explicit MidStereo4(SaturationEngine& e)
+        : MidStereo4(ShapeStereo(e.shaping, e.left.shaper, e.right.shaper), e) {}
 
-    ZALT_AVX MidStereoWide(const ShapeStereo& s, SaturationEngine& e)
+    ZALT_AVX MidStereo4(const ShapeStereo& s, SaturationEngine& e)
         : in(s.in),
           rest(s.rest),
           lp(s.lp),
@@ -132,7 +133,7 @@ struct MidStereoWide {
     }
 };
 
-}  // namespace pipeline
+}  // namespace block
 }  // namespace zalt
 
 #endif

@@ -1,10 +1,11 @@
+// The saturation engine's stages, N frames at a time, two lanes wide.
 #pragma once
 #include <cmath>
 #include <type_traits>
 
-#include "dsp/lane_filters.h"
+#include "dsp/block/filter_lanes.h"
+#include "dsp/block/lanes2.h"
 #include "dsp/saturation_engine.h"
-#include "dsp/simd2.h"
 
 // Everything a frame does must inline into the one loop so that the
 // filters' working copies stay in locals; left to itself the compiler makes
@@ -19,7 +20,7 @@
 
 namespace zalt {
 
-// The stages of the saturation engine's block loop (saturation_pipeline.h):
+// The stages of the saturation engine's block loop (engine_loop.h):
 // the front (drive, dither, pre-emphasis, drift and the leveller, whose
 // log/exp/sqrt feedback path is serial from frame to frame), the
 // interpolator, the shaper with the decimator, and the tone chain. Each
@@ -27,13 +28,7 @@ namespace zalt {
 // block end, so they live in registers for the whole call; each lane
 // evaluates the section's own formula in its operand order, so results
 // equal the frame-by-frame form bit for bit.
-namespace pipeline {
-
-// G = 25·10^(L/20); gain = G / √(G² + 1)
-inline double GainAtLevel(double L) {
-    const double G = 25.0 * std::exp(L * 0.1151292546497);
-    return G / std::sqrt(G * G + 1.0);
-}
+namespace block {
 
 // One phase of a cascade of six z^-2 allpasses run at the frame rate,
 //   y_k[m] = a_k·(x_k[m] − y_k[m−1]) + x_k[m−1],  x_k = y_{k−1}, x_0 = input.
@@ -142,7 +137,7 @@ struct Front {
         } else {
             L = 0.0;
         }
-        return GainAtLevel(L);
+        return LevelCompressor::GainAtLevel(L);
     }
 
     // Returns the shaper-bound sample; makeup and drift gain of the frame
@@ -436,5 +431,5 @@ inline void StoreTail(const Tail<double>& t, SaturationEngine& e) {
     c.dcPrevious = t.dcPrevious;
 }
 
-}  // namespace pipeline
+}  // namespace block
 }  // namespace zalt

@@ -1,15 +1,16 @@
+// The saturation engine's loop, N frames at a time, with the effect's source and sink inside it.
 #pragma once
 #include <algorithm>
 #include <cmath>
 #include <type_traits>
 #include <utility>
 
-#include "dsp/pipeline_isa.h"
-#include "dsp/pipeline_stages.h"
-#include "dsp/wide_stages.h"
+#include "dsp/block/engine_stages.h"
+#include "dsp/block/engine_stages4.h"
+#include "dsp/block/isa.h"
 
 namespace zalt {
-namespace pipeline {
+namespace block {
 
 // The block loop. Frames go in runs of kRun, two runs in flight: one loop
 // takes run k through the front (and, in mono, the interpolator) while it
@@ -97,13 +98,13 @@ ZALT_FLATTEN void RunBaseline(SaturationEngine& e, int frames, SourceState& sour
     }
 }
 
-#if ZALT_PIPELINE_AVX
+#if ZALT_BLOCK_AVX
 template <class X, class SourceState, class SinkState>
 ZALT_AVX ZALT_FLATTEN void RunAvx(SaturationEngine& e, int frames, SourceState& source, SinkState& sink) {
     if constexpr (std::is_same<X, double>::value) {
         RunLoop<X, UpMono, MidMono>(e, frames, source, sink);
     } else {
-        RunLoop<X, UpStereoWide, MidStereoWide>(e, frames, source, sink);
+        RunLoop<X, UpStereo4, MidStereo4>(e, frames, source, sink);
     }
 }
 #endif
@@ -112,7 +113,7 @@ ZALT_AVX ZALT_FLATTEN void RunAvx(SaturationEngine& e, int frames, SourceState& 
 template <class X, class SourceState, class SinkState>
 void Run(SaturationEngine& e, int frames, SourceState& source, SinkState& sink) {
     if (frames <= 0) return;
-#if ZALT_PIPELINE_AVX
+#if ZALT_BLOCK_AVX
     switch (ActiveIsa()) {
         case Isa::kAvx:
             RunAvx<X>(e, frames, source, sink);
@@ -124,5 +125,5 @@ void Run(SaturationEngine& e, int frames, SourceState& source, SinkState& sink) 
     RunBaseline<X>(e, frames, source, sink);
 }
 
-}  // namespace pipeline
+}  // namespace block
 }  // namespace zalt

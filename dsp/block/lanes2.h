@@ -1,3 +1,4 @@
+// Two-lane double arithmetic the block loop computes with: a frame's left and right, or two filter chains.
 #pragma once
 #include <cstdint>
 #include <cstring>
@@ -8,13 +9,13 @@
 // vector and scalar code give bit-identical results. SSE2 only, which every
 // x86-64 has; any other target gets the plain two-double fallback.
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
-#define ZALT_SIMD2_SSE2 1
+#define ZALT_LANES2_SSE2 1
 #include <emmintrin.h>
 #endif
 
 namespace zalt {
 
-#if ZALT_SIMD2_SSE2
+#if ZALT_LANES2_SSE2
 
 struct Double2 {
     __m128d v;
@@ -64,7 +65,7 @@ struct Double2 {
     double v[2];
 };
 
-namespace simd2_detail {
+namespace lanes2_detail {
 inline double FromBits(std::uint64_t b) {
     double d;
     std::memcpy(&d, &b, sizeof d);
@@ -76,7 +77,7 @@ inline std::uint64_t Bits(double d) {
     return b;
 }
 inline double Mask(bool c) { return FromBits(c ? ~std::uint64_t{0} : 0); }
-}  // namespace simd2_detail
+}  // namespace lanes2_detail
 
 inline Double2 Set2(double lane0, double lane1) { return {{lane0, lane1}}; }
 inline Double2 Splat2(double x) { return {{x, x}}; }
@@ -95,32 +96,32 @@ inline Double2 operator*(Double2 a, Double2 b) { return {{a.v[0] * b.v[0], a.v[1
 inline Double2 operator/(Double2 a, Double2 b) { return {{a.v[0] / b.v[0], a.v[1] / b.v[1]}}; }
 Double2 Sqrt2(Double2 a);  // defined below, after <cmath>
 inline Double2 Abs2(Double2 a) {
-    using namespace simd2_detail;
+    using namespace lanes2_detail;
     const std::uint64_t m = ~(std::uint64_t{1} << 63);
     return {{FromBits(Bits(a.v[0]) & m), FromBits(Bits(a.v[1]) & m)}};
 }
 inline Double2 Greater2(Double2 a, Double2 b) {
-    using simd2_detail::Mask;
+    using lanes2_detail::Mask;
     return {{Mask(a.v[0] > b.v[0]), Mask(a.v[1] > b.v[1])}};
 }
 inline Double2 Less2(Double2 a, Double2 b) {
-    using simd2_detail::Mask;
+    using lanes2_detail::Mask;
     return {{Mask(a.v[0] < b.v[0]), Mask(a.v[1] < b.v[1])}};
 }
 inline Double2 GreaterEqual2(Double2 a, Double2 b) {
-    using simd2_detail::Mask;
+    using lanes2_detail::Mask;
     return {{Mask(a.v[0] >= b.v[0]), Mask(a.v[1] >= b.v[1])}};
 }
 inline Double2 And2(Double2 a, Double2 b) {
-    using namespace simd2_detail;
+    using namespace lanes2_detail;
     return {{FromBits(Bits(a.v[0]) & Bits(b.v[0])), FromBits(Bits(a.v[1]) & Bits(b.v[1]))}};
 }
 inline Double2 Select2(Double2 mask, Double2 a, Double2 b) {
-    using namespace simd2_detail;
+    using namespace lanes2_detail;
     return {{Bits(mask.v[0]) ? a.v[0] : b.v[0], Bits(mask.v[1]) ? a.v[1] : b.v[1]}};
 }
 inline Double2 Xor2(Double2 a, Double2 b) {
-    using namespace simd2_detail;
+    using namespace lanes2_detail;
     return {{FromBits(Bits(a.v[0]) ^ Bits(b.v[0])), FromBits(Bits(a.v[1]) ^ Bits(b.v[1]))}};
 }
 inline Double2 SelectByDifference(Double2 mask, Double2 b, Double2 aXorB) { return Xor2(b, And2(mask, aXorB)); }
@@ -142,7 +143,7 @@ inline Double2 Flush2(Double2 a) { return Drop2(Less2(Abs2(a), Splat2(2.22507385
 
 }  // namespace zalt
 
-#if !ZALT_SIMD2_SSE2
+#if !ZALT_LANES2_SSE2
 #include <cmath>
 namespace zalt {
 inline Double2 Sqrt2(Double2 a) { return {{std::sqrt(a.v[0]), std::sqrt(a.v[1])}}; }

@@ -1,6 +1,7 @@
+// Four-lane double arithmetic for the AVX build of the block loop.
 #pragma once
-#include "dsp/pipeline_isa.h"
-#include "dsp/simd2.h"
+#include "dsp/block/isa.h"
+#include "dsp/block/lanes2.h"
 
 // Four-lane double arithmetic for the AVX builds of the block loop: a pair
 // of Double2 side by side (low half, high half). As with Double2, every lane
@@ -9,7 +10,7 @@
 // asked for, so nothing can be fused. These functions may only be called
 // from code compiled for AVX: the block loop's AVX builds, chosen at run
 // time after the processor has been asked.
-#if ZALT_PIPELINE_AVX
+#if ZALT_BLOCK_AVX
 #include <immintrin.h>
 
 #define ZALT_AVX __attribute__((target("avx")))

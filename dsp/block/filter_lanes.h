@@ -1,8 +1,9 @@
+// The filter sections, N frames at a time: working copies held in registers across a run.
 #pragma once
 #include "core/flush_subnormal.h"
 #include "dsp/biquad_section.h"
+#include "dsp/block/lanes2.h"
 #include "dsp/one_pole_section.h"
-#include "dsp/simd2.h"
 
 namespace zalt {
 

@@ -1,0 +1,125 @@
+#pragma once
+#include <cstdint>
+
+#include "dsp/biquad_section.h"
+#include "dsp/noise_source.h"
+#include "dsp/saturation_engine.h"
+#include "dsp/vu_meter.h"
+
+namespace zalt {
+
+// The effect's settings as plain parameter values.
+struct ZaltSettings {
+    double inputTrim = 0.0;           // dB, −20…20
+    double drive = 0.0;               // 0…10
+    double outputCompensation = 0.0;  // dB, −20…20
+    double asymmetry = 0.0;           // 0…10
+    double freqResponse = 0.0;        // −10…10
+    double crosstalkLevel = -120.0;   // dB, −120 (off)…−60
+    int vuMode = 0;                   // 0 Input, 1 RMS Difference Out-In, 2 Output
+    bool bypassed = false;
+};
+
+// The gains a frame multiplies by. They are the only settings that may move
+// within a run of frames: each frame of a run takes
+//   gain = from + (to − from)·(i + 1)/frames
+// so a run whose gains do not move multiplies by exactly `from`.
+struct ZaltGains {
+    double input = 1.0;   // Input Trim
+    double output = 1.0;  // Output Compensation, with the fixed −1.2 dB
+    double crossLeft = 0.0, crossRight = 0.0;
+    double noise = 0.0;  // noise floor, follows Input Trim
+
+    static ZaltGains For(const ZaltSettings& s);
+    bool operator==(const ZaltGains& o) const;
+    bool operator!=(const ZaltGains& o) const { return !(*this == o); }
+};
+
+// The whole signal chain of the effect, one frame at a time: trim (with
+// input conditioning and the start-up fade), crosstalk, the saturation
+// engine, the smoothed wet/dry bypass, output compensation, the ±20 clamp,
+// the shaped noise floor, the output test and the meter feed. This is the
+// form to read the sound from; the block loop in dsp/block/ computes the
+// same values bit for bit, several frames at a time.
+//
+// Configure is the step with every transcendental call (filter designs,
+// the engine's coefficients, the meter's ballistics); the per-frame step
+// is plain arithmetic. Both forms share it and all state here, so a chain
+// may be run by either from one run to the next.
+class ZaltChain {
+public:
+    // Processing set-up: captures the rate and restarts the start-up fade.
+    void Reset(double sampleRate);
+
+    // Coefficients and the discrete settings; the gains are left to the
+    // runs. Same settings and rates as last time: nothing is derived again
+    // (a derivation costs a few thousand instructions).
+    void Configure(const ZaltSettings& s, double sampleRate);
+    // Forces the next Configure to derive everything.
+    void ForgetConfiguration() { configuredValid = false; }
+
+    // One run of frames whose gains move from `gains` to `to` (see
+    // ZaltGains); `gains` is `to` afterwards. Output may be the input buffer.
+    void ProcessMono(const double* in, double* out, std::int32_t frames, const ZaltGains& to);
+    void ProcessStereo(const double* inL, const double* inR, double* outL, double* outR, std::int32_t frames,
+                       const ZaltGains& to);
+
+    double NeedlePosition() const { return meter.NeedlePosition(vuMode); }
+
+    // State, public so tests can look inside and the block loop can load it.
+    double ramp = 0.0;
+    double wetMix = 0.0;
+    BiquadSection crossLeft, crossRight;
+    double crosstalkLevel = -120.0;
+    SaturationEngine engine;
+    NoiseSource noiseLeft, noiseRight;
+    BiquadSection noiseShapeLeft, noiseShapeRight;
+    VuMeter meter;
+    ZaltGains gains;
+    int vuMode = 0;
+    bool bypassed = false;
+    double storedSampleRate = 44100.0;
+
+private:
+    struct Configured {
+        double sampleRate = 0.0;
+        double storedSampleRate = 0.0;
+        double inputTrim = 0.0, drive = 0.0, asymmetry = 0.0, freqResponse = 0.0, crosstalkLevel = 0.0;
+    };
+    Configured configured;
+    bool configuredValid = false;
+};
+
+// Frame pieces shared by both forms.
+namespace frame {
+
+constexpr double kDbToLog = 0.1151292546497;  // ln(10)/20
+
+// Host input can be NaN or ±∞; once such a sample reaches a filter its state
+// stays non-finite for good, so it is taken as silence instead. Finite input
+// is held within ±1e6 (+120 dBFS): far beyond any audio, yet low enough that
+// no square in the chain can overflow to infinity.
+constexpr double kInputCeiling = 1e6;
+double ConditionInput(double x);
+
+inline double Clamp20(double v) { return v < -20.0 ? -20.0 : (v > 20.0 ? 20.0 : v); }
+
+// Stereo output test: magnitudes below 2^-54 (exponent field below 969),
+// infinities and NaN become +0.0. Wider than the mono path's subnormal flush.
+double StereoOutputTest(double v);
+
+// Start-up fade; once above 1 it stays there.
+inline double AdvanceRamp(double ramp) { return ramp <= 1.0 ? ramp + 0.0001 : ramp; }
+
+// Bypass smoother towards dry (bypassed) or wet; 0.010000000000000009 is
+// the double 1 − 0.99.
+inline double SmoothWet(double wet, bool bypassed) { return bypassed ? wet * 0.99 : wet * 0.99 + 0.010000000000000009; }
+
+// A gain moving across a run: frame i of n takes from + delta·(i + 1)/n.
+inline double GainAt(double from, double delta, double step, int i) {
+    return from + delta * (static_cast<double>(i + 1) * step);
+}
+
+}  // namespace frame
+
+}  // namespace zalt
