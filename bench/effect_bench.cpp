@@ -1,4 +1,5 @@
-// ns per frame of the effect's block processing at 48 kHz, block 512.
+// ns per frame of the effect's block processing at 48 kHz, block 512, at
+// steady settings and under automation.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -6,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/param_events.h"
 #include "effect/zalt.h"
 
 namespace {
@@ -40,6 +42,50 @@ void BM_StereoDefaults(benchmark::State& s) { ProcessBlocks(s, true, 0.0); }
 void BM_StereoDrive10(benchmark::State& s) { ProcessBlocks(s, true, 10.0); }
 void BM_MonoDefaults(benchmark::State& s) { ProcessBlocks(s, false, 0.0); }
 void BM_MonoDrive10(benchmark::State& s) { ProcessBlocks(s, false, 10.0); }
+
+// Blocks of 512 under automation: a point every 32 samples of a triangle
+// sweep, so the setting glides all the time. Output Compensation moves
+// gains only; Drive also has its coefficients derived every 32 samples.
+void ProcessAutomated(benchmark::State& state, int param, double low, double high) {
+    constexpr int kBlock = 512;
+    auto z = std::make_unique<zalt::Zalt>();
+    z->sampleRate = 48000;
+    z->ChangeBlockSize(kBlock);
+    z->ResetState();
+    z->Inputs()[1].connected = true;
+    std::vector<double> l(kBlock), r(kBlock), ol(kBlock), orr(kBlock);
+    for (int i = 0; i < kBlock; ++i) {
+        l[i] = 0.3 * std::sin(0.05 * i);
+        r[i] = 0.3 * std::sin(0.07 * i);
+    }
+    auto events = std::make_unique<zalt::ParamEventList<>>();
+    long position = 0;
+    auto block = [&] {
+        events->Clear();
+        for (int k = 0; k < kBlock; k += 32) {
+            const double phase = static_cast<double>((position + k) % 96000) / 48000.0;  // 0…2, two seconds
+            const double t = phase < 1.0 ? phase : 2.0 - phase;
+            events->Add(k, param, low + (high - low) * t, false);
+        }
+        zalt::ProcessInPieces(*z, *events, kBlock, [&](std::int32_t offset, std::int32_t n) {
+            double* ins[2] = {l.data() + offset, r.data() + offset};
+            double* outs[2] = {ol.data() + offset, orr.data() + offset};
+            z->ProcessBlock(ins, outs, n);
+        });
+        position += kBlock;
+    };
+    for (int warm = 0; warm < 200; ++warm) block();
+    for (auto _ : state) {
+        block();
+        benchmark::DoNotOptimize(ol.data());
+        benchmark::DoNotOptimize(orr.data());
+    }
+    state.counters["ns_per_frame"] = benchmark::Counter(static_cast<double>(state.iterations()) * kBlock * 1e-9,
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_StereoAutomatedOutput(benchmark::State& s) { ProcessAutomated(s, zalt::kOutputCompensation, -20.0, 20.0); }
+void BM_StereoAutomatedDrive(benchmark::State& s) { ProcessAutomated(s, zalt::kDrive, 0.0, 10.0); }
 
 // A minute of stereo at 48 kHz through a fresh effect: either an impulse and
 // then silence, where every filter decays towards the subnormal range, or
@@ -86,4 +132,6 @@ BENCHMARK(BM_StereoDefaults)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_StereoDrive10)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_MonoDefaults)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_MonoDrive10)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_StereoAutomatedOutput)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_StereoAutomatedDrive)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK_MAIN();

@@ -78,6 +78,15 @@ double Median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(ZALT_HAVE_LILV) && defined(ZALT_LV2_DIR)
+    // The build tree's bundle first, so an installed copy cannot stand in for it.
+    const char* path = std::getenv("LV2_PATH");
+    const std::string lv2Path =
+        std::string(ZALT_LV2_DIR) + ":" +
+        (path ? path
+              : std::string(std::getenv("HOME") ? std::getenv("HOME") : "") + "/.lv2:/usr/local/lib/lv2:/usr/lib/lv2");
+    setenv("LV2_PATH", lv2Path.c_str(), 1);
+#endif
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 21;
     const int blocksPerRound = argc > 2 ? std::atoi(argv[2]) : 40;
     const std::string filter = argc > 3 ? argv[3] : "";
@@ -196,6 +205,26 @@ int main(int argc, char** argv) {
              [p, &s] { p->Run(s.leftF.data(), s.rightF.data(), s.outLeftF.data(), s.outRightF.data(), kBlock); },
              {}});
     }
+#ifdef ZALT_LV2_DIR
+    // Our own LV2 plug-in from the build tree, hosted the same way: ports
+    // read at every run, widened and narrowed around the block path.
+    for (float drive : {0.0f, 10.0f}) {
+        auto plugin = std::make_unique<Lv2Peer>();
+        std::string message;
+        if (!plugin->Open("urn:mardlow:zalt:stereo", kRate, kBlock, message)) {
+            std::fprintf(stderr, "LV2 path skipped: %s\n", message.c_str());
+            break;
+        }
+        plugin->Set("drive", drive);
+        Lv2Peer* p = plugin.get();
+        peers.push_back(std::move(plugin));
+        contenders.push_back(
+            {std::string("zalt LV2 path (lilv), ") + (drive > 0 ? "Drive 10" : "defaults"),
+             2,
+             [p, &s] { p->Run(s.leftF.data(), s.rightF.data(), s.outLeftF.data(), s.outRightF.data(), kBlock); },
+             {}});
+    }
+#endif
 #else
     std::fprintf(stderr, "peer not built (lilv was not found at configure time)\n");
 #endif
@@ -256,6 +285,10 @@ int main(int argc, char** argv) {
         const std::string peerName =
             std::string("peer (Calf Saturator, lilv), ") + (ds == "defaults" ? "defaults" : "drive 10");
         ratio(d, "peer / block path, stereo", median(peerName), median("zalt block path, stereo, " + ds), " x");
+        ratio(d, "LV2 path / block path, stereo", median("zalt LV2 path (lilv), " + ds),
+              median("zalt block path, stereo, " + ds), "");
+        ratio(d, "LV2 path / 32-bit host path", median("zalt LV2 path (lilv), " + ds),
+              median("zalt 32-bit host path, " + ds), "");
 #endif
     }
     return 0;

@@ -11,6 +11,7 @@ Zalt::Zalt() {
     DefineParameters();
     AttachEditor(MakePlatformEditor(*this, meterControlIndex));
     chain.gains = ZaltGains::For(Settings());
+    glide.Snap(Settings());
     CapturePreset();
 }
 
@@ -37,6 +38,9 @@ ZaltSettings Zalt::Settings() const {
 void Zalt::ResetState() {
     LockGuard guard(Lock());
     chain.Reset(sampleRate);
+    // Values set before processing starts are where it starts, not where a
+    // glide begins.
+    snapGlide = true;
 }
 
 void Zalt::ParameterChanged(int index) {
@@ -49,24 +53,46 @@ void Zalt::ParameterChanged(int index) {
 void Zalt::ProcessBlock(double* const* inputs, double* const* outputs, std::int32_t frames) {
     // What is heard follows the table even when a value changed without a
     // ParameterChanged call.
-    const ZaltSettings settings = Settings();
-    chain.Configure(settings, sampleRate);
-    chain.gains = ZaltGains::For(settings);
-    const ZaltGains& to = chain.gains;
+    const ZaltSettings wanted = Settings();
+    if (snapGlide) {
+        glide.Snap(wanted);
+        chain.gains = ZaltGains::For(wanted);
+        snapGlide = false;
+    } else {
+        glide.Retarget(wanted, sampleRate);
+    }
     const bool haveMono = inputs && inputs[0] && outputs && outputs[0];
     const bool stereo = Inputs().size() >= 2 && Inputs()[1].connected && haveMono && inputs[1] && outputs[1];
     const bool blockLoop = form == Form::kBlockLoop;
-    if (stereo) {
-        if (blockLoop)
-            block::ProcessStereo(chain, inputs[0], inputs[1], outputs[0], outputs[1], frames, to);
-        else
-            chain.ProcessStereo(inputs[0], inputs[1], outputs[0], outputs[1], frames, to);
-    } else if (haveMono) {
-        if (blockLoop)
-            block::ProcessMono(chain, inputs[0], outputs[0], frames, to);
-        else
-            chain.ProcessMono(inputs[0], outputs[0], frames, to);
-    }
+    // One piece for the whole block at steady settings; while settings
+    // glide, pieces short enough for the coefficients to follow.
+    std::int32_t done = 0;
+    do {
+        const std::int32_t n = glide.NextPiece(frames - done);
+        // Coefficients from where the piece ends, so a change is heard from
+        // its first sample on; gains reach that point per sample.
+        glide.Advance(n);
+        chain.Configure(glide.Current(), sampleRate);
+        const ZaltGains to = ZaltGains::For(glide.Current());
+        if (stereo) {
+            const double* inL = inputs[0] + done;
+            const double* inR = inputs[1] + done;
+            double* outL = outputs[0] + done;
+            double* outR = outputs[1] + done;
+            if (blockLoop)
+                block::ProcessStereo(chain, inL, inR, outL, outR, n, to);
+            else
+                chain.ProcessStereo(inL, inR, outL, outR, n, to);
+        } else if (haveMono) {
+            if (blockLoop)
+                block::ProcessMono(chain, inputs[0] + done, outputs[0] + done, n, to);
+            else
+                chain.ProcessMono(inputs[0] + done, outputs[0] + done, n, to);
+        } else {
+            chain.gains = to;
+        }
+        done += n;
+    } while (done < frames);
     HandNeedleToEditor();
 }
 

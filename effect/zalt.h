@@ -4,14 +4,17 @@
 
 #include "core/param_table.h"
 #include "core/plugin_base.h"
+#include "dsp/settings_glide.h"
 #include "dsp/zalt_chain.h"
 
 namespace zalt {
 
 // The effect: its parameters, preset and editor, and the glue from them to
 // the signal chain (dsp/zalt_chain.h): parameter values become the chain's
-// settings at every block start, and at every block end the meter's needle
-// goes to the editor.
+// settings at every block start (through SettingsGlide, so that changes
+// glide instead of stepping), and at every block end the meter's needle
+// goes to the editor. Sample-accurate changes come as a block cut into
+// pieces at the change points (core/param_events.h).
 class Zalt : public PluginBase {
 public:
     Zalt();
@@ -36,6 +39,7 @@ public:
 
     // Public so tests can compare instances.
     ZaltChain chain;
+    SettingsGlide glide;
     int meterControlIndex = -1;
 
 protected:
@@ -46,6 +50,9 @@ protected:
 private:
     void DefineParameters();
     ZaltSettings Settings() const;
+
+    // The next block starts at the table's values instead of gliding there.
+    bool snapGlide = true;
 };
 
 // The effect as a plug-in format's wrapper takes it. Construction thread; allocates.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Sets up a fresh Debian 12 machine, builds everything, installs the bundle
-# into ~/.vst3 and renders a demo file through the effect.
+# Sets up a fresh Debian 12 machine, builds everything, installs the bundles
+# into ~/.vst3 and ~/.lv2 and renders a demo file through the effect.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
@@ -11,6 +11,12 @@ if [ -d build/Zalt.vst3 ]; then
   rm -rf "$HOME/.vst3/Zalt.vst3"
   cp -r build/Zalt.vst3 "$HOME/.vst3/"
   echo "installed $HOME/.vst3/Zalt.vst3"
+fi
+if [ -d build/lv2-bundles/Zalt.lv2 ]; then
+  mkdir -p "$HOME/.lv2"
+  rm -rf "$HOME/.lv2/Zalt.lv2"
+  cp -r build/lv2-bundles/Zalt.lv2 "$HOME/.lv2/"
+  echo "installed $HOME/.lv2/Zalt.lv2"
 fi
 mkdir -p out
 # A plucked-string-like demo: a decaying A minor chord, stereo, 48 kHz.

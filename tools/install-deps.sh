@@ -13,6 +13,9 @@ packages=(
 packages+=(ardour)
 # effect_compare_bench hosts a peer saturation plug-in through lilv.
 packages+=(liblilv-dev calf-plugins)
+# The LV2 bundle builds on Debian's LV2 headers; its tests host it through
+# lilv and Debian's lv2apply and validate it with sord_validate.
+packages+=(lv2-dev lilv-utils sordi)
 # Sanitizer and fuzzing builds use clang's runtime (libFuzzer).
 if [ "${1:-}" = "--hardening" ]; then
   packages=(clang-14 libclang-rt-14-dev llvm-14)

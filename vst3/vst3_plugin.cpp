@@ -138,6 +138,10 @@ tresult Vst3Plugin::terminate() {
         LockGuard guard(effect_->Lock());
         hostParams_.Clear();
         audioBuses_.Clear();
+        // A host that initialises the object again sets it up again before processing.
+        setUp_ = false;
+        setup_ = ProcessSetup{};
+        context_ = ProcessContext{};
     }
     vst3::ReleaseAndClear(handler2_);
     vst3::ReleaseAndClear(handler_);
@@ -313,6 +317,7 @@ tresult Vst3Plugin::setupProcessing(ProcessSetup& setupRef) {
 }
 
 void Vst3Plugin::ApplyParameterChanges(IParameterChanges* changes) {
+    events_.Clear();
     if (!changes) return;
     const int32 queues = changes->getParameterCount();
     for (int32 q = 0; q < queues; ++q) {
@@ -320,23 +325,33 @@ void Vst3Plugin::ApplyParameterChanges(IParameterChanges* changes) {
         if (!queue) continue;
         const int32 points = queue->getPointCount();
         if (points <= 0) continue;
-        int32 offset = 0;
-        ParamValue value = 0.0;
-        if (queue->getPoint(points - 1, offset, value) != kResultOk) continue;
-        if (std::isnan(value)) continue;
         const ParamID id = queue->getParameterId();
-        if (id == kHostBypassId) {
-            SetHostBypass(value > 0.5);
-        } else if (id == kPresetId) {
-            const double index = std::trunc(value * effect_->PresetCount());
-            if (index >= 0.0 && index < effect_->PresetCount()) effect_->RecallPreset(static_cast<int>(index));
+        if (id == kHostBypassId || id == kPresetId) {
+            int32 offset = 0;
+            ParamValue value = 0.0;
+            if (queue->getPoint(points - 1, offset, value) != kResultOk) continue;
+            if (std::isnan(value)) continue;
+            if (id == kHostBypassId) {
+                SetHostBypass(value > 0.5);
+            } else {
+                const double index = std::trunc(value * effect_->PresetCount());
+                if (index >= 0.0 && index < effect_->PresetCount()) effect_->RecallPreset(static_cast<int>(index));
+            }
         } else if (id < static_cast<ParamID>(effect_->ParamCount())) {
-            const int index = static_cast<int>(id);
-            effect_->ParamAt(index)->SetFromNormalised(value);
-            if (EditorLink* editor = effect_->Editor()) editor->ShowParamValue(index, value, true);
-            effect_->ParameterChanged(index);
+            for (int32 p = 0; p < points; ++p) {
+                int32 offset = 0;
+                ParamValue value = 0.0;
+                if (queue->getPoint(p, offset, value) != kResultOk) continue;
+                events_.Add(offset, static_cast<std::int32_t>(id), value, true);
+            }
         }
     }
+}
+
+void Vst3Plugin::ApplyEventsNow() {
+    events_.Prepare(0);
+    for (int i = 0; i < events_.Count(); ++i) ApplyParamEvent(*effect_, events_[i]);
+    events_.Clear();
 }
 
 // Points the input table at this piece of the first input bus. A channel the
@@ -449,23 +464,33 @@ tresult Vst3Plugin::process(ProcessData& dataRef) {
     LockGuard guard(effect_->Lock());
     if (data->processContext) std::memcpy(&context_, data->processContext, sizeof context_);
     ApplyParameterChanges(data->inputParameterChanges);
-    if (data->numSamples <= 0) return kResultOk;  // a flush: parameter changes only
+    if (data->numSamples <= 0) {  // a flush: parameter changes only
+        ApplyEventsNow();
+        return kResultOk;
+    }
 
     const int32 declared = data->symbolicSampleSize;
-    if (declared != sample_size::kSample32 && declared != sample_size::kSample64) return kResultOk;
+    if (declared != sample_size::kSample32 && declared != sample_size::kSample64) {
+        ApplyEventsNow();
+        return kResultOk;
+    }
     const bool single = declared == sample_size::kSample32;
     // Buffers of another sample size than the set-up, or no set-up at all:
     // the scratch buffers cannot be trusted for them.
     if (!setUp_ || effect_->blockSize <= 0 || declared != setup_.symbolicSampleSize) {
+        ApplyEventsNow();
         WriteSilence(*data, single);
         return kResultOk;
     }
-    // The scratch buffers hold one set-up block; a longer call goes in pieces.
-    for (int32 done = 0; done < data->numSamples;) {
-        const int32 frames = std::min(effect_->blockSize, data->numSamples - done);
-        ProcessPiece(*data, done, frames, single);
-        done += frames;
-    }
+    // Pieces between the change points; the scratch buffers hold one set-up
+    // block, so a longer piece goes in parts.
+    ProcessInPieces(*effect_, events_, data->numSamples, [&](std::int32_t offset, std::int32_t count) {
+        for (int32 done = 0; done < count;) {
+            const int32 frames = std::min(effect_->blockSize, count - done);
+            ProcessPiece(*data, offset + done, frames, single);
+            done += frames;
+        }
+    });
     return kResultOk;
 }
 

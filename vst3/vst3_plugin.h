@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/param_events.h"
 #include "core/plugin_base.h"
 #include "vst3/abi/component.h"
 #include "vst3/abi/component_handler.h"
@@ -164,7 +165,13 @@ protected:
 
 private:
     void BuildBusesAndParams();
+    // Host bypass and preset at once (last point); every point of the
+    // effect's parameters into events_, to be applied at its sample offset.
+    // Audio thread with the lock held; no allocation.
     void ApplyParameterChanges(vst::IParameterChanges* changes);
+    // events_ applied at once, for calls that process no audio. Audio
+    // thread with the lock held; no allocation.
+    void ApplyEventsNow();
     void RouteInputs(const vst::ProcessData& data, std::int32_t offset, std::int32_t frames, bool single);
     void RouteOutputs(const vst::ProcessData& data, std::int32_t offset, std::int32_t frames, bool single);
     void ProcessPiece(const vst::ProcessData& data, std::int32_t offset, std::int32_t frames, bool single);
@@ -184,6 +191,8 @@ private:
     bool setUp_ = false;
     vst::ProcessContext context_{};
     std::vector<vst::IPlugView*> openViews_;
+    // The timed parameter changes of the current process call.
+    ParamEventList<> events_;
 };
 
 }  // namespace zalt

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "../vst3/host_fakes.h"
-#include "effect/zalt.h"
 #include "fuzz_input.h"
+#include "reused_plugin.h"
 #include "vst3/vst3_plugin.h"
 
 using namespace zalt;
@@ -77,9 +77,7 @@ void Process(Vst3Plugin& z, fuzz::FuzzInput& in) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::FuzzInput in(data, size);
-    auto* z = new Vst3Plugin(CreateZaltEffect());
-    FakeHostApp app;
-    z->initialize(&app);
+    Vst3Plugin* z = &fuzz::ReusedPlugin::ForNextInput();
     for (int step = 0; step < 64 && !in.Empty(); ++step) {
         switch (in.Byte() % 9) {
             case 0: {
@@ -128,8 +126,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 break;
         }
     }
-    z->setActive(0);
-    z->terminate();
-    z->release();
     return 0;
 }

@@ -28,6 +28,15 @@ put("host_calls", "stereo32", setup(0, 512, 24) + bytes([3, 1]) + process(4, 512
 put("host_calls", "mono64", setup(1, 256, 24) + bytes([3, 1]) + process(5, 256, 1, bypass) + process(5, 0, 1))
 put("host_calls", "state-and-preset", setup(0, 64, 4) + bytes([3, 1, 7]) + process(4, 64, 2, preset) + bytes([6, 1, 150]))
 
+# lv2: variant, set-up byte, two block-length options, then ops as decoded by lv2_fuzz.cpp.
+def lv2_run(frames, signal=100):
+    return bytes([3, frames & 0xFF, frames >> 8, signal])
+lv2_head = lambda variant, setup: bytes([variant, setup]) + struct.pack("<ii", 256, 64)
+put("lv2", "stereo-runs", lv2_head(0, 0) + lv2_run(1) + bytes([2, 1, 150]) + lv2_run(333) + lv2_run(4096))
+put("lv2", "mono-options-bypass", lv2_head(1, 0x09) + bytes([4]) + lv2_run(300) + bytes([2, 8, 10]) + lv2_run(300))
+put("lv2", "reconnect-wild", lv2_head(0, 0) + bytes([1, 5, 3, 7, 2, 0, 12, 0, 2, 2, 250]) + struct.pack("<d", 1e300) +
+    bytes([0, 10, 0]) + lv2_run(64) + bytes([5, 4]) + lv2_run(17))
+
 # png: the small artwork files.
 for name in ("LED.png", "Needle1.png"):
     with open(os.path.join(here, "..", "..", "resources", "img", name), "rb") as f:

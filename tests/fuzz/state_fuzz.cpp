@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "../vst3/host_fakes.h"
-#include "effect/zalt.h"
 #include "fuzz_input.h"
+#include "reused_plugin.h"
 #include "vst3/vst3_plugin.h"
 
 using namespace zalt;
@@ -41,9 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t* rest = in.Rest(restSize);
     std::vector<std::uint8_t> bytes(rest, rest + restSize);
 
-    auto* z = new Vst3Plugin(CreateZaltEffect());
-    FakeHostApp app;
-    z->initialize(&app);
+    Vst3Plugin* z = &fuzz::ReusedPlugin::ForNextInput();
     for (int entry = 0; entry < 3; ++entry) {
         TrickleStream stream(bytes);
         stream.chunk = mode & 0x7;
@@ -56,7 +54,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     MemoryStream out;
     fuzz::Require(static_cast<IComponent*>(z)->getState(&out) == kResultOk);
     fuzz::Require(out.bytes.size() == 68);
-    z->terminate();
-    z->release();
     return 0;
 }

@@ -292,7 +292,22 @@ TEST_F(BindingTest, FlushCallAppliesParameterChangesOnly) {
     EXPECT_EQ(fx->blocks, 0);
 }
 
-TEST_F(BindingTest, LastPointOfEachQueueCountsAndNaNChangesNothing) {
+TEST_F(BindingTest, BlockIsCutAtEachChangePoint) {
+    ParamChanges changes;
+    changes.Add(1, {{0, 0.2}, {40, 0.9}});
+    changes.Add(3, {{40, 0.5}});
+    BusBuffers<float> in(2, 64), out(2, 64);
+    ProcessData d = MakeProcessData(&in, &out, 64, &changes);
+    fx->process(d);
+    EXPECT_EQ(fx->blocks, 2);
+    EXPECT_EQ(fx->largestBlock, 40);
+    EXPECT_EQ(fx->changed, (std::vector<int>{1, 1, 3}));
+}
+
+// Every point of an effect parameter's queue is applied at its offset (one
+// beyond the block at its last sample), so the block is cut there; the host
+// bypass and the preset take their queue's last point at the block start.
+TEST_F(BindingTest, EveryPointOfEachQueueCountsAndNaNChangesNothing) {
     ParamChanges changes;
     changes.Add(1, {{0, 0.2}, {100, 0.9}});
     changes.Add(0, {{0, std::numeric_limits<double>::quiet_NaN()}});
@@ -304,7 +319,7 @@ TEST_F(BindingTest, LastPointOfEachQueueCountsAndNaNChangesNothing) {
     fx->process(d);
     EXPECT_DOUBLE_EQ(fx->ParamAt(1)->Value(), 9.0);
     EXPECT_EQ(fx->ParamAt(0)->Value(), 0.0);
-    EXPECT_EQ(fx->changed, std::vector<int>{1});
+    EXPECT_EQ(fx->changed, (std::vector<int>{1, 1}));
     EXPECT_EQ(fx->getParamNormalized(kBypassId), 1.0);
 
     struct Step {

@@ -72,7 +72,7 @@ public:
     int readsAllowed = 1 << 30;  // reads after this many answer kResultFalse
 };
 
-class ParamQueue : public Counted<IParamValueQueue> {
+class ParamQueue final : public Counted<IParamValueQueue> {
 public:
     ParamQueue(ParamID id, std::vector<std::pair<int32, double>> points) : id_(id), points_(std::move(points)) {}
     tresult queryInterface(const TUID, void** obj) override {

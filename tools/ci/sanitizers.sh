@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sanitizer builds. AddressSanitizer + UndefinedBehaviorSanitizer run every
-# test except the ones that load the module into Ardour (an instrumented
-# module cannot be loaded into an uninstrumented host); ThreadSanitizer runs
+# test except the ones that load the module into Ardour or another program
+# (an instrumented module cannot be loaded into an uninstrumented host; the
+# LV2 tests' own lilv host is instrumented and runs); ThreadSanitizer runs
 # the concurrency tests. Any report fails. Usage: sanitizers.sh [asan|tsan]...
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -22,7 +23,7 @@ for kind in "${kinds[@]}"; do
       export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
       export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
       cmake --build build-asan -j"$jobs"
-      (cd build-asan && ctest --output-on-failure -j"$jobs" -LE ardour)
+      (cd build-asan && ctest --output-on-failure -j"$jobs" -LE "ardour|external-host")
       ;;
     tsan)
       configure build-tsan "-fsanitize=thread -fno-omit-frame-pointer"

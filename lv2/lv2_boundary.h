@@ -1,0 +1,34 @@
+// Checks what an LV2 host hands over, once, where it enters: a handle that
+// is null or belongs to another object type, a port number outside the
+// plug-in, a rate or block length no effect could be set up for.
+#pragma once
+#include <cmath>
+#include <cstdint>
+
+namespace zalt::lv2 {
+
+// Objects behind an LV2 handle start with a tag naming their type, so a
+// handle of the wrong kind (a UI handle passed to the DSP, a stale pointer
+// reused by another object) is refused instead of being driven.
+struct HandleTag {
+    std::uint32_t value;
+};
+
+// The object behind `handle`, or null when the handle is null or its tag
+// is not T's. Any thread; no allocation.
+template <class T>
+inline T* Checked(void* handle) {
+    T* object = static_cast<T*>(handle);
+    return object && object->tag.value == T::kTag ? object : nullptr;
+}
+
+inline constexpr double kMinSampleRate = 1000.0;
+inline constexpr double kMaxSampleRate = 1000000.0;
+inline constexpr std::int32_t kMaxBlockLength = 1 << 20;
+
+inline bool SampleRateUsable(double rate) {
+    return std::isfinite(rate) && rate >= kMinSampleRate && rate <= kMaxSampleRate;
+}
+inline bool BlockLengthUsable(std::int64_t frames) { return frames >= 1 && frames <= kMaxBlockLength; }
+
+}  // namespace zalt::lv2

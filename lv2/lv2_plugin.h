@@ -1,0 +1,68 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "core/plugin_base.h"
+#include "lv2/lv2_boundary.h"
+#include "lv2/lv2_layout.h"
+
+#include "lv2/core/lv2.h"
+
+namespace zalt::lv2 {
+
+// What the module tells the wrapper about the effect it wraps.
+struct EffectHooks {
+    // Set-up thread; allocates.
+    std::unique_ptr<PluginBase> (*create)();
+    // Audio thread, lock held, no allocation: the meter's needle position 0…1.
+    double (*needle)(PluginBase& effect);
+};
+
+// One LV2 plug-in instance over the effect's neutral interface. The host's
+// ports carry every setting: each run() compares the control ports with the
+// values last seen and hands a changed value to the effect as the VST 3
+// parameter queue does. Audio buffers are 32-bit; the effect's 64-bit scratch
+// buffers sit between, which also makes in-place processing safe.
+class Lv2Plugin {
+public:
+    static constexpr std::uint32_t kTag = 0x5A4C5632;  // "ZLV2"
+    // Blocks per effect call when the host names no maximum block length.
+    static constexpr std::int32_t kDefaultBlock = 4096;
+
+    // Host's instantiation thread; allocates. Null when the rate is unusable
+    // or memory runs out.
+    static Lv2Plugin* Create(const Variant& variant, double sampleRate, const LV2_Feature* const* features,
+                             const EffectHooks& hooks);
+    ~Lv2Plugin();
+
+    // Any thread the host connects from (never during run); no allocation; no lock.
+    // Ports outside the variant are ignored.
+    void ConnectPort(std::uint32_t port, void* data);
+    // Instantiation thread; no allocation; ResetState takes the lock.
+    void Activate();
+    // Audio thread; no allocation or system call; holds the lock for the whole call.
+    void Run(std::uint32_t frames);
+
+    PluginBase& Effect() { return *effect_; }
+    std::int32_t BlockLength() const { return effect_->blockSize; }
+
+    HandleTag tag{kTag};
+
+private:
+    Lv2Plugin(const Variant& variant, std::unique_ptr<PluginBase> effect, const EffectHooks& hooks);
+    void ApplyControlPorts();
+    void RoutePiece(std::uint32_t offset, std::int32_t frames);
+
+    const Variant& variant_;
+    std::unique_ptr<PluginBase> effect_;
+    EffectHooks hooks_;
+    const float* params_[kZaltParamCount] = {};
+    float lastParams_[kZaltParamCount] = {};
+    bool paramPending_[kZaltParamCount] = {};
+    const float* enabled_ = nullptr;
+    float* needle_ = nullptr;
+    const float* inputs_[2] = {};
+    float* outputs_[2] = {};
+};
+
+}  // namespace zalt::lv2

@@ -1,0 +1,114 @@
+#include "lv2/lv2_ui.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+#include "lv2/lv2_layout.h"
+
+namespace zalt::lv2 {
+
+namespace {
+
+const LV2_Feature* FindFeature(const LV2_Feature* const* features, const char* uri) {
+    for (const LV2_Feature* const* f = features; f && *f; ++f)
+        if ((*f)->URI && std::strcmp((*f)->URI, uri) == 0) return *f;
+    return nullptr;
+}
+
+bool IsOurPlugin(const char* uri) {
+    if (!uri) return false;
+    for (const Variant& v : kVariants)
+        if (std::strcmp(uri, v.uri) == 0) return true;
+    return false;
+}
+
+}  // namespace
+
+Lv2Ui* Lv2Ui::Create(const UiHooks& hooks, const char* pluginUri, LV2UI_Write_Function write,
+                     LV2UI_Controller controller, LV2UI_Widget* widget, const LV2_Feature* const* features) {
+    const LV2_Feature* parent = FindFeature(features, LV2_UI__parent);
+    if (!hooks.create || !hooks.meterControl || !widget || !IsOurPlugin(pluginUri) || !parent || !parent->data ||
+        !FindFeature(features, LV2_UI__idleInterface))
+        return nullptr;
+    try {
+        std::unique_ptr<Lv2Ui> ui(new Lv2Ui());
+        ui->write_ = write;
+        ui->controller_ = controller;
+        if (const LV2_Feature* f = FindFeature(features, LV2_UI__resize))
+            ui->resize_ = static_cast<const LV2UI_Resize*>(f->data);
+        if (const LV2_Feature* f = FindFeature(features, LV2_UI__touch))
+            ui->touch_ = static_cast<const LV2UI_Touch*>(f->data);
+        ui->effect_ = hooks.create();
+        EditorLink* editor = ui->effect_ ? ui->effect_->Editor() : nullptr;
+        if (!editor) return nullptr;
+        ui->meterControl_ = hooks.meterControl(*ui->effect_);
+        ui->effect_->SetHostLink(ui.get());
+        editor->UseRunLoop(&ui->loop_);
+        void* window = editor->CreateEditorWindow(parent->data);
+        editor->UseRunLoop(nullptr);
+        if (!window) return nullptr;
+        *widget = window;
+        ui->RequestEditorSize(editor->Width(), editor->Height());
+        return ui.release();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+Lv2Ui::~Lv2Ui() {
+    if (!effect_) return;
+    if (EditorLink* editor = effect_->Editor()) editor->DestroyEditorWindow();
+    effect_->SetHostLink(nullptr);
+    effect_.reset();
+}
+
+void Lv2Ui::PortEvent(std::uint32_t port, std::uint32_t size, std::uint32_t format, const void* buffer) {
+    if (format != 0 || size != sizeof(float) || !buffer) return;
+    float v;
+    std::memcpy(&v, buffer, sizeof v);
+    if (std::isnan(v)) return;
+    EditorLink* editor = effect_->Editor();
+    if (port < kFirstParamPort + kZaltParamCount) {
+        const int index = static_cast<int>(port - kFirstParamPort);
+        PlugParam& p = *effect_->ParamAt(index);
+        const double clamped = p.ClampStored(static_cast<double>(v));
+        if (p.kind == ParamKind::Continuous)
+            p.SetValue(clamped);
+        else
+            p.SetFromNormalised(p.ToNormalised(clamped));
+        if (editor) editor->ShowParamValue(index, p.Value(), false);
+    } else if (port == kNeedlePort) {
+        if (editor && meterControl_ >= 0 && meterControl_ < editor->ControlCount())
+            editor->ApplyHostValueAt(meterControl_, static_cast<double>(v));
+    }
+}
+
+int Lv2Ui::Idle() {
+    loop_.Serve();
+    return 0;
+}
+
+void Lv2Ui::Touch(int index, bool grabbed) {
+    if (touch_ && touch_->touch && index >= 0 && index < kZaltParamCount)
+        touch_->touch(touch_->handle, kFirstParamPort + static_cast<std::uint32_t>(index), grabbed);
+}
+
+void Lv2Ui::BeginEdit(int index) { Touch(index, true); }
+void Lv2Ui::EndEdit(int index) { Touch(index, false); }
+
+// The editor has already set the parameter from `normalised`: its plain
+// value is what the port carries.
+void Lv2Ui::PerformEdit(int index, double) {
+    const PlugParam* p = effect_->ParamAt(index);
+    if (!write_ || !p || index >= kZaltParamCount) return;
+    const float plain = static_cast<float>(p->Value());
+    write_(controller_, kFirstParamPort + static_cast<std::uint32_t>(index), sizeof plain, 0, &plain);
+}
+
+bool Lv2Ui::RequestEditorSize(std::int32_t width, std::int32_t height) {
+    return resize_ && resize_->ui_resize && resize_->ui_resize(resize_->handle, width, height) == 0;
+}
+
+}  // namespace zalt::lv2

@@ -1,0 +1,74 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "core/host_link.h"
+#include "core/plugin_base.h"
+#include "lv2/core/lv2.h"
+#include "lv2/idle_run_loop.h"
+#include "lv2/lv2_boundary.h"
+#include "lv2/ui/ui.h"
+
+namespace zalt::lv2 {
+
+// What the UI module tells the UI about the effect.
+struct UiHooks {
+    // UI thread; allocates. The effect object the editor binds to.
+    std::unique_ptr<PluginBase> (*create)();
+    // UI thread; no allocation: the list position of the editor's needle control.
+    int (*meterControl)(PluginBase& effect);
+};
+
+// The effect's editor as an LV2 X11 UI. The UI owns an effect object of its
+// own, only as the model its editor binds to: it never processes audio, and
+// it gives the editor exactly the controls, pictures and gestures it has in
+// every other format. Port values from the host become parameter values
+// shown by the editor; the editor's gestures become port writes (plain
+// values) framed by the host's touch notifications when it offers them.
+// Timers and X events run from the host's idle calls.
+//
+// Everything here runs on the host's user-interface thread.
+class Lv2Ui final : public HostLink {
+public:
+    static constexpr std::uint32_t kTag = 0x5A4C5549;  // "ZLUI"
+
+    // UI thread; allocates (effect, editor window). Null when the host offers
+    // no parent window or no idle calls, names another plug-in, or the
+    // window cannot be opened.
+    static Lv2Ui* Create(const UiHooks& hooks, const char* pluginUri, LV2UI_Write_Function write,
+                         LV2UI_Controller controller, LV2UI_Widget* widget, const LV2_Feature* const* features);
+    // UI thread; closes the window before the effect and the loop go.
+    ~Lv2Ui();
+
+    // UI thread; no allocation; no lock. A float written to a port by the host.
+    void PortEvent(std::uint32_t port, std::uint32_t size, std::uint32_t format, const void* buffer);
+    // UI thread; no allocation; no lock. Serves timers and X events; 0 while open.
+    int Idle();
+
+    // ---- HostLink. UI thread; no allocation; no lock.
+    void BeginEdit(int index) override;
+    void PerformEdit(int index, double normalised) override;
+    void EndEdit(int index) override;
+    bool RequestEditorSize(std::int32_t width, std::int32_t height) override;
+
+    PluginBase& Effect() { return *effect_; }
+    IdleRunLoop& Loop() { return loop_; }
+
+    HandleTag tag{kTag};
+
+private:
+    Lv2Ui() = default;
+    void Touch(int index, bool grabbed);
+
+    LV2UI_Write_Function write_ = nullptr;
+    LV2UI_Controller controller_ = nullptr;
+    const LV2UI_Resize* resize_ = nullptr;
+    const LV2UI_Touch* touch_ = nullptr;
+    int meterControl_ = -1;
+    // Declared before the effect: the editor's window unregisters from the
+    // loop while the effect is destroyed.
+    IdleRunLoop loop_;
+    std::unique_ptr<PluginBase> effect_;
+};
+
+}  // namespace zalt::lv2

@@ -1,0 +1,56 @@
+// The LV2 DSP binary: ties the LV2 wrapper to the effect and exports
+// nothing but lv2_descriptor.
+#include <memory>
+
+#include "effect/zalt.h"
+#include "lv2/core/lv2.h"
+#include "lv2/lv2_boundary.h"
+#include "lv2/lv2_plugin.h"
+
+namespace {
+
+using zalt::lv2::Checked;
+using zalt::lv2::Lv2Plugin;
+
+double Needle(zalt::PluginBase& effect) { return static_cast<const zalt::Zalt&>(effect).NeedlePosition(); }
+
+const zalt::lv2::EffectHooks kHooks{zalt::CreateZaltEffect, Needle};
+
+template <int V>
+LV2_Handle Instantiate(const LV2_Descriptor*, double rate, const char*, const LV2_Feature* const* features) {
+    return Lv2Plugin::Create(zalt::lv2::kVariants[V], rate, features, kHooks);
+}
+
+void ConnectPort(LV2_Handle handle, uint32_t port, void* data) {
+    if (Lv2Plugin* p = Checked<Lv2Plugin>(handle)) p->ConnectPort(port, data);
+}
+
+void Activate(LV2_Handle handle) {
+    if (Lv2Plugin* p = Checked<Lv2Plugin>(handle)) p->Activate();
+}
+
+void Run(LV2_Handle handle, uint32_t frames) {
+    if (Lv2Plugin* p = Checked<Lv2Plugin>(handle)) p->Run(frames);
+}
+
+void Deactivate(LV2_Handle) {}
+
+void Cleanup(LV2_Handle handle) {
+    if (Lv2Plugin* p = Checked<Lv2Plugin>(handle)) {
+        p->tag.value = 0;
+        delete p;
+    }
+}
+
+const void* ExtensionData(const char*) { return nullptr; }
+
+const LV2_Descriptor kDescriptors[] = {
+    {zalt::lv2::kVariants[0].uri, Instantiate<0>, ConnectPort, Activate, Run, Deactivate, Cleanup, ExtensionData},
+    {zalt::lv2::kVariants[1].uri, Instantiate<1>, ConnectPort, Activate, Run, Deactivate, Cleanup, ExtensionData},
+};
+
+}  // namespace
+
+LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index) {
+    return index < sizeof kDescriptors / sizeof kDescriptors[0] ? &kDescriptors[index] : nullptr;
+}

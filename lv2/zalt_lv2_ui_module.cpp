@@ -1,0 +1,53 @@
+// The LV2 UI binary: ties the LV2 UI to the effect and its editor and
+// exports nothing but lv2ui_descriptor.
+#include <memory>
+#include <string_view>
+
+#include "effect/zalt.h"
+#include "lv2/lv2_boundary.h"
+#include "lv2/lv2_layout.h"
+#include "lv2/lv2_ui.h"
+
+namespace {
+
+using zalt::lv2::Checked;
+using zalt::lv2::Lv2Ui;
+
+int MeterControl(zalt::PluginBase& effect) { return static_cast<zalt::Zalt&>(effect).MeterControlIndex(); }
+
+const zalt::lv2::UiHooks kHooks{zalt::CreateZaltEffect, MeterControl};
+
+LV2UI_Handle Instantiate(const LV2UI_Descriptor*, const char* pluginUri, const char*, LV2UI_Write_Function write,
+                         LV2UI_Controller controller, LV2UI_Widget* widget, const LV2_Feature* const* features) {
+    return Lv2Ui::Create(kHooks, pluginUri, write, controller, widget, features);
+}
+
+void Cleanup(LV2UI_Handle handle) {
+    if (Lv2Ui* ui = Checked<Lv2Ui>(handle)) {
+        ui->tag.value = 0;
+        delete ui;
+    }
+}
+
+void PortEvent(LV2UI_Handle handle, uint32_t port, uint32_t size, uint32_t format, const void* buffer) {
+    if (Lv2Ui* ui = Checked<Lv2Ui>(handle)) ui->PortEvent(port, size, format, buffer);
+}
+
+int Idle(LV2UI_Handle handle) {
+    Lv2Ui* ui = Checked<Lv2Ui>(handle);
+    return ui ? ui->Idle() : 1;
+}
+
+const LV2UI_Idle_Interface kIdle{Idle};
+
+const void* ExtensionData(const char* uri) {
+    return uri && std::string_view(uri) == LV2_UI__idleInterface ? &kIdle : nullptr;
+}
+
+const LV2UI_Descriptor kDescriptor{zalt::lv2::kUiUri, Instantiate, Cleanup, PortEvent, ExtensionData};
+
+}  // namespace
+
+LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor(uint32_t index) {
+    return index == 0 ? &kDescriptor : nullptr;
+}

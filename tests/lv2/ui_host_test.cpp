@@ -1,0 +1,200 @@
+// The UI binary inside a real X server, as an LV2 host embeds it: loaded by
+// path, given a parent window of the host's own under a private Xvfb,
+// resize and touch features and a write function, driven by idle calls
+// only. Every picture is compared with zalt-snapshot's for the same settings.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "editor/raster/raster_bitmap.h"
+#include "lv2/lv2_layout.h"
+#include "lv2/ui/ui.h"
+#include "tools/zalt-snapshot/snapshot.h"
+#include "x11_host.h"
+
+namespace zalt::testing {
+namespace {
+
+constexpr int kWidth = 304, kHeight = 416;
+// The DRIVE knob's rectangle and drag rule (one pixel up: 1 / (100 × 4)).
+constexpr int kDriveLeft = 34, kDriveTop = 118, kDriveSize = 100;
+constexpr int kHostX = 100, kHostY = 100;
+
+std::vector<std::uint32_t> Snapshot(const std::vector<std::string>& settings, double needle = -1.0) {
+    SnapshotOptions options;
+    options.settings = settings;
+    options.hasNeedle = needle >= 0.0;
+    options.needle = needle;
+    options.outputPath = ::testing::TempDir() + "zalt_lv2_ui_snapshot.png";
+    std::string error;
+    std::vector<std::uint32_t> out;
+    if (RunSnapshot(options, error) != kSnapshotOk) {
+        ADD_FAILURE() << "zalt-snapshot: " << error;
+        return out;
+    }
+    std::ifstream file(options.outputPath, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::remove(options.outputPath.c_str());
+    auto bitmap = DecodePng(bytes.data(), bytes.size());
+    if (!bitmap) return out;
+    for (int y = 0; y < bitmap->Height(); ++y)
+        for (int x = 0; x < bitmap->Width(); ++x) out.push_back(bitmap->Row(y)[x] & 0xFFFFFFu);
+    return out;
+}
+
+int DifferingPixels(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+    if (a.size() != b.size() || a.empty()) return -1;
+    int n = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
+    return n;
+}
+
+// What the UI told the host, in order.
+struct HostLog {
+    std::vector<std::string> lines;
+    int width = 0, height = 0;
+    static void Write(LV2UI_Controller c, uint32_t port, uint32_t size, uint32_t format, const void* buffer) {
+        char line[64];
+        const float v = size == sizeof(float) && format == 0 ? *static_cast<const float*>(buffer) : -999.0f;
+        std::snprintf(line, sizeof line, "write %u %.4f", port, v);
+        static_cast<HostLog*>(c)->lines.push_back(line);
+    }
+    static int Resize(LV2UI_Feature_Handle h, int w, int hh) {
+        static_cast<HostLog*>(h)->width = w;
+        static_cast<HostLog*>(h)->height = hh;
+        return 0;
+    }
+    static void Touch(LV2UI_Feature_Handle h, uint32_t port, bool grabbed) {
+        static_cast<HostLog*>(h)->lines.push_back("touch " + std::to_string(port) + (grabbed ? " on" : " off"));
+    }
+};
+
+class UiOnScreen : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!server.Running()) GTEST_SKIP() << server.Problem();
+        ASSERT_NE(host.display, nullptr);
+        library = dlopen(ZALT_LV2_UI_PATH, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(library, nullptr) << dlerror();
+        auto entry = reinterpret_cast<const LV2UI_Descriptor* (*)(uint32_t)>(dlsym(library, "lv2ui_descriptor"));
+        ASSERT_NE(entry, nullptr);
+        descriptor = entry(0);
+        ASSERT_NE(descriptor, nullptr);
+        EXPECT_EQ(entry(1), nullptr);
+        idle = static_cast<const LV2UI_Idle_Interface*>(descriptor->extension_data(LV2_UI__idleInterface));
+        ASSERT_NE(idle, nullptr);
+        parent = host.TopLevel(kHostX, kHostY, 400, 500);
+    }
+    void TearDown() override {
+        if (library) dlclose(library);
+    }
+    LV2UI_Handle Open(const char* pluginUri, bool withParent = true, bool withIdle = true) {
+        parentFeature = {LV2_UI__parent, reinterpret_cast<void*>(parent)};
+        idleFeature = {LV2_UI__idleInterface, nullptr};
+        resize = {&log, HostLog::Resize};
+        touch = {&log, HostLog::Touch};
+        resizeFeature = {LV2_UI__resize, &resize};
+        touchFeature = {LV2_UI__touch, &touch};
+        std::vector<const LV2_Feature*> f = {&resizeFeature, &touchFeature};
+        if (withParent) f.push_back(&parentFeature);
+        if (withIdle) f.push_back(&idleFeature);
+        f.push_back(nullptr);
+        widget = nullptr;
+        return descriptor->instantiate(descriptor, pluginUri, ZALT_LV2_BUNDLE_DIR "/", HostLog::Write, &log, &widget,
+                                       f.data());
+    }
+    // The host's idle calls every 30 ms for `ms` milliseconds, its own X
+    // events drained in between.
+    void Idle(LV2UI_Handle ui, int ms) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) {
+            EXPECT_EQ(idle->idle(ui), 0);
+            host.Drain();
+            usleep(30000);
+        }
+    }
+    std::vector<std::uint32_t> EditorPixels() {
+        const Window child = host.FirstChild(parent);
+        return child ? host.Capture(child, kWidth, kHeight) : std::vector<std::uint32_t>{};
+    }
+    // Idles until the editor shows `expected` or three seconds have passed.
+    int DifferenceOnceSettled(LV2UI_Handle ui, const std::vector<std::uint32_t>& expected) {
+        int differing = DifferingPixels(EditorPixels(), expected);
+        for (int waited = 0; differing != 0 && waited < 3000; waited += 100) {
+            Idle(ui, 100);
+            differing = DifferingPixels(EditorPixels(), expected);
+        }
+        return differing;
+    }
+    void Port(LV2UI_Handle ui, std::uint32_t port, float value) { descriptor->port_event(ui, port, 4, 0, &value); }
+
+    XvfbServer& server = XvfbServer::Instance();  // first: the members below need its DISPLAY
+    HostDisplay host;
+    void* library = nullptr;
+    const LV2UI_Descriptor* descriptor = nullptr;
+    const LV2UI_Idle_Interface* idle = nullptr;
+    Window parent = 0;
+    HostLog log;
+    LV2UI_Resize resize{};
+    LV2UI_Touch touch{};
+    LV2_Feature parentFeature{}, idleFeature{}, resizeFeature{}, touchFeature{};
+    LV2UI_Widget widget = nullptr;
+};
+
+TEST_F(UiOnScreen, ShowsTheSnapshotPictureAndFollowsThePorts) {
+    for (const lv2::Variant& v : lv2::kVariants) {
+        SCOPED_TRACE(v.name);
+        LV2UI_Handle ui = Open(v.uri);
+        ASSERT_NE(ui, nullptr);
+        EXPECT_EQ(reinterpret_cast<Window>(widget), host.FirstChild(parent));
+        EXPECT_EQ(log.width, kWidth);
+        EXPECT_EQ(log.height, kHeight);
+        EXPECT_EQ(DifferenceOnceSettled(ui, Snapshot({})), 0);
+
+        Port(ui, lv2::kFirstParamPort + kDrive, 6.5f);
+        Port(ui, lv2::kFirstParamPort + kAsymmetry, 7.0f);
+        Port(ui, lv2::kFirstParamPort + kFreqResponse, -4.0f);
+        Port(ui, lv2::kFirstParamPort + kVuMode, 2.0f);
+        Port(ui, lv2::kNeedlePort, 0.7f);
+        EXPECT_EQ(DifferenceOnceSettled(
+                      ui, Snapshot({"Drive=6.5", "Asymmetry=7", "Freq Response=-4", "VU Mode=2"}, double(0.7f))),
+                  0);
+        EXPECT_TRUE(log.lines.empty()) << "port values from the host are not written back";
+        descriptor->cleanup(ui);
+        EXPECT_EQ(host.ChildCount(parent), 0);
+    }
+}
+
+TEST_F(UiOnScreen, KnobGesturesWritePortsBetweenTouches) {
+    LV2UI_Handle ui = Open(lv2::kStereoUri);
+    ASSERT_NE(ui, nullptr);
+    Idle(ui, 300);
+    const int cx = kDriveLeft + kDriveSize / 2, cy = kDriveTop + kDriveSize / 2;
+    const std::string at = std::to_string(kHostX + cx) + " " + std::to_string(kHostY + cy);
+    const std::string up = std::to_string(kHostX + cx) + " " + std::to_string(kHostY + cy - 40);
+    const std::string command = "xdotool mousemove --sync " + at + " mousedown 1 mousemove --sync " + up + " mouseup 1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    Idle(ui, 500);
+    // 40 pixels of the 400 that span DRIVE's 0…10: plain 1.0.
+    const std::string drivePort = std::to_string(lv2::kFirstParamPort + kDrive);
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"touch " + drivePort + " on", "write " + drivePort + " 1.0000",
+                                                   "touch " + drivePort + " off"}));
+    descriptor->cleanup(ui);
+}
+
+TEST_F(UiOnScreen, RefusesHostsWithoutParentOrIdleCallsAndOtherPlugins) {
+    EXPECT_EQ(Open(lv2::kStereoUri, false, true), nullptr);
+    EXPECT_EQ(Open(lv2::kStereoUri, true, false), nullptr);
+    EXPECT_EQ(Open("urn:someone:else"), nullptr);
+    EXPECT_EQ(Open(nullptr), nullptr);
+    EXPECT_EQ(host.ChildCount(parent), 0);
+}
+
+}  // namespace
+}  // namespace zalt::testing
