@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "clap/abi/extensions.h"
+#include "clap/plugin_factory.h"
 #include "dsp/block/isa.h"
 #include "effect/zalt.h"
 #include "effect_fixture.h"
@@ -64,6 +66,81 @@ std::unique_ptr<Effect> Hosted(bool stereo, double drive) {
     return z;
 }
 
+// The effect as a CLAP host runs it: the plug-in record from the factory,
+// activated for blocks of kBlock, one process call per block with stereo
+// buffers of either sample size and an input event list.
+namespace clap = zalt::clap;
+
+std::unique_ptr<zalt::PluginBase> MakeClapEffect() { return zalt::CreateZaltEffect(); }
+
+const void* ZALT_CLAP_ABI NoExtension(const clap::Host*, const char*) { return nullptr; }
+void ZALT_CLAP_ABI NoRequest(const clap::Host*) {}
+const clap::Host kBenchHost = {clap::kVersion, nullptr,    "bench",    "",        "", "1",
+                               &NoExtension,   &NoRequest, &NoRequest, &NoRequest};
+
+class ClapHosted {
+public:
+    ClapHosted(Signal& s, bool single, double drive) {
+        const auto* f = static_cast<const clap::PluginFactory*>(zalt::ClapEntryFactory(clap::kPluginFactoryId));
+        plugin_ = f->createPlugin(f, &kBenchHost, zalt::ClapDescriptor().id);
+        plugin_->init(plugin_);
+        plugin_->activate(plugin_, kRate, 1, kBlock);
+        plugin_->startProcessing(plugin_);
+        ins32_[0] = s.leftF.data(), ins32_[1] = s.rightF.data();
+        outs32_[0] = s.outLeftF.data(), outs32_[1] = s.outRightF.data();
+        ins64_[0] = s.left.data(), ins64_[1] = s.right.data();
+        outs64_[0] = s.outLeft.data(), outs64_[1] = s.outRight.data();
+        in_.channelCount = out_.channelCount = 2;
+        if (single) {
+            in_.data32 = ins32_, out_.data32 = outs32_;
+        } else {
+            in_.data64 = ins64_, out_.data64 = outs64_;
+        }
+        drive_.header = {sizeof drive_, 0, clap::kCoreEventSpaceId, clap::event_type::kParamValue, 0};
+        drive_.paramId = zalt::kDrive;
+        drive_.noteId = -1;
+        drive_.portIndex = drive_.channel = drive_.key = -1;
+        drive_.value = drive;
+        events_.ctx = this;
+        events_.size = [](const clap::InputEvents* l) -> std::uint32_t {
+            return static_cast<ClapHosted*>(l->ctx)->pending_ ? 1 : 0;
+        };
+        events_.get = [](const clap::InputEvents* l, std::uint32_t) -> const clap::EventHeader* {
+            return &static_cast<ClapHosted*>(l->ctx)->drive_.header;
+        };
+        sent_.tryPush = [](const clap::OutputEvents*, const clap::EventHeader*) { return true; };
+        process_.steadyTime = -1;
+        process_.framesCount = kBlock;
+        process_.audioInputs = &in_;
+        process_.audioOutputs = &out_;
+        process_.audioInputsCount = process_.audioOutputsCount = 1;
+        process_.inEvents = &events_;
+        process_.outEvents = &sent_;
+    }
+    ~ClapHosted() {
+        plugin_->stopProcessing(plugin_);
+        plugin_->deactivate(plugin_);
+        plugin_->destroy(plugin_);
+    }
+    void Block() {
+        plugin_->process(plugin_, &process_);
+        pending_ = false;  // the drive arrives with the first block only
+    }
+
+private:
+    const clap::Plugin* plugin_ = nullptr;
+    bool pending_ = true;
+    float* ins32_[2];
+    float* outs32_[2];
+    double* ins64_[2];
+    double* outs64_[2];
+    clap::AudioBuffer in_{}, out_{};
+    clap::EventParamValue drive_{};
+    clap::InputEvents events_{};
+    clap::OutputEvents sent_{};
+    clap::Process process_{};
+};
+
 std::unique_ptr<zalt::Zalt> FrameByFrame(std::unique_ptr<zalt::Zalt> z) {
     z->form = zalt::Zalt::Form::kFrameByFrame;
     return z;
@@ -91,6 +168,8 @@ int main(int argc, char** argv) {
     const int blocksPerRound = argc > 2 ? std::atoi(argv[2]) : 40;
     const std::string filter = argc > 3 ? argv[3] : "";
     Signal s;
+    zalt::ClapEntryInit("bench", &MakeClapEffect);
+    std::vector<std::unique_ptr<ClapHosted>> clapKeep;
     std::vector<std::unique_ptr<zalt::Zalt>> keep;
     std::vector<Contender> contenders;
 
@@ -184,6 +263,12 @@ int main(int argc, char** argv) {
         add("zalt frame form, mono,   " + d, FrameByFrame(Hosted<zalt::Zalt>(false, drive)), false);
         addDouble("zalt 64-bit host path, " + d, Hosted<zalt::Zalt>(true, drive));
         addSingle("zalt 32-bit host path, " + d, Hosted<zalt::Zalt>(true, drive));
+        for (bool single : {false, true}) {
+            clapKeep.push_back(std::make_unique<ClapHosted>(s, single, drive));
+            ClapHosted* c = clapKeep.back().get();
+            contenders.push_back(
+                {std::string("zalt CLAP path, ") + (single ? "32-bit, " : "64-bit, ") + d, 2, [c] { c->Block(); }, {}});
+        }
     }
 
 #ifdef ZALT_HAVE_LILV
@@ -281,15 +366,21 @@ int main(int argc, char** argv) {
         }
         ratio(d, "32-bit / 64-bit host path", median("zalt 32-bit host path, " + ds),
               median("zalt 64-bit host path, " + ds), "");
+        ratio(d, "CLAP 64-bit / block path, stereo", median("zalt CLAP path, 64-bit, " + ds),
+              median("zalt block path, stereo, " + ds), "");
+        ratio(d, "CLAP 32-bit / block path, stereo", median("zalt CLAP path, 32-bit, " + ds),
+              median("zalt block path, stereo, " + ds), "");
+        ratio(d, "CLAP 32-bit / 32-bit host path", median("zalt CLAP path, 32-bit, " + ds),
+              median("zalt 32-bit host path, " + ds), "");
 #ifdef ZALT_HAVE_LILV
         const std::string peerName =
             std::string("peer (Calf Saturator, lilv), ") + (ds == "defaults" ? "defaults" : "drive 10");
         ratio(d, "peer / block path, stereo", median(peerName), median("zalt block path, stereo, " + ds), " x");
         ratio(d, "LV2 path / block path, stereo", median("zalt LV2 path (lilv), " + ds),
               median("zalt block path, stereo, " + ds), "");
-        ratio(d, "LV2 path / 32-bit host path", median("zalt LV2 path (lilv), " + ds),
-              median("zalt 32-bit host path, " + ds), "");
 #endif
     }
+    clapKeep.clear();
+    zalt::ClapEntryDeinit();
     return 0;
 }

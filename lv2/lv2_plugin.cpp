@@ -103,10 +103,11 @@ void Lv2Plugin::Activate() {
     for (bool& p : paramPending_) p = true;
 }
 
-// A control port whose value differs from the one last seen goes to the
-// effect as a plain value, clamped into range; a discrete one is rounded to
-// its step through the normalised mapping, as a host's normalised value is.
-void Lv2Plugin::ApplyControlPorts() {
+// A control port whose value differs from the one last seen becomes a
+// change at the block start: a plain value (clamped when applied), or for a
+// discrete parameter its normalised position, so the parameter's own mapping
+// rounds it to a step as it does a host's normalised value.
+void Lv2Plugin::CollectControlPorts() {
     PluginBase& e = *effect_;
     for (int i = 0; i < kZaltParamCount; ++i) {
         if (!params_[i]) continue;
@@ -115,14 +116,12 @@ void Lv2Plugin::ApplyControlPorts() {
         paramPending_[i] = false;
         lastParams_[i] = v;
         if (std::isnan(v)) continue;
-        PlugParam& p = *e.ParamAt(i);
-        const double clamped = p.ClampStored(static_cast<double>(v));
+        const PlugParam& p = *e.ParamAt(i);
+        const double plain = static_cast<double>(v);
         if (p.kind == ParamKind::Continuous)
-            p.SetValue(clamped);
+            events_.Add(0, i, plain, false);
         else
-            p.SetFromNormalised(p.ToNormalised(clamped));
-        if (EditorLink* editor = e.Editor()) editor->ShowParamValue(i, p.Value(), false);
-        e.ParameterChanged(i);
+            events_.Add(0, i, p.ToNormalised(p.ClampStored(plain)), true);
     }
     if (enabled_ && !std::isnan(*enabled_)) e.hostBypass.store(!(*enabled_ > 0.5f), std::memory_order_relaxed);
 }
@@ -148,20 +147,39 @@ void Lv2Plugin::RoutePiece(std::uint32_t offset, std::int32_t frames) {
     }
 }
 
-void Lv2Plugin::Run(std::uint32_t frames) {
+// The effect's scratch buffers hold one set-up block: a longer piece goes
+// in parts.
+void Lv2Plugin::RunPieces(std::uint32_t offset, std::int32_t frames, bool bypassed) {
     PluginBase& e = *effect_;
-    LockGuard guard(e.Lock());
-    ApplyControlPorts();
     const std::int32_t block = e.blockSize;
-    for (std::uint32_t done = 0; done < frames && block > 0;) {
-        const std::int32_t n = static_cast<std::int32_t>(std::min<std::uint32_t>(frames - done, block));
-        RoutePiece(done, n);
-        if (e.hostBypass.load(std::memory_order_relaxed))
+    for (std::int32_t done = 0; done < frames && block > 0;) {
+        const std::int32_t n = std::min(frames - done, block);
+        RoutePiece(offset + static_cast<std::uint32_t>(done), n);
+        if (bypassed)
             e.RunBypassed(n);
         else
             e.RunEffect(n);
-        done += static_cast<std::uint32_t>(n);
+        done += n;
     }
+}
+
+void Lv2Plugin::Run(std::uint32_t frames) {
+    PluginBase& e = *effect_;
+    LockGuard guard(e.Lock());
+    events_.Clear();
+    CollectControlPorts();
+    const bool bypassed = e.hostBypass.load(std::memory_order_relaxed);
+    // The event helper counts in 32-bit frames; no host buffer comes near a
+    // million frames, but a longer run still goes through whole.
+    std::uint32_t done = 0;
+    do {
+        const std::int32_t n = static_cast<std::int32_t>(std::min<std::uint32_t>(frames - done, kMaxBlockLength));
+        ProcessInPieces(e, events_, n, [&](std::int32_t offset, std::int32_t count) {
+            RunPieces(done + static_cast<std::uint32_t>(offset), count, bypassed);
+        });
+        events_.Clear();
+        done += static_cast<std::uint32_t>(n);
+    } while (done < frames);
     if (needle_) *needle_ = static_cast<float>(hooks_.needle(e));
 }
 

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/param_events.h"
 #include "core/plugin_base.h"
 #include "lv2/lv2_boundary.h"
 #include "lv2/lv2_layout.h"
@@ -20,9 +21,11 @@ struct EffectHooks {
 
 // One LV2 plug-in instance over the effect's neutral interface. The host's
 // ports carry every setting: each run() compares the control ports with the
-// values last seen and hands a changed value to the effect as the VST 3
-// parameter queue does. Audio buffers are 32-bit; the effect's 64-bit scratch
-// buffers sit between, which also makes in-place processing safe.
+// values last seen and hands a changed value to the effect as a parameter
+// event at the block start, the way the VST 3 queue's points arrive (the
+// effect glides continuous settings from there). Audio buffers are 32-bit;
+// the effect's 64-bit scratch buffers sit between, which also makes in-place
+// processing safe.
 class Lv2Plugin {
 public:
     static constexpr std::uint32_t kTag = 0x5A4C5632;  // "ZLV2"
@@ -50,8 +53,9 @@ public:
 
 private:
     Lv2Plugin(const Variant& variant, std::unique_ptr<PluginBase> effect, const EffectHooks& hooks);
-    void ApplyControlPorts();
+    void CollectControlPorts();
     void RoutePiece(std::uint32_t offset, std::int32_t frames);
+    void RunPieces(std::uint32_t offset, std::int32_t frames, bool bypassed);
 
     const Variant& variant_;
     std::unique_ptr<PluginBase> effect_;
@@ -59,6 +63,7 @@ private:
     const float* params_[kZaltParamCount] = {};
     float lastParams_[kZaltParamCount] = {};
     bool paramPending_[kZaltParamCount] = {};
+    ParamEventList<kZaltParamCount> events_;  // at most one change per parameter and run
     const float* enabled_ = nullptr;
     float* needle_ = nullptr;
     const float* inputs_[2] = {};

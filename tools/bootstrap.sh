@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian 12 machine, builds everything, installs the bundles
-# into ~/.vst3 and ~/.lv2 and renders a demo file through the effect.
+# into ~/.vst3 and ~/.lv2 and Zalt.clap into ~/.clap, and renders a demo file
+# through the effect.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
@@ -17,6 +18,11 @@ if [ -d build/lv2-bundles/Zalt.lv2 ]; then
   rm -rf "$HOME/.lv2/Zalt.lv2"
   cp -r build/lv2-bundles/Zalt.lv2 "$HOME/.lv2/"
   echo "installed $HOME/.lv2/Zalt.lv2"
+fi
+if [ -f build/Zalt.clap ]; then
+  mkdir -p "$HOME/.clap"
+  cp build/Zalt.clap "$HOME/.clap/Zalt.clap"
+  echo "installed $HOME/.clap/Zalt.clap"
 fi
 mkdir -p out
 # A plucked-string-like demo: a decaying A minor chord, stereo, 48 kHz.

@@ -50,3 +50,17 @@ if shutil.which("sox"):
                        ("tiny-float.wav", ["-e", "floating-point", "-b", "32"])):
         subprocess.run(["sox", "-n", "-r", "8000", "-c", "2", *args, os.path.join(tmp, name),
                         "synth", "0.01", "sine", "440"], check=True)
+
+# clap_calls: op bytes as decoded by clap_calls_fuzz.cpp.
+activate = bytes([0, 24, 1]) + struct.pack("<I", 511)
+def clap_event(time, pick, value_byte):
+    return bytes([4]) + struct.pack("<I", time) + bytes([pick, value_byte])
+def clap_process(op, frames, channels, events=b""):
+    count = len(events) // 7
+    return bytes([op, 0, frames & 0xFF, frames >> 8, channels, channels, 100, count]) + events
+state68 = struct.pack("<8d", 3, 7.5, -2, 9, -4, -70, 2, 1) + struct.pack("<i", 1)
+put("clap_calls", "stereo-events", activate + bytes([2]) +
+    clap_process(5, 512, 2, clap_event(100, 1, 150) + clap_event(300, 120, 199)) +
+    clap_process(6, 300, 1, clap_event(7, 6, 199)) + bytes([3, 4, 1]))
+put("clap_calls", "flush-and-state", bytes([7, 2]) + clap_event(0, 0, 20) + clap_event(0, 130, 199) +
+    bytes([9, 1, 1, 40]) + bytes([10, 0x2B]) + bytes([9, 3, 0]) + state68)

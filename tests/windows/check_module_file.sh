@@ -1,11 +1,13 @@
 #!/bin/sh
-# The Windows module imports only system DLLs, exports exactly its three
-# entry points, and has no aligned 32-byte moves: GCC cannot align stack
+# A Windows module imports only system DLLs, exports exactly its entry points
+# (the third argument; the VST 3 module's three by default), and has no
+# aligned 32-byte moves: GCC cannot align stack
 # slots to 32 bytes on 64-bit Windows, so an aligned AVX load or store of a
 # spilled register would fault whenever the slot happens to be misaligned.
 set -eu
 objdump=$1
 dll=$2
+expected=${3:-ExitDll GetPluginFactory InitDll}
 dump=$($objdump -p "$dll")
 imports=$(printf '%s\n' "$dump" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'a-z' 'A-Z' | sort -u | tr '\n' ' ')
 exports=$(printf '%s\n' "$dump" | sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' |
@@ -20,7 +22,7 @@ for d in $imports; do
     *) echo "FAIL: imports $d"; status=1 ;;
   esac
 done
-[ "$exports" = "ExitDll GetPluginFactory InitDll " ] || { echo "FAIL: exports differ"; status=1; }
+[ "$exports" = "$expected " ] || { echo "FAIL: exports differ from: $expected"; status=1; }
 code=$($objdump -d --no-show-raw-insn "$dll")
 printf '%s\n' "$code" | grep -q 'ymm' || { echo "FAIL: no AVX code found (is the AVX build of the block loop missing?)"; status=1; }
 aligned=$(printf '%s\n' "$code" | grep -E 'vmov(apd|aps|dqa|dqa64|ntpd|ntps|ntdq)[[:space:]].*ymm' || true)

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Sanitizer builds. AddressSanitizer + UndefinedBehaviorSanitizer run every
-# test except the ones that load the module into Ardour or another program
-# (an instrumented module cannot be loaded into an uninstrumented host; the
-# LV2 tests' own lilv host is instrumented and runs); ThreadSanitizer runs
-# the concurrency tests. Any report fails. Usage: sanitizers.sh [asan|tsan]...
+# test (the CLAP test hosts included) except the ones that load the module
+# into Ardour or another program (an instrumented module cannot be loaded
+# into an uninstrumented host; the LV2 tests' own lilv host is instrumented
+# and runs); ThreadSanitizer runs the concurrency tests, the CLAP module's
+# among them. Any report fails. Usage: sanitizers.sh [asan|tsan]...
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 jobs=$(nproc)
@@ -28,7 +29,7 @@ for kind in "${kinds[@]}"; do
     tsan)
       configure build-tsan "-fsanitize=thread -fno-omit-frame-pointer"
       export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
-      cmake --build build-tsan -j"$jobs" --target concurrency_tests zalt_editor_concurrency_tests
+      cmake --build build-tsan -j"$jobs" --target concurrency_tests zalt_editor_concurrency_tests clap_module_host_tests
       (cd build-tsan && ctest --output-on-failure -R 'Concurrency')
       ;;
     *) echo "unknown sanitizer build: $kind" >&2; exit 2 ;;

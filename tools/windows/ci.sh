@@ -39,7 +39,7 @@ cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZALT_WIN_DEPS="$build/deps" -DZALT_NATIVE_BUILD="$build/native" \
   -DZALT_TESTS=ON -DZALT_TEST_FOLDERS=windows -DZALT_BENCH=OFF >"$build/configure.log"
 cmake --build "$build" -j"$jobs" >"$build/build.log" || { tail -40 "$build/build.log"; exit 1; }
-echo "module: $build/Zalt.vst3/Contents/x86_64-win/Zalt.vst3"
+echo "modules: $build/Zalt.vst3/Contents/x86_64-win/Zalt.vst3 $build/Zalt.clap"
 
 step "tests under Wine and Xvfb"
 tools/windows/run-tests.sh "$build" -j"$jobs"

@@ -1,0 +1,95 @@
+#include "clap/boundary.h"
+
+#include <atomic>
+#include <cstring>
+
+#include "clap/host_extensions.h"
+
+namespace zalt {
+
+namespace {
+constexpr int kNone = -1;
+std::atomic<int> lastBroken{kNone};
+}  // namespace
+
+const char* ClapRuleText(ClapRule rule) {
+    switch (rule) {
+        case ClapRule::kKnownInstance:
+            return "plug-in record not made by this module";
+        case ClapRule::kArgument:
+            return "a required pointer is null";
+        case ClapRule::kHostVersion:
+            return "host interface version is not compatible";
+        case ClapRule::kPluginId:
+            return "unknown plug-in id";
+        case ClapRule::kInitialised:
+            return "called before init";
+        case ClapRule::kNotInitialised:
+            return "init called twice";
+        case ClapRule::kActive:
+            return "needs an activated plug-in";
+        case ClapRule::kInactive:
+            return "needs a deactivated plug-in";
+        case ClapRule::kProcessing:
+            return "needs start_processing first";
+        case ClapRule::kNotProcessing:
+            return "already processing";
+        case ClapRule::kSetupRange:
+            return "sample rate or frame counts out of range";
+        case ClapRule::kKnownParam:
+            return "unknown parameter";
+        case ClapRule::kEventSize:
+            return "event smaller than its type";
+        case ClapRule::kStream:
+            return "state stream short or failing";
+        case ClapRule::kAudioBuffers:
+            return "no usable output buffer";
+        case ClapRule::kGuiApi:
+            return "window API not supported";
+        case ClapRule::kGuiCreated:
+            return "needs gui.create first";
+        case ClapRule::kGuiNotCreated:
+            return "gui already created";
+        case ClapRule::kMainThread:
+            return "expected the main thread";
+        case ClapRule::kAudioThread:
+            return "expected the audio thread";
+    }
+    return "unknown rule";
+}
+
+bool Require(const ClapHostExtensions* host, bool holds, ClapRule rule) {
+    if (holds) return true;
+    lastBroken.store(static_cast<int>(rule), std::memory_order_relaxed);
+#if defined(ZALT_CLAP_TEST_BUILD)
+    if (host && host->log && host->log->log)
+        host->log->log(host->host, clap::log_severity::kHostMisbehaving, ClapRuleText(rule));
+#else
+    (void)host;
+#endif
+    return false;
+}
+
+void ExpectMainThread(const ClapHostExtensions& host) {
+#if defined(ZALT_CLAP_TEST_BUILD)
+    Require(&host, host.OnMainThread(), ClapRule::kMainThread);
+#else
+    (void)host;
+#endif
+}
+
+void ExpectAudioThread(const ClapHostExtensions& host) {
+#if defined(ZALT_CLAP_TEST_BUILD)
+    Require(&host, host.OnAudioThread(), ClapRule::kAudioThread);
+#else
+    (void)host;
+#endif
+}
+
+bool AnyRuleBroken() { return lastBroken.load(std::memory_order_relaxed) != kNone; }
+
+ClapRule LastBrokenRule() { return static_cast<ClapRule>(lastBroken.load(std::memory_order_relaxed)); }
+
+void ForgetBrokenRules() { lastBroken.store(kNone, std::memory_order_relaxed); }
+
+}  // namespace zalt

@@ -1,0 +1,163 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "clap/abi/entry.h"
+#include "clap/abi/events.h"
+#include "clap/abi/extensions.h"
+#include "clap/abi/gui.h"
+#include "clap/boundary.h"
+#include "clap/edit_queue.h"
+#include "clap/host_extensions.h"
+#include "core/host_link.h"
+#include "core/param_events.h"
+#include "core/plugin_base.h"
+#include "core/ui_run_loop.h"
+
+namespace zalt {
+
+// One CLAP plug-in instance wrapped around the format-neutral effect it owns.
+// The host sees only the clap::Plugin record; the C entry points find this
+// object through it and state each call's preconditions through Require.
+//
+// Life cycle: created → init → (activate → (start → process* → stop)* →
+// deactivate)* → destroy. The effect's parameter indices are the CLAP
+// parameter ids; the host's bypass is one more parameter with its own id.
+class ClapPlugin final : public HostLink, private UiRunLoop {
+public:
+    static constexpr clap::Id kHostBypassId = 0x62706173;  // "bpas", as the other formats
+    static constexpr std::uint32_t kMaxBlockSize = 1u << 20;
+    static constexpr double kMinSampleRate = 1000.0;
+    static constexpr double kMaxSampleRate = 1000000.0;
+    static constexpr std::int32_t kStateFlagBytes = 4;
+
+    // Factory thread (any); allocates; calls nothing of the host.
+    ClapPlugin(const clap::Host* host, const clap::PluginDescriptor* descriptor, std::unique_ptr<PluginBase> effect);
+    ~ClapPlugin();
+    ClapPlugin(const ClapPlugin&) = delete;
+    ClapPlugin& operator=(const ClapPlugin&) = delete;
+
+    const clap::Plugin* Record() const { return &record_; }
+    // The instance behind a record the host passes back; null (and a broken
+    // rule) for null or for a record this module did not make. Any thread.
+    static ClapPlugin* From(const clap::Plugin* plugin);
+
+    PluginBase& Effect() { return *effect_; }
+    const ClapHostExtensions& Host() const { return host_; }
+    bool IsActive() const { return active_.load(std::memory_order_acquire); }
+    // The one check of this instance's calls (see boundary.h).
+    bool Check(bool holds, ClapRule rule) const;
+
+    // ---- life cycle
+    // Main thread; no allocation; no lock.
+    bool Init();
+    // Main thread; frees everything, deactivating first if the host did not.
+    void Destroy();
+    // Main thread; allocates the scratch buffers; takes the lock.
+    bool Activate(double sampleRate, std::uint32_t minFrames, std::uint32_t maxFrames);
+    // Main thread; no allocation; takes the lock.
+    void Deactivate();
+    // Audio thread; no allocation; no lock.
+    bool StartProcessing();
+    void StopProcessing();
+    // Audio thread; no allocation; takes the lock.
+    void Reset();
+    // Audio thread; no allocation; holds the lock for the whole call.
+    clap::ProcessStatus Process(const clap::Process* process);
+    // Any thread; no allocation; no lock.
+    const void* Extension(const char* id) const;
+
+    // ---- params (params.cpp). Main thread unless stated; no allocation
+    // except the text conversions' small strings; no lock.
+    std::uint32_t ParamCount() const;
+    bool ParamInfo(std::uint32_t index, clap::ParamInfo* info) const;
+    bool ParamValue(clap::Id id, double* value) const;
+    bool ParamValueToText(clap::Id id, double value, char* buffer, std::uint32_t capacity) const;
+    bool ParamTextToValue(clap::Id id, const char* text, double* value) const;
+    // Audio thread while active, main thread otherwise; never with process;
+    // takes the lock; no allocation.
+    void Flush(const clap::InputEvents* in, const clap::OutputEvents* out);
+
+    // ---- state (state.cpp). Main thread; allocates the chunk; holds the lock.
+    bool SaveState(const clap::OStream* stream);
+    bool LoadState(const clap::IStream* stream);
+
+    // ---- render. Main thread; no allocation; no lock.
+    bool SetRenderMode(std::int32_t mode);
+
+    // ---- gui (gui.cpp). Main thread; window calls allocate; no lock.
+    bool GuiApiSupported(const char* api, bool floating) const;
+    bool GuiCreate(const char* api, bool floating);
+    void GuiDestroy();
+    bool GuiSize(std::uint32_t* width, std::uint32_t* height) const;
+    bool GuiSetSize(std::uint32_t width, std::uint32_t height) const;
+    bool GuiSetParent(const clap::Window* window);
+    bool GuiShow() const;
+    void OnTimer(clap::Id timerId);
+    void OnFd(int fd, std::uint32_t flags);
+
+    // ---- HostLink
+    // UI thread; no allocation; no lock. Queued for the next process or flush.
+    void BeginEdit(int index) override;
+    void PerformEdit(int index, double normalised) override;
+    void EndEdit(int index) override;
+    // UI thread; no allocation; no lock.
+    bool RequestEditorSize(std::int32_t width, std::int32_t height) override;
+    // Any thread; no allocation; no lock. From the last process call.
+    HostTransport TransportInfo() const override;
+    bool IsRenderingOffline() const override { return offline_.load(std::memory_order_relaxed); }
+
+private:
+    // ---- UiRunLoop over the host's timer-support and posix-fd-support.
+    // UI thread; Add* may allocate a list entry; no lock.
+    bool AddTimer(UiTimerClient* client, int milliseconds) override;
+    bool AddFdWatch(UiFdClient* client, int fd) override;
+    void RemoveTimer(UiTimerClient* client) override;
+    void RemoveFdWatch(UiFdClient* client) override;
+
+    // Audio (or flush) thread with the lock held; no allocation. Parameter
+    // values join events_ at their sample; the host's bypass and the
+    // transport take effect at once.
+    void TakeEvents(const clap::InputEvents* in);
+    void TakeEvent(const clap::EventHeader* event);
+    void TakeParamValue(std::uint32_t time, clap::Id id, double plain);
+    void PushQueuedEdits(const clap::OutputEvents* out);
+    void ProcessPiece(const clap::Process& process, std::uint32_t offset, std::uint32_t frames);
+    void KeepTransport(const clap::EventTransport& transport);
+
+    clap::Plugin record_{};
+    ClapHostExtensions host_;
+    std::unique_ptr<PluginBase> effect_;
+    bool initialised_ = false;
+    std::atomic<bool> active_{false};
+    std::atomic<bool> processing_{false};
+    std::atomic<bool> offline_{false};
+    std::uint32_t maxFrames_ = 0;
+
+    // The editor's gestures and values on their way to the host.
+    EditQueue edits_;
+    // The host's timed parameter changes of the current call.
+    ParamEventList<> events_;
+
+    // Transport of the last block, read by the editor on its thread.
+    std::atomic<double> tempo_{120.0};
+    std::atomic<double> songSeconds_{0.0};
+    std::atomic<std::int32_t> tsigNum_{4}, tsigDenom_{4};
+    std::atomic<bool> playing_{false};
+
+    bool guiCreated_ = false;
+    struct TimerEntry {
+        UiTimerClient* client;
+        clap::Id id;
+    };
+    struct FdEntry {
+        UiFdClient* client;
+        int fd;
+    };
+    std::vector<TimerEntry> timers_;
+    std::vector<FdEntry> fdWatches_;
+};
+
+}  // namespace zalt

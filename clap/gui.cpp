@@ -1,0 +1,218 @@
+// The gui extension: the effect's fixed-size editor embedded in the host's
+// window (x11 on Linux, win32 on Windows), its timers and X connection run
+// by the host's own loop through timer-support and posix-fd-support.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "clap/boundary.h"
+#include "clap/clap_plugin.h"
+#include "clap/extension_tables.h"
+
+namespace zalt {
+
+namespace {
+#if defined(_WIN32)
+constexpr const char* kOurApi = clap::window_api::kWin32;
+#else
+constexpr const char* kOurApi = clap::window_api::kX11;
+#endif
+}  // namespace
+
+bool ClapPlugin::GuiApiSupported(const char* api, bool floating) const {
+    return api && !floating && std::strcmp(api, kOurApi) == 0 && effect_->Editor() != nullptr;
+}
+
+bool ClapPlugin::GuiCreate(const char* api, bool floating) {
+    ExpectMainThread(host_);
+    if (!Check(GuiApiSupported(api, floating), ClapRule::kGuiApi)) return false;
+    if (!Check(!guiCreated_, ClapRule::kGuiNotCreated)) return false;
+    guiCreated_ = true;
+    return true;
+}
+
+void ClapPlugin::GuiDestroy() {
+    ExpectMainThread(host_);
+    if (!Check(guiCreated_, ClapRule::kGuiCreated)) return;
+    if (EditorLink* editor = effect_->Editor()) {
+        editor->DestroyEditorWindow();
+        editor->UseRunLoop(nullptr);
+    }
+    // The window's registrations go with it; any the editor left are dropped here.
+    while (!timers_.empty()) RemoveTimer(timers_.back().client);
+    while (!fdWatches_.empty()) RemoveFdWatch(fdWatches_.back().client);
+    guiCreated_ = false;
+}
+
+bool ClapPlugin::GuiSize(std::uint32_t* width, std::uint32_t* height) const {
+    if (!Check(width != nullptr && height != nullptr, ClapRule::kArgument)) return false;
+    if (!Check(guiCreated_, ClapRule::kGuiCreated)) return false;
+    const EditorLink* editor = effect_->Editor();
+    *width = static_cast<std::uint32_t>(std::max(editor->Width(), 0));
+    *height = static_cast<std::uint32_t>(std::max(editor->Height(), 0));
+    return true;
+}
+
+bool ClapPlugin::GuiSetSize(std::uint32_t width, std::uint32_t height) const {
+    std::uint32_t w = 0, h = 0;
+    return GuiSize(&w, &h) && w == width && h == height;
+}
+
+bool ClapPlugin::GuiSetParent(const clap::Window* window) {
+    ExpectMainThread(host_);
+    if (!Check(guiCreated_, ClapRule::kGuiCreated)) return false;
+    if (!Check(window != nullptr && window->api != nullptr, ClapRule::kArgument)) return false;
+    if (!Check(std::strcmp(window->api, kOurApi) == 0, ClapRule::kGuiApi)) return false;
+#if defined(_WIN32)
+    void* parent = window->win32;
+#else
+    // An X11 window id travels to the editor as an integer cast to a pointer.
+    void* parent = reinterpret_cast<void*>(static_cast<std::uintptr_t>(window->x11));
+#endif
+    if (!Check(parent != nullptr, ClapRule::kArgument)) return false;
+    EditorLink* editor = effect_->Editor();
+    editor->UseRunLoop(this);
+    return editor->CreateEditorWindow(parent) != nullptr;
+}
+
+bool ClapPlugin::GuiShow() const { return Check(guiCreated_, ClapRule::kGuiCreated); }
+
+bool ClapPlugin::AddTimer(UiTimerClient* client, int milliseconds) {
+    if (!client || !host_.timers || !host_.timers->registerTimer) return false;
+    for (const TimerEntry& t : timers_)
+        if (t.client == client) return false;
+    clap::Id id = clap::kInvalidId;
+    const auto period = static_cast<std::uint32_t>(std::max(milliseconds, 1));
+    if (!host_.timers->registerTimer(host_.host, period, &id) || id == clap::kInvalidId) return false;
+    timers_.push_back({client, id});
+    return true;
+}
+
+bool ClapPlugin::AddFdWatch(UiFdClient* client, int fd) {
+    if (!client || fd < 0 || !host_.fds || !host_.fds->registerFd) return false;
+    for (const FdEntry& f : fdWatches_)
+        if (f.client == client) return false;
+    if (!host_.fds->registerFd(host_.host, fd, clap::posix_fd::kRead)) return false;
+    fdWatches_.push_back({client, fd});
+    return true;
+}
+
+void ClapPlugin::RemoveTimer(UiTimerClient* client) {
+    for (auto it = timers_.begin(); it != timers_.end(); ++it) {
+        if (it->client != client) continue;
+        if (host_.timers && host_.timers->unregisterTimer) host_.timers->unregisterTimer(host_.host, it->id);
+        timers_.erase(it);
+        return;
+    }
+}
+
+void ClapPlugin::RemoveFdWatch(UiFdClient* client) {
+    for (auto it = fdWatches_.begin(); it != fdWatches_.end(); ++it) {
+        if (it->client != client) continue;
+        if (host_.fds && host_.fds->unregisterFd) host_.fds->unregisterFd(host_.host, it->fd);
+        fdWatches_.erase(it);
+        return;
+    }
+}
+
+void ClapPlugin::OnTimer(clap::Id timerId) {
+    ExpectMainThread(host_);
+    // The client may remove itself from inside its callback: nothing is touched after it.
+    for (const TimerEntry& t : timers_)
+        if (t.id == timerId) return t.client->OnUiTimer();
+}
+
+void ClapPlugin::OnFd(int fd, std::uint32_t flags) {
+    ExpectMainThread(host_);
+    if (!(flags & (clap::posix_fd::kRead | clap::posix_fd::kError))) return;
+    for (const FdEntry& f : fdWatches_)
+        if (f.fd == fd) return f.client->OnUiFdReadable(fd);
+}
+
+namespace {
+
+bool ZALT_CLAP_ABI IsApiSupported(const clap::Plugin* plugin, const char* api, bool floating) {
+    ClapPlugin* self = ClapPlugin::From(plugin);
+    return self && self->GuiApiSupported(api, floating);
+}
+
+bool ZALT_CLAP_ABI PreferredApi(const clap::Plugin* plugin, const char** api, bool* floating) {
+    ClapPlugin* self = ClapPlugin::From(plugin);
+    if (!self || !self->Check(api != nullptr && floating != nullptr, ClapRule::kArgument)) return false;
+    *api = kOurApi;
+    *floating = false;
+    return true;
+}
+
+bool ZALT_CLAP_ABI Create(const clap::Plugin* plugin, const char* api, bool floating) {
+    ClapPlugin* self = ClapPlugin::From(plugin);
+    return self && self->GuiCreate(api, floating);
+}
+
+void ZALT_CLAP_ABI Destroy(const clap::Plugin* plugin) {
+    if (ClapPlugin* self = ClapPlugin::From(plugin)) self->GuiDestroy();
+}
+
+// The editor draws at one fixed pixel size.
+bool ZALT_CLAP_ABI SetScale(const clap::Plugin* plugin, double) { return (void)ClapPlugin::From(plugin), false; }
+
+bool ZALT_CLAP_ABI GetSize(const clap::Plugin* plugin, std::uint32_t* width, std::uint32_t* height) {
+    ClapPlugin* self = ClapPlugin::From(plugin);
+    return self && self->GuiSize(width, height);
+}
+
+bool ZALT_CLAP_ABI CanResize(const clap::Plugin* plugin) { return (void)ClapPlugin::From(plugin), false; }
+
+bool ZALT_CLAP_ABI ResizeHints(const clap::Plugin* plugin, clap::GuiResizeHints*) {
+    return (void)ClapPlugin::From(plugin), false;
+}
+
+bool ZALT_CLAP_ABI AdjustSize(const clap::Plugin* plugin, std::uint32_t*, std::uint32_t*) {
+    return (void)ClapPlugin::From(plugin), false;
+}
+
+bool ZALT_CLAP_ABI SetSize(const clap::Plugin* plugin, std::uint32_t width, std::uint32_t height) {
+    ClapPlugin* self = ClapPlugin::From(plugin);
+    return self && self->GuiSetSize(width, height);
+}
+
+bool ZALT_CLAP_ABI SetParent(const clap::Plugin* plugin, const clap::Window* window) {
+    ClapPlugin* self = ClapPlugin::From(plugin);
+    return self && self->GuiSetParent(window);
+}
+
+bool ZALT_CLAP_ABI SetTransient(const clap::Plugin* plugin, const clap::Window*) {
+    return (void)ClapPlugin::From(plugin), false;
+}
+
+void ZALT_CLAP_ABI SuggestTitle(const clap::Plugin* plugin, const char*) { (void)ClapPlugin::From(plugin); }
+
+bool ZALT_CLAP_ABI Show(const clap::Plugin* plugin) {
+    ClapPlugin* self = ClapPlugin::From(plugin);
+    return self && self->GuiShow();
+}
+
+bool ZALT_CLAP_ABI Hide(const clap::Plugin* plugin) {
+    ClapPlugin* self = ClapPlugin::From(plugin);
+    return self && self->GuiShow();
+}
+
+void ZALT_CLAP_ABI OnTimerCall(const clap::Plugin* plugin, clap::Id id) {
+    if (ClapPlugin* self = ClapPlugin::From(plugin)) self->OnTimer(id);
+}
+
+void ZALT_CLAP_ABI OnFdCall(const clap::Plugin* plugin, int fd, std::uint32_t flags) {
+    if (ClapPlugin* self = ClapPlugin::From(plugin)) self->OnFd(fd, flags);
+}
+
+}  // namespace
+
+namespace clap_tables {
+const clap::PluginGui kGui = {&IsApiSupported, &PreferredApi, &Create,       &Destroy,    &SetScale,
+                              &GetSize,        &CanResize,    &ResizeHints,  &AdjustSize, &SetSize,
+                              &SetParent,      &SetTransient, &SuggestTitle, &Show,       &Hide};
+const clap::PluginTimerSupport kTimerSupport = {&OnTimerCall};
+const clap::PluginPosixFdSupport kPosixFdSupport = {&OnFdCall};
+}  // namespace clap_tables
+
+}  // namespace zalt

@@ -1,0 +1,25 @@
+// The module side of the wrapper: the descriptor, the plug-in factory and
+// the bodies of the entry record's three functions. The module file ties
+// them to the effect by handing over the function that makes one.
+#pragma once
+
+#include <memory>
+
+#include "clap/abi/entry.h"
+#include "core/plugin_base.h"
+
+namespace zalt {
+
+using ClapEffectMaker = std::unique_ptr<PluginBase> (*)();
+
+// The one plug-in of the module. Any thread; no allocation after the first call.
+const clap::PluginDescriptor& ClapDescriptor();
+
+// clap_entry.init / deinit: counted, so repeated calls pair up. Any thread,
+// never concurrent with another call into the module; takes the module lock.
+bool ClapEntryInit(const char* pluginPath, ClapEffectMaker make);
+void ClapEntryDeinit();
+// clap_entry.get_factory. Any thread; no allocation; no lock.
+const void* ClapEntryFactory(const char* factoryId);
+
+}  // namespace zalt

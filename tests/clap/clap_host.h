@@ -1,0 +1,313 @@
+// A small CLAP host for the tests: loads a built Zalt.clap by its path the
+// way hosts do (the exported entry record, init, the factory) and offers the
+// host side of the interface — log, thread-check, params, state, gui,
+// timer-support and posix-fd-support — recording what the plug-in asks.
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "clap/abi/entry.h"
+#include "clap/abi/events.h"
+#include "clap/abi/extensions.h"
+#include "clap/abi/gui.h"
+
+#if defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
+namespace zalt::testing {
+
+class ClapModule {
+public:
+    explicit ClapModule(const char* path) {
+#if defined(_WIN32)
+        handle_ = LoadLibraryA(path);
+        if (handle_) entry = reinterpret_cast<const clap::PluginEntry*>(GetProcAddress(handle_, "clap_entry"));
+#else
+        handle_ = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+        if (handle_) entry = static_cast<const clap::PluginEntry*>(dlsym(handle_, "clap_entry"));
+#endif
+        if (entry && entry->init(path))
+            factory = static_cast<const clap::PluginFactory*>(entry->getFactory(clap::kPluginFactoryId));
+    }
+    ~ClapModule() {
+        if (factory) entry->deinit();
+#if defined(_WIN32)
+        if (handle_) FreeLibrary(handle_);
+#else
+        if (handle_) dlclose(handle_);
+#endif
+    }
+    ClapModule(const ClapModule&) = delete;
+    ClapModule& operator=(const ClapModule&) = delete;
+
+    const clap::PluginEntry* entry = nullptr;
+    const clap::PluginFactory* factory = nullptr;
+
+private:
+#if defined(_WIN32)
+    HMODULE handle_ = nullptr;
+#else
+    void* handle_ = nullptr;
+#endif
+};
+
+// The host record and its extensions. The thread that made it is the main
+// thread, any other is an audio thread; `audioThread` makes the main thread
+// play the audio thread's part for a while.
+class TestHost {
+public:
+    TestHost() {
+        record.clapVersion = clap::kVersion;
+        record.hostData = this;
+        record.name = "zalt test host";
+        record.vendor = "";
+        record.url = "";
+        record.version = "1";
+        record.getExtension = &Extension;
+        record.requestRestart = [](const clap::Host*) {};
+        record.requestProcess = [](const clap::Host*) {};
+        record.requestCallback = [](const clap::Host* h) { Of(h).callbacks++; };
+    }
+    static TestHost& Of(const clap::Host* h) { return *static_cast<TestHost*>(h->hostData); }
+
+    // The messages the plug-in logged, and the count containing `text`.
+    int Logged(const std::string& text) const {
+        std::lock_guard<std::mutex> guard(logLock);
+        return static_cast<int>(std::count_if(log.begin(), log.end(),
+                                              [&](const std::string& m) { return m.find(text) != std::string::npos; }));
+    }
+
+    struct Timer {
+        clap::Id id;
+        std::uint32_t period;
+    };
+    struct Fd {
+        int fd;
+        std::uint32_t flags;
+    };
+
+    clap::Host record{};
+    std::vector<std::string> log;
+    mutable std::mutex logLock;
+    std::thread::id mainThread = std::this_thread::get_id();
+    std::atomic<bool> audioThread{false};
+    bool offerGuiSupport = true;
+    int callbacks = 0, flushRequests = 0, dirty = 0;
+    std::vector<std::uint32_t> rescans;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> resizeRequests;
+    std::vector<Timer> timers;
+    std::vector<Fd> fds;
+    clap::Id nextTimer = 7;
+
+private:
+    static const void* ZALT_CLAP_ABI Extension(const clap::Host* h, const char* id) {
+        static const clap::HostLog log = {[](const clap::Host* host, std::int32_t, const char* msg) {
+            std::lock_guard<std::mutex> guard(Of(host).logLock);
+            Of(host).log.push_back(msg ? msg : "(null)");
+        }};
+        static const clap::HostThreadCheck threads = {
+            [](const clap::Host* host) {
+                return std::this_thread::get_id() == Of(host).mainThread && !Of(host).audioThread;
+            },
+            [](const clap::Host* host) {
+                return Of(host).audioThread || std::this_thread::get_id() != Of(host).mainThread;
+            }};
+        static const clap::HostParams params = {
+            [](const clap::Host* host, std::uint32_t flags) { Of(host).rescans.push_back(flags); },
+            [](const clap::Host*, clap::Id, std::uint32_t) {},
+            [](const clap::Host* host) { Of(host).flushRequests++; }};
+        static const clap::HostState state = {[](const clap::Host* host) { Of(host).dirty++; }};
+        static const clap::HostGui gui = {[](const clap::Host*) {},
+                                          [](const clap::Host* host, std::uint32_t w, std::uint32_t hgt) {
+                                              Of(host).resizeRequests.emplace_back(w, hgt);
+                                              return false;
+                                          },
+                                          [](const clap::Host*) { return false; },
+                                          [](const clap::Host*) { return false; }, [](const clap::Host*, bool) {}};
+        static const clap::HostTimerSupport timerSupport = {
+            [](const clap::Host* host, std::uint32_t period, clap::Id* timerId) {
+                TestHost& self = Of(host);
+                *timerId = self.nextTimer++;
+                self.timers.push_back({*timerId, period});
+                return true;
+            },
+            [](const clap::Host* host, clap::Id timerId) {
+                auto& list = Of(host).timers;
+                const auto it = std::find_if(list.begin(), list.end(), [&](const Timer& t) { return t.id == timerId; });
+                if (it == list.end()) return false;
+                list.erase(it);
+                return true;
+            }};
+        static const clap::HostPosixFdSupport fdSupport = {
+            [](const clap::Host* host, int fd, std::uint32_t flags) {
+                Of(host).fds.push_back({fd, flags});
+                return true;
+            },
+            [](const clap::Host*, int, std::uint32_t) { return true; },
+            [](const clap::Host* host, int fd) {
+                auto& list = Of(host).fds;
+                const auto it = std::find_if(list.begin(), list.end(), [&](const Fd& f) { return f.fd == fd; });
+                if (it == list.end()) return false;
+                list.erase(it);
+                return true;
+            }};
+        const std::string name = id ? id : "";
+        if (name == clap::ext::kLog) return &log;
+        if (name == clap::ext::kThreadCheck) return &threads;
+        if (name == clap::ext::kParams) return &params;
+        if (name == clap::ext::kState) return &state;
+        if (name == clap::ext::kGui) return &gui;
+        if (name == clap::ext::kTimerSupport) return Of(h).offerGuiSupport ? &timerSupport : nullptr;
+        if (name == clap::ext::kPosixFdSupport) return Of(h).offerGuiSupport ? &fdSupport : nullptr;
+        return nullptr;
+    }
+};
+
+// An input event list kept as raw bytes, each event at a 4-byte boundary
+// only, as some hosts store them.
+class EventList {
+public:
+    EventList() {
+        list.ctx = this;
+        list.size = [](const clap::InputEvents* l) {
+            return static_cast<std::uint32_t>(static_cast<EventList*>(l->ctx)->offsets_.size());
+        };
+        list.get = [](const clap::InputEvents* l, std::uint32_t i) -> const clap::EventHeader* {
+            auto* self = static_cast<EventList*>(l->ctx);
+            if (i >= self->offsets_.size()) return nullptr;
+            return reinterpret_cast<const clap::EventHeader*>(self->bytes_.data() + self->offsets_[i]);
+        };
+    }
+    template <typename Event>
+    void Add(const Event& e) {
+        // 4 bytes past an 8-byte boundary of the (16-aligned) store: the
+        // plug-in must not rely on more than the header's alignment.
+        const std::size_t at = (bytes_.size() + 7) / 8 * 8 + 4;
+        bytes_.resize(at + sizeof e);
+        std::memcpy(bytes_.data() + at, &e, sizeof e);
+        offsets_.push_back(at);
+    }
+    void Value(std::uint32_t time, clap::Id id, double value) {
+        clap::EventParamValue e{};
+        e.header = {sizeof e, time, clap::kCoreEventSpaceId, clap::event_type::kParamValue, 0};
+        e.paramId = id;
+        e.noteId = -1;
+        e.portIndex = e.channel = e.key = -1;
+        e.value = value;
+        Add(e);
+    }
+    void Clear() {
+        bytes_.clear();
+        offsets_.clear();
+    }
+    clap::InputEvents list{};
+
+private:
+    std::vector<unsigned char> bytes_;
+    std::vector<std::size_t> offsets_;
+};
+
+// An output list that keeps a copy of every event pushed, up to `capacity`.
+class OutputList {
+public:
+    OutputList() {
+        list.ctx = this;
+        list.tryPush = [](const clap::OutputEvents* l, const clap::EventHeader* e) {
+            auto* self = static_cast<OutputList*>(l->ctx);
+            if (self->events.size() >= self->capacity) return false;
+            std::vector<unsigned char> raw(e->size);
+            std::memcpy(raw.data(), e, e->size);
+            self->events.push_back(raw);
+            return true;
+        };
+    }
+    // "begin 1", "value 1 2.5", "end 1" for the gesture and value events.
+    std::vector<std::string> Described() const {
+        std::vector<std::string> out;
+        for (const auto& raw : events) {
+            clap::EventHeader h;
+            std::memcpy(&h, raw.data(), sizeof h);
+            if (h.type == clap::event_type::kParamValue) {
+                clap::EventParamValue v;
+                std::memcpy(&v, raw.data(), sizeof v);
+                out.push_back("value " + std::to_string(v.paramId) + " " + std::to_string(v.value));
+            } else {
+                clap::EventParamGesture g;
+                std::memcpy(&g, raw.data(), sizeof g);
+                out.push_back((h.type == clap::event_type::kParamGestureBegin ? "begin " : "end ") +
+                              std::to_string(g.paramId));
+            }
+        }
+        return out;
+    }
+    clap::OutputEvents list{};
+    std::vector<std::vector<unsigned char>> events;
+    std::size_t capacity = 1u << 20;
+};
+
+// Channel buffers of one port in either sample size.
+template <typename Sample>
+struct PortBuffers {
+    PortBuffers(int channels, int frames) : data(channels, std::vector<Sample>(frames)) {
+        for (auto& c : data) pointers.push_back(c.data());
+        buffer.channelCount = static_cast<std::uint32_t>(channels);
+        if constexpr (sizeof(Sample) == 4)
+            buffer.data32 = pointers.data();
+        else
+            buffer.data64 = pointers.data();
+    }
+    std::vector<std::vector<Sample>> data;
+    std::vector<Sample*> pointers;
+    clap::AudioBuffer buffer{};
+};
+
+// Byte streams for state: `chunk` bytes per call at most; `failAfter` bytes
+// make the next call answer -1.
+class MemoryStreams {
+public:
+    MemoryStreams() {
+        out.ctx = this;
+        out.write = [](const clap::OStream* s, const void* buffer, std::uint64_t size) -> std::int64_t {
+            auto* self = static_cast<MemoryStreams*>(s->ctx);
+            if (self->bytes.size() >= self->failAfter) return -1;
+            const auto n = std::min<std::uint64_t>({size, self->chunk, self->failAfter - self->bytes.size()});
+            const auto* p = static_cast<const unsigned char*>(buffer);
+            self->bytes.insert(self->bytes.end(), p, p + n);
+            return static_cast<std::int64_t>(n);
+        };
+        in.ctx = this;
+        in.read = [](const clap::IStream* s, void* buffer, std::uint64_t size) -> std::int64_t {
+            auto* self = static_cast<MemoryStreams*>(s->ctx);
+            if (self->readAt >= self->failAfter) return -1;
+            const auto left = self->bytes.size() - self->readAt;
+            const auto n = std::min<std::uint64_t>({size, self->chunk, left, self->failAfter - self->readAt});
+            std::memcpy(buffer, self->bytes.data() + self->readAt, n);
+            self->readAt += n;
+            return static_cast<std::int64_t>(n);
+        };
+    }
+    std::vector<unsigned char> bytes;
+    std::size_t readAt = 0;
+    std::uint64_t chunk = ~std::uint64_t{0};
+    std::size_t failAfter = ~std::size_t{0};
+    clap::OStream out{};
+    clap::IStream in{};
+};
+
+}  // namespace zalt::testing

@@ -1,0 +1,529 @@
+// The built Zalt.clap driven only through its exported entry record, as a
+// host drives it: descriptor, life cycle in legal and illegal orders, every
+// extension, processing with sample-accurate events, bypass and state.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "clap_host.h"
+
+namespace zalt::testing {
+namespace {
+
+constexpr clap::Id kHostBypassId = 0x62706173;
+constexpr clap::Id kInputTrim = 0, kDrive = 1, kVuMode = 6, kBypass = 7;
+constexpr double kPi = 3.14159265358979323846;
+constexpr std::size_t kStateBytes = 68;
+
+// One plug-in instance, created and initialised; destroyed with the test.
+struct Instance {
+    Instance(const ClapModule& module, TestHost& testHost) : host(testHost) {
+        plugin = module.factory->createPlugin(module.factory, &host.record,
+                                              module.factory->getPluginDescriptor(module.factory, 0)->id);
+        if (plugin && !plugin->init(plugin)) {
+            plugin->destroy(plugin);
+            plugin = nullptr;
+        }
+        if (!plugin) return;
+        params = static_cast<const clap::PluginParams*>(plugin->getExtension(plugin, clap::ext::kParams));
+        state = static_cast<const clap::PluginState*>(plugin->getExtension(plugin, clap::ext::kState));
+    }
+    ~Instance() {
+        if (!plugin) return;
+        if (active) plugin->deactivate(plugin);
+        plugin->destroy(plugin);
+    }
+    bool Activate(double rate = 48000.0, std::uint32_t maxFrames = 512) {
+        active = plugin->activate(plugin, rate, 1, maxFrames);
+        host.audioThread = true;
+        const bool started = active && plugin->startProcessing(plugin);
+        host.audioThread = false;
+        return started;
+    }
+    // One process call on the audio thread over the given ports.
+    template <typename In, typename Out>
+    clap::ProcessStatus Process(In* in, Out* out, std::uint32_t frames, const EventList* events = nullptr,
+                                OutputList* sent = nullptr) {
+        EventList none;
+        OutputList ignored;
+        clap::Process p{};
+        p.steadyTime = -1;
+        p.framesCount = frames;
+        p.audioInputs = in ? &in->buffer : nullptr;
+        p.audioInputsCount = in ? 1 : 0;
+        p.audioOutputs = out ? &out->buffer : nullptr;
+        p.audioOutputsCount = out ? 1 : 0;
+        p.inEvents = events ? &events->list : &none.list;
+        p.outEvents = sent ? &sent->list : &ignored.list;
+        host.audioThread = true;
+        const clap::ProcessStatus status = plugin->process(plugin, &p);
+        host.audioThread = false;
+        return status;
+    }
+    // Parameter values through flush, the way hosts set them without audio.
+    void Set(const std::vector<std::pair<clap::Id, double>>& values) {
+        EventList events;
+        for (const auto& [id, v] : values) events.Value(0, id, v);
+        OutputList out;
+        host.audioThread = active;
+        params->flush(plugin, &events.list, &out.list);
+        host.audioThread = false;
+    }
+    double Value(clap::Id id) const {
+        double v = std::nan("");
+        EXPECT_TRUE(params->getValue(plugin, id, &v)) << id;
+        return v;
+    }
+    std::vector<unsigned char> Saved() const {
+        MemoryStreams s;
+        EXPECT_TRUE(state->save(plugin, &s.out));
+        return s.bytes;
+    }
+
+    TestHost& host;
+    const clap::Plugin* plugin = nullptr;
+    const clap::PluginParams* params = nullptr;
+    const clap::PluginState* state = nullptr;
+    bool active = false;
+};
+
+std::vector<double> Sine(int frames, double frequency, double amplitude, int start = 0) {
+    std::vector<double> x(static_cast<std::size_t>(frames));
+    for (int i = 0; i < frames; ++i) x[i] = amplitude * std::sin(2.0 * kPi * frequency * (start + i) / 48000.0);
+    return x;
+}
+
+// Timed parameter changes across a whole signal: (absolute sample, id, value).
+struct TimedValue {
+    int at;
+    clap::Id id;
+    double value;
+};
+
+// Runs a stereo signal through in host blocks of `block`, each block's events
+// at their offsets inside it; answers the two output channels.
+template <typename Sample>
+std::vector<std::vector<Sample>> RunSignal(Instance& fx, const std::vector<double>& left,
+                                           const std::vector<double>& right, int block,
+                                           const std::vector<TimedValue>& timeline) {
+    const int frames = static_cast<int>(left.size());
+    std::vector<std::vector<Sample>> out(2, std::vector<Sample>(left.size()));
+    for (int at = 0; at < frames; at += block) {
+        const int n = std::min(block, frames - at);
+        PortBuffers<Sample> in(2, n), o(2, n);
+        for (int i = 0; i < n; ++i) {
+            in.data[0][i] = static_cast<Sample>(left[at + i]);
+            in.data[1][i] = static_cast<Sample>(right[at + i]);
+        }
+        EventList events;
+        for (const TimedValue& t : timeline)
+            if (t.at >= at && t.at < at + n) events.Value(static_cast<std::uint32_t>(t.at - at), t.id, t.value);
+        EXPECT_EQ(fx.Process(&in, &o, static_cast<std::uint32_t>(n), &events), clap::process_status::kContinue);
+        for (int c = 0; c < 2; ++c) std::copy_n(o.data[c].begin(), n, out[c].begin() + at);
+    }
+    return out;
+}
+
+int FirstDifference(const std::vector<float>& a, const std::vector<float>& b) {
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return static_cast<int>(i);
+    return -1;
+}
+
+class ClapModuleHost : public ::testing::Test {
+protected:
+    ClapModule module{ZALT_CLAP_PATH};
+    TestHost host;
+    void SetUp() override { ASSERT_NE(module.factory, nullptr) << "cannot load " << ZALT_CLAP_PATH; }
+    void TearDown() override { EXPECT_EQ(host.Logged("expected the"), 0) << "a call came on the wrong thread"; }
+};
+
+TEST_F(ClapModuleHost, EntryFactoryAndDescriptor) {
+    const clap::PluginEntry& entry = *module.entry;
+    EXPECT_EQ(entry.clapVersion.major, 1u);
+    // Repeated init and deinit pair up; the factory stays until the last deinit.
+    EXPECT_TRUE(entry.init(ZALT_CLAP_PATH));
+    entry.deinit();
+    EXPECT_EQ(entry.getFactory("clap.nothing"), nullptr);
+    EXPECT_EQ(entry.getFactory(nullptr), nullptr);
+    const clap::PluginFactory* f = module.factory;
+    ASSERT_EQ(f->getPluginCount(f), 1u);
+    EXPECT_EQ(f->getPluginDescriptor(f, 1), nullptr);
+    const clap::PluginDescriptor* d = f->getPluginDescriptor(f, 0);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->clapVersion.major, 1u);
+    EXPECT_STREQ(d->id, "com.mardlow.zalt");
+    EXPECT_STREQ(d->name, "Zalt");
+    EXPECT_STREQ(d->vendor, "Mardlow");
+    EXPECT_STREQ(d->version, ZALT_VERSION);
+    std::vector<std::string> features;
+    for (const char* const* p = d->features; *p; ++p) features.emplace_back(*p);
+    EXPECT_EQ(features, (std::vector<std::string>{"audio-effect", "distortion", "stereo", "mono"}));
+
+    // No plug-in for another id, a missing host or a pre-release host.
+    EXPECT_EQ(f->createPlugin(f, &host.record, "com.mardlow.other"), nullptr);
+    EXPECT_EQ(f->createPlugin(f, nullptr, d->id), nullptr);
+    EXPECT_EQ(f->createPlugin(f, &host.record, nullptr), nullptr);
+    TestHost old;
+    old.record.clapVersion = {0, 19, 0};
+    EXPECT_EQ(f->createPlugin(f, &old.record, d->id), nullptr);
+}
+
+TEST_F(ClapModuleHost, LifeCycleInLegalOrders) {
+    Instance fx(module, host);
+    ASSERT_NE(fx.plugin, nullptr);
+    PortBuffers<float> in(2, 256), out(2, 256);
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(fx.plugin->activate(fx.plugin, round == 1 ? 44100.0 : 96000.0, 1, 256)) << round;
+        fx.active = true;
+        host.audioThread = true;
+        for (int run = 0; run < 2; ++run) {
+            ASSERT_TRUE(fx.plugin->startProcessing(fx.plugin));
+            host.audioThread = false;
+            EXPECT_EQ(fx.Process(&in, &out, 256), clap::process_status::kContinue);
+            EXPECT_EQ(fx.Process(&in, &out, 1), clap::process_status::kContinue);
+            host.audioThread = true;
+            fx.plugin->reset(fx.plugin);
+            fx.plugin->stopProcessing(fx.plugin);
+        }
+        fx.plugin->reset(fx.plugin);
+        host.audioThread = false;
+        fx.plugin->deactivate(fx.plugin);
+        fx.active = false;
+    }
+    EXPECT_TRUE(host.log.empty()) << host.log.front();
+}
+
+TEST_F(ClapModuleHost, IllegalOrdersAreRefusedAndNamed) {
+    const clap::PluginFactory* f = module.factory;
+    const clap::Plugin* p = f->createPlugin(f, &host.record, f->getPluginDescriptor(f, 0)->id);
+    ASSERT_NE(p, nullptr);
+    // Nothing before init.
+    EXPECT_FALSE(p->activate(p, 48000.0, 1, 512));
+    ASSERT_TRUE(p->init(p));
+    EXPECT_FALSE(p->init(p));
+    EXPECT_EQ(host.Logged("init called twice"), 1);
+
+    // Process before activate writes nothing and reports an error.
+    PortBuffers<float> in(2, 64), out(2, 64);
+    for (auto& c : out.data) std::fill(c.begin(), c.end(), 0.25f);
+    clap::Process call{};
+    call.framesCount = 64;
+    call.audioInputs = &in.buffer;
+    call.audioInputsCount = 1;
+    call.audioOutputs = &out.buffer;
+    call.audioOutputsCount = 1;
+    host.audioThread = true;
+    EXPECT_EQ(p->process(p, &call), clap::process_status::kError);
+    EXPECT_FALSE(p->startProcessing(p));
+    host.audioThread = false;
+    for (auto& c : out.data) EXPECT_EQ(std::count(c.begin(), c.end(), 0.25f), 64);
+    EXPECT_GE(host.Logged("needs an activated plug-in"), 2);
+
+    struct BadSetup {
+        double rate;
+        std::uint32_t minFrames, maxFrames;
+    };
+    for (const BadSetup& s : {BadSetup{0.0, 1, 512}, BadSetup{std::nan(""), 1, 512}, BadSetup{48000.0, 1, 0},
+                              BadSetup{48000.0, 1, (1u << 20) + 1}, BadSetup{48000.0, 600, 512}})
+        EXPECT_FALSE(p->activate(p, s.rate, s.minFrames, s.maxFrames)) << s.rate << " " << s.maxFrames;
+    EXPECT_EQ(host.Logged("out of range"), 5);
+
+    ASSERT_TRUE(p->activate(p, 48000.0, 1, 64));
+    EXPECT_FALSE(p->activate(p, 48000.0, 1, 64));
+    EXPECT_EQ(host.Logged("needs a deactivated plug-in"), 1);
+    // Active but not started: still refused, still untouched.
+    host.audioThread = true;
+    EXPECT_EQ(p->process(p, &call), clap::process_status::kError);
+    for (auto& c : out.data) EXPECT_EQ(std::count(c.begin(), c.end(), 0.25f), 64);
+    ASSERT_TRUE(p->startProcessing(p));
+    EXPECT_FALSE(p->startProcessing(p));
+    EXPECT_EQ(p->process(p, nullptr), clap::process_status::kError);
+    clap::Process noOutput = call;
+    noOutput.audioOutputsCount = 0;
+    EXPECT_EQ(p->process(p, &noOutput), clap::process_status::kError);
+    EXPECT_EQ(p->process(p, &call), clap::process_status::kContinue);
+    host.audioThread = false;
+
+    // A call on the wrong thread is reported (test builds), not refused.
+    const std::size_t before = host.log.size();
+    p->reset(p);
+    EXPECT_EQ(host.Logged("expected the audio thread"), 1);
+    host.log.resize(before);
+
+    // A copy of the record is not the plug-in: refused, the original untouched.
+    clap::Plugin foreign = *p;
+    host.audioThread = true;
+    EXPECT_EQ(foreign.process(&foreign, &call), clap::process_status::kError);
+    host.audioThread = false;
+    EXPECT_EQ(foreign.getExtension(&foreign, clap::ext::kParams), nullptr);
+
+    // Destroyed while active and processing: freed all the same (the
+    // sanitizer runs would see a leak or a use after free).
+    p->destroy(p);
+    EXPECT_EQ(host.Logged("needs a deactivated plug-in"), 2);
+}
+
+TEST_F(ClapModuleHost, ExtensionsPortsLatencyTailRender) {
+    Instance fx(module, host);
+    ASSERT_NE(fx.plugin, nullptr);
+    for (const char* id : {clap::ext::kAudioPorts, clap::ext::kParams, clap::ext::kState, clap::ext::kLatency,
+                           clap::ext::kTail, clap::ext::kRender, clap::ext::kGui, clap::ext::kTimerSupport})
+        EXPECT_NE(fx.plugin->getExtension(fx.plugin, id), nullptr) << id;
+    EXPECT_EQ(fx.plugin->getExtension(fx.plugin, "clap.note-ports"), nullptr);
+    EXPECT_EQ(fx.plugin->getExtension(fx.plugin, nullptr), nullptr);
+
+    const auto* ports =
+        static_cast<const clap::PluginAudioPorts*>(fx.plugin->getExtension(fx.plugin, clap::ext::kAudioPorts));
+    for (bool input : {true, false}) {
+        ASSERT_EQ(ports->count(fx.plugin, input), 1u);
+        clap::AudioPortInfo info{};
+        ASSERT_TRUE(ports->get(fx.plugin, 0, input, &info));
+        EXPECT_STREQ(info.name, input ? "Main Input" : "Output");
+        EXPECT_EQ(info.channelCount, 2u);
+        EXPECT_STREQ(info.portType, "stereo");
+        EXPECT_EQ(info.flags & clap::audio_port_flags::kIsMain, clap::audio_port_flags::kIsMain);
+        EXPECT_EQ(info.inPlacePair, 0u);
+        EXPECT_FALSE(ports->get(fx.plugin, 1, input, &info));
+        EXPECT_FALSE(ports->get(fx.plugin, 0, input, nullptr));
+    }
+    ASSERT_TRUE(fx.Activate());
+    const auto* latency =
+        static_cast<const clap::PluginLatency*>(fx.plugin->getExtension(fx.plugin, clap::ext::kLatency));
+    const auto* tail = static_cast<const clap::PluginTail*>(fx.plugin->getExtension(fx.plugin, clap::ext::kTail));
+    EXPECT_EQ(latency->get(fx.plugin), 0u);
+    EXPECT_EQ(tail->get(fx.plugin), 0u);
+    const auto* render = static_cast<const clap::PluginRender*>(fx.plugin->getExtension(fx.plugin, clap::ext::kRender));
+    EXPECT_FALSE(render->hasHardRealtimeRequirement(fx.plugin));
+    EXPECT_TRUE(render->set(fx.plugin, clap::render_mode::kOffline));
+    EXPECT_TRUE(render->set(fx.plugin, clap::render_mode::kRealtime));
+    EXPECT_FALSE(render->set(fx.plugin, 7));
+}
+
+TEST_F(ClapModuleHost, ParametersFromTheTableWithTheirTexts) {
+    Instance fx(module, host);
+    ASSERT_NE(fx.plugin, nullptr);
+    const clap::PluginParams& p = *fx.params;
+    ASSERT_EQ(p.count(fx.plugin), 9u);
+    struct Row {
+        clap::Id id;
+        const char* name;
+        double min, max, def;
+        bool stepped;
+    };
+    const Row rows[] = {
+        {0, "Input Trim", -20, 20, 0, false},
+        {1, "Drive", 0, 10, 0, false},
+        {2, "Output Compensation", -20, 20, 0, false},
+        {3, "Asymmetry", 0, 10, 5, false},
+        {4, "Freq Response", -10, 10, 0, false},
+        {5, "Crosstalk Level", -120, -60, -90, false},
+        {6, "VU Mode", 0, 2, 0, true},
+        {7, "Bypass", 0, 1, 0, true},
+        {kHostBypassId, "Bypass", 0, 1, 0, true},
+    };
+    for (std::uint32_t i = 0; i < 9; ++i) {
+        clap::ParamInfo info{};
+        ASSERT_TRUE(p.getInfo(fx.plugin, i, &info));
+        const Row& r = rows[i];
+        EXPECT_EQ(info.id, r.id);
+        EXPECT_STREQ(info.name, r.name);
+        EXPECT_EQ(info.minValue, r.min);
+        EXPECT_EQ(info.maxValue, r.max);
+        EXPECT_EQ(info.defaultValue, r.def);
+        EXPECT_EQ((info.flags & clap::param_flags::kIsStepped) != 0, r.stepped) << r.name;
+        EXPECT_EQ((info.flags & clap::param_flags::kIsEnum) != 0, r.stepped) << r.name;
+        EXPECT_NE(info.flags & clap::param_flags::kIsAutomatable, 0u);
+        EXPECT_EQ((info.flags & clap::param_flags::kIsBypass) != 0, r.id == kHostBypassId);
+        EXPECT_EQ(fx.Value(r.id), r.def);
+    }
+    clap::ParamInfo info{};
+    EXPECT_FALSE(p.getInfo(fx.plugin, 9, &info));
+    EXPECT_FALSE(p.getInfo(fx.plugin, 0, nullptr));
+
+    struct Text {
+        clap::Id id;
+        double value;
+        const char* text;
+    };
+    const Text texts[] = {
+        {kInputTrim, -20.0, "-20.0"}, {kInputTrim, 3.25, "3.2"}, {kDrive, 6.5, "6.50"},
+        {5, -90.0, "-90.0"},          {kVuMode, 0, "Input"},     {kVuMode, 1, "RMS Difference Out-In"},
+        {kVuMode, 2, "Output"},       {kBypass, 1, "on"},        {kHostBypassId, 0, "off"},
+        {kHostBypassId, 1, "on"},
+    };
+    for (const Text& t : texts) {
+        char buffer[64];
+        ASSERT_TRUE(p.valueToText(fx.plugin, t.id, t.value, buffer, sizeof buffer));
+        EXPECT_STREQ(buffer, t.text);
+    }
+    char small[4];
+    ASSERT_TRUE(p.valueToText(fx.plugin, kVuMode, 2, small, sizeof small));
+    EXPECT_STREQ(small, "Out");
+    EXPECT_FALSE(p.valueToText(fx.plugin, 99, 0, small, sizeof small));
+
+    struct Parse {
+        clap::Id id;
+        const char* text;
+        bool ok;
+        double value;
+    };
+    const Parse parses[] = {
+        {kInputTrim, "-10.5 dB", true, -10.5}, {kInputTrim, " +3", true, 3.0},
+        {kInputTrim, "99", true, 20.0},        {kInputTrim, "loud", false, 0},
+        {kVuMode, "Output", true, 2.0},        {kVuMode, "2", false, 0},
+        {kHostBypassId, "on", true, 1.0},      {99, "1", false, 0},
+    };
+    for (const Parse& c : parses) {
+        double v = -1.0;
+        EXPECT_EQ(p.textToValue(fx.plugin, c.id, c.text, &v), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(v, c.value) << c.text;
+        }
+    }
+
+    // Flush works deactivated: values land, stepped ones on their steps, unknown ids change nothing.
+    const int unknownBefore = host.Logged("unknown parameter");
+    fx.Set({{kDrive, 3.3}, {kVuMode, 1.7}, {kHostBypassId, 1.0}, {12345, 1.0}, {kInputTrim, 500.0}});
+    EXPECT_EQ(fx.Value(kDrive), 3.3);
+    EXPECT_EQ(fx.Value(kVuMode), 2.0);
+    EXPECT_EQ(fx.Value(kHostBypassId), 1.0);
+    EXPECT_EQ(fx.Value(kInputTrim), 20.0);
+    EXPECT_EQ(host.Logged("unknown parameter"), unknownBefore + 1);
+}
+
+TEST_F(ClapModuleHost, EventsTakeEffectAtTheirSampleAtEveryBlockSize) {
+    const std::vector<double> left = Sine(4096, 440.0, 0.5), right = Sine(4096, 660.0, 0.4);
+    auto render = [&](int block, std::uint32_t maxFrames, const std::vector<TimedValue>& events) {
+        Instance fx(module, host);
+        EXPECT_TRUE(fx.Activate(48000.0, maxFrames));
+        return RunSignal<float>(fx, left, right, block, events)[0];
+    };
+    // Earlier changes in the same run, so each checked event lands on a
+    // plug-in that is already gliding and has events in its block.
+    const std::vector<TimedValue> before = {{90, kDrive, 4.0}, {333, 3, 2.0}};
+    // The first sample an event changes is the same whatever the host's
+    // block size (and a largest block smaller than the host's calls), and
+    // moving the event by 37 samples moves that sample by 37.
+    int firstAt[2] = {-1, -1};
+    for (int k = 0; k < 2; ++k) {
+        const int at = k == 0 ? 1000 : 1037;
+        for (int block : {512, 1, 7, 64, 500, 4096}) {
+            const std::uint32_t maxFrames = static_cast<std::uint32_t>(block == 4096 ? 512 : block);
+            std::vector<TimedValue> with = before;
+            with.push_back({at, kInputTrim, 12.0});
+            const int first = FirstDifference(render(block, maxFrames, with), render(block, maxFrames, before));
+            if (block == 512) firstAt[k] = first;
+            EXPECT_EQ(first, firstAt[k]) << "event at " << at << ", block " << block;
+        }
+    }
+    ASSERT_GE(firstAt[0], 1000);
+    EXPECT_EQ(firstAt[1] - firstAt[0], 37);
+}
+
+TEST_F(ClapModuleHost, BothSampleSizesMonoAndWiderHosts) {
+    // Float-exact input, so both sample sizes start from the same values.
+    std::vector<double> left = Sine(2048, 440.0, 0.7), right = Sine(2048, 220.0, 0.3);
+    for (double& x : left) x = static_cast<float>(x);
+    for (double& x : right) x = static_cast<float>(x);
+    const std::vector<TimedValue> timeline = {{0, kDrive, 5.0}, {700, kInputTrim, 6.0}};
+    Instance a(module, host), b(module, host);
+    ASSERT_TRUE(a.Activate());
+    ASSERT_TRUE(b.Activate());
+    const auto single = RunSignal<float>(a, left, right, 256, timeline);
+    const auto twice = RunSignal<double>(b, left, right, 256, timeline);
+    // The same double computation, narrowed once at the end.
+    for (int c = 0; c < 2; ++c)
+        for (std::size_t i = 0; i < left.size(); ++i) ASSERT_EQ(single[c][i], static_cast<float>(twice[c][i])) << i;
+
+    // One channel each way runs mono; a second host output channel of a mono
+    // input gets silence, not whatever the buffer held.
+    Instance m(module, host);
+    ASSERT_TRUE(m.Activate());
+    PortBuffers<float> in(1, 512), out(2, 512);
+    for (int i = 0; i < 512; ++i) in.data[0][i] = static_cast<float>(left[i]);
+    std::fill(out.data[1].begin(), out.data[1].end(), 9.0f);
+    ASSERT_EQ(m.Process(&in, &out, 512), clap::process_status::kContinue);
+    double energy = 0.0;
+    for (float x : out.data[0]) energy += x * x;
+    EXPECT_GT(energy, 1.0);
+    EXPECT_EQ(std::count(out.data[1].begin(), out.data[1].end(), 0.0f), 512);
+
+    // No input port at all: silence in, no crash.
+    PortBuffers<double> quiet(2, 64);
+    ASSERT_EQ(m.Process(static_cast<PortBuffers<double>*>(nullptr), &quiet, 64), clap::process_status::kContinue);
+}
+
+TEST_F(ClapModuleHost, HostBypassPassesTheInputThroughAndFollowsAutomation) {
+    const std::vector<double> left = Sine(1024, 440.0, 0.6), right = Sine(1024, 330.0, 0.6);
+    Instance fx(module, host);
+    ASSERT_TRUE(fx.Activate());
+    fx.Set({{kDrive, 8.0}});
+    const auto out = RunSignal<double>(fx, left, right, 256, {{512, kHostBypassId, 1.0}});
+    EXPECT_EQ(fx.Value(kHostBypassId), 1.0);
+    // Bypassed, the output is the input, at most a few samples late.
+    int delay = -1;
+    for (int d = 0; d < 16 && delay < 0; ++d) {
+        bool same = true;
+        for (int i = 768; i < 1024 && same; ++i) same = out[0][i] == left[i - d] && out[1][i] == right[i - d];
+        if (same) delay = d;
+    }
+    EXPECT_GE(delay, 0);
+    // Before the event the drive was heard.
+    double change = 0.0;
+    for (int i = 100; i < 500; ++i) change = std::max(change, std::fabs(out[0][i] - left[i]));
+    EXPECT_GT(change, 1e-3);
+}
+
+TEST_F(ClapModuleHost, StateRoundTripsAndRefusesBrokenStreams) {
+    Instance fx(module, host);
+    ASSERT_NE(fx.plugin, nullptr);
+    fx.Set({{kInputTrim, -7.5}, {kDrive, 4.25}, {kVuMode, 2.0}, {kHostBypassId, 1.0}});
+    const std::vector<unsigned char> saved = fx.Saved();
+    ASSERT_EQ(saved.size(), kStateBytes);
+    EXPECT_EQ(saved[64], 1);
+
+    // Streams that take or give one byte per call carry the same bytes.
+    MemoryStreams trickle;
+    trickle.chunk = 1;
+    ASSERT_TRUE(fx.state->save(fx.plugin, &trickle.out));
+    EXPECT_EQ(trickle.bytes, saved);
+
+    Instance other(module, host);
+    ASSERT_TRUE(other.Activate());
+    trickle.readAt = 0;
+    ASSERT_TRUE(other.state->load(other.plugin, &trickle.in));
+    EXPECT_EQ(other.Saved(), saved);
+    EXPECT_EQ(other.Value(kDrive), 4.25);
+    EXPECT_EQ(other.Value(kHostBypassId), 1.0);
+    EXPECT_FALSE(host.rescans.empty());
+
+    // Short, failing and empty streams give false and change nothing.
+    fx.Set({{kDrive, 1.0}, {kHostBypassId, 0.0}});
+    const std::vector<unsigned char> before = fx.Saved();
+    struct Broken {
+        const char* name;
+        std::size_t length, failAfter;
+    };
+    for (const Broken& b : {Broken{"empty", 0, ~std::size_t{0}}, Broken{"ten bytes", 10, ~std::size_t{0}},
+                            Broken{"no bypass flag", 64, ~std::size_t{0}}, Broken{"one short", 67, ~std::size_t{0}},
+                            Broken{"read error", kStateBytes, 30}}) {
+        MemoryStreams s;
+        s.bytes.assign(saved.begin(), saved.begin() + static_cast<long>(b.length));
+        s.failAfter = b.failAfter;
+        EXPECT_FALSE(fx.state->load(fx.plugin, &s.in)) << b.name;
+        EXPECT_EQ(fx.Saved(), before) << b.name;
+    }
+    MemoryStreams failing;
+    failing.failAfter = 20;
+    EXPECT_FALSE(fx.state->save(fx.plugin, &failing.out));
+    EXPECT_FALSE(fx.state->save(fx.plugin, nullptr));
+    EXPECT_FALSE(fx.state->load(fx.plugin, nullptr));
+    EXPECT_GE(host.Logged("state stream"), 6);
+}
+
+}  // namespace
+}  // namespace zalt::testing
