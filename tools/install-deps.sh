@@ -6,7 +6,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsndfile1-dev libpng-dev zlib1g-dev
   libx11-dev
-  python3 sox
+  python3 python3-matplotlib sox
   xvfb xdotool x11-utils imagemagick
 )
 # Ardour 7 is the real VST 3 host the tests load the module into.
@@ -19,5 +19,10 @@ packages+=(lv2-dev lilv-utils sordi)
 # Sanitizer and fuzzing builds use clang's runtime (libFuzzer).
 if [ "${1:-}" = "--hardening" ]; then
   packages=(clang-14 libclang-rt-14-dev llvm-14)
+fi
+# tools/package.sh and its CI check: Debian and Windows packages, lintian,
+# Wine to try the installer.
+if [ "${1:-}" = "--packaging" ]; then
+  packages=(dpkg-dev lintian nsis zip unzip binutils-mingw-w64-x86-64 wine wine64 sox ardour)
 fi
 bash "$(dirname "$0")/ensure-packages.sh" "${packages[@]}"

@@ -15,6 +15,9 @@ std::unique_ptr<Effect> MakeHosted(double rate, int block, bool stereo) {
     z->sampleRate = rate;
     z->ChangeBlockSize(block);
     z->ResetState();
+    // A wrapper connects the first channel of each side; the second only in stereo.
+    z->Inputs()[0].connected = true;
+    z->Outputs()[0].connected = true;
     z->Inputs()[1].connected = stereo;
     z->Outputs()[1].connected = stereo;
     return z;

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "../effect/effect_fixture.h"
+#include "tools/common/preset_state.h"
 #include "tools/zalt-render/render.h"
 
 namespace fs = std::filesystem;
@@ -216,4 +217,95 @@ TEST_F(RenderTest, FailedRunKeepsAnExistingOutput) {
     std::string content;
     std::getline(kept, content);
     EXPECT_EQ(content, "previous render");
+}
+
+// A preset comes first and --set goes on top of it; saving writes the values
+// that result, and a render from the preset is the render from those values.
+TEST_F(RenderTest, PresetThenSettingsRenderAndSave) {
+    WriteAudio(Path("in.wav"), SF_FORMAT_WAV | SF_FORMAT_DOUBLE, 2, 48000, TestSignal(2, 2000));
+    std::string message;
+    ASSERT_EQ(Render({"--set", "Drive=4", "--set", "Input Trim=-20", "--save-preset", Path("p.vstpreset")}, message),
+              kRenderOk)
+        << message;
+    ASSERT_EQ(Render({"--preset", Path("p.vstpreset"), "--set", "Drive=2", "--save-preset", Path("q.vstpreset"),
+                      Path("in.wav"), Path("from-preset.wav")},
+                     message),
+              kRenderOk)
+        << message;
+    ASSERT_EQ(Render({"--set", "Input Trim=-20", "--set", "Drive=2", "--save-preset", Path("r.vstpreset"),
+                      Path("in.wav"), Path("from-settings.wav")},
+                     message),
+              kRenderOk)
+        << message;
+    auto bytes = [&](const char* name) {
+        std::ifstream f(Path(name), std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    };
+    EXPECT_EQ(bytes("q.vstpreset"), bytes("r.vstpreset"));
+    EXPECT_NE(bytes("p.vstpreset"), bytes("q.vstpreset"));
+    SF_INFO info;
+    const std::vector<double> a = ReadAudio(Path("from-preset.wav"), info);
+    EXPECT_EQ(a, ReadAudio(Path("from-settings.wav"), info));
+}
+
+// A preset saved while the host bypassed the effect renders as the host's
+// bypass plays: the input, six samples late.
+TEST_F(RenderTest, PresetWithHostBypassRendersTheDelayedInput) {
+    Zalt z;
+    z.ParamAt(kDrive)->SetValue(9);
+    const PresetBytes file = EffectPresetFile(z, true);
+    std::ofstream(Path("bypassed.vstpreset"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    for (int channels : {1, 2}) {
+        const std::vector<double> in = TestSignal(channels, 700);
+        WriteAudio(Path("in.wav"), SF_FORMAT_WAV | SF_FORMAT_DOUBLE, channels, 44100, in);
+        std::string message;
+        ASSERT_EQ(
+            Render({"--preset", Path("bypassed.vstpreset"), "--block", "64", Path("in.wav"), Path("out.wav")}, message),
+            kRenderOk)
+            << message;
+        SF_INFO info;
+        const std::vector<double> out = ReadAudio(Path("out.wav"), info);
+        ASSERT_EQ(out.size(), in.size());
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            const std::size_t late = 6 * static_cast<std::size_t>(channels);
+            ASSERT_EQ(out[i], i < late ? 0.0 : in[i - late]) << channels << " channels, sample " << i;
+        }
+    }
+}
+
+// A refused preset stops the run before anything is written.
+TEST_F(RenderTest, RefusedPresetWritesNothing) {
+    WriteAudio(Path("in.wav"), SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 48000, TestSignal(1, 100));
+    std::ofstream(Path("bad.vstpreset")) << "VST3 but nothing more";
+    std::string message;
+    EXPECT_EQ(Render({"--preset", Path("bad.vstpreset"), "--save-preset", Path("s.vstpreset"), Path("in.wav"),
+                      Path("out.wav")},
+                     message),
+              kRenderPresetError);
+    EXPECT_NE(message.find("bad.vstpreset"), std::string::npos) << message;
+    EXPECT_FALSE(fs::exists(Path("out.wav")));
+    EXPECT_FALSE(fs::exists(Path("s.vstpreset")));
+    EXPECT_EQ(Render({"--preset", Path("none.vstpreset"), Path("in.wav"), Path("out.wav")}, message), kRenderIoError);
+    EXPECT_EQ(Render({"--save-preset", Path("in.wav"), Path("in.wav"), Path("out.wav")}, message), kRenderUsageError);
+}
+
+TEST(RenderArgs, HelpVersionAndPresetOnlyRuns) {
+    const struct {
+        std::vector<std::string> args;
+        int status;
+    } cases[] = {
+        {{"--help"}, kRenderOk},
+        {{"--version"}, kRenderOk},
+        {{"--save-preset", "p.vstpreset"}, kRenderOk},
+        {{"--preset", "p.vstpreset", "--save-preset", "q.vstpreset"}, kRenderOk},
+        {{"--preset", "p.vstpreset"}, kRenderUsageError},
+        {{"--save-preset"}, kRenderUsageError},
+        {{"--preset", "p.vstpreset", "in.wav"}, kRenderUsageError},
+    };
+    for (const auto& c : cases) {
+        RenderOptions options;
+        std::string message;
+        EXPECT_EQ(ParseRenderArgs(c.args, options, message), c.status) << c.args[0] << " " << message;
+    }
 }

@@ -7,6 +7,7 @@
 #
 #   bash tools/windows/ci.sh            (BUILD = build-win)
 #   ZALT_WIN_BUILD=dir JOBS=n bash tools/windows/ci.sh
+#   ZALT_WIN_TESTS=0 bash tools/windows/ci.sh   (build only, as packaging needs)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
@@ -41,6 +42,10 @@ cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw
 cmake --build "$build" -j"$jobs" >"$build/build.log" || { tail -40 "$build/build.log"; exit 1; }
 echo "modules: $build/Zalt.vst3/Contents/x86_64-win/Zalt.vst3 $build/Zalt.clap"
 
+if [ "${ZALT_WIN_TESTS:-1}" = 0 ]; then
+  step "done (tests not run)"
+  exit 0
+fi
 step "tests under Wine and Xvfb"
 tools/windows/run-tests.sh "$build" -j"$jobs"
 step "done"

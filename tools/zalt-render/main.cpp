@@ -7,6 +7,7 @@
 
 #include "effect/zalt.h"
 #include "tools/common/param_args.h"
+#include "tools/common/tool_version.h"
 #include "tools/zalt-render/render.h"
 
 namespace {
@@ -31,14 +32,22 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     zalt::RenderOptions options;
     std::string message;
-    if (args.empty() || args[0] == "--help" || args[0] == "-h") {
-        std::puts(zalt::kRenderUsage);
-        return args.empty() ? zalt::kRenderUsageError : zalt::kRenderOk;
+    if (args.empty()) {
+        std::fprintf(stderr, "%s\n", zalt::kRenderUsage);
+        return zalt::kRenderUsageError;
     }
     int status = zalt::ParseRenderArgs(args, options, message);
     if (status != zalt::kRenderOk) {
         std::fprintf(stderr, "zalt-render: %s (see zalt-render --help)\n", message.c_str());
         return status;
+    }
+    if (options.showHelp) {
+        std::printf("%s\n\n%s", zalt::kRenderUsage, zalt::kRenderHelp);
+        return zalt::kRenderOk;
+    }
+    if (options.showVersion) {
+        std::printf("zalt-render %s\n", zalt::ToolVersion());
+        return zalt::kRenderOk;
     }
     if (options.listParams) {
         zalt::Zalt effect;

@@ -14,12 +14,37 @@
 
 #include "effect/zalt.h"
 #include "tools/common/param_args.h"
+#include "tools/common/preset_state.h"
 
 namespace zalt {
 
 const char* const kRenderUsage =
-    "usage: zalt-render [--set NAME=VALUE]... [--block N] [--meter FILE] [--quiet] INPUT OUTPUT\n"
-    "       zalt-render --list-params";
+    "usage: zalt-render [--preset FILE] [--set NAME=VALUE]... [--block N] [--meter FILE] [--quiet]\n"
+    "                   [--save-preset FILE] INPUT OUTPUT\n"
+    "       zalt-render [--preset FILE] [--set NAME=VALUE]... --save-preset FILE\n"
+    "       zalt-render --list-params | --help | --version";
+
+const char* const kRenderHelp =
+    "Renders a sound file through the Zalt effect as a host would, keeping the\n"
+    "file's format, sample rate and channels (mono or stereo).\n"
+    "\n"
+    "  --preset FILE       start from a .vstpreset file saved by a host or by\n"
+    "                      --save-preset (its host-bypass flag is honoured)\n"
+    "  --set NAME=VALUE    parameter by name (letter case ignored) in plain units,\n"
+    "                      applied after the preset, e.g. --set Drive=6.5\n"
+    "                      --set \"Input Trim=-3\" --set \"VU Mode=Output\"\n"
+    "  --save-preset FILE  write the resulting settings as a .vstpreset file that\n"
+    "                      hosts load; without INPUT and OUTPUT nothing is rendered\n"
+    "  --block N           block size in frames, 1 to 1048576 (default 512)\n"
+    "  --meter FILE        write the VU needle position after every block as\n"
+    "                      \"BLOCK POSITION\" lines\n"
+    "  --quiet, -q         no progress bar\n"
+    "  --list-params       list the parameters with their ranges and defaults\n"
+    "  --help, -h          this text\n"
+    "  --version           the program's version\n"
+    "\n"
+    "Exit status: 0 done, 1 a file could not be read or written, 2 a usage\n"
+    "error, 3 a preset file refused (another plug-in's, or damaged).\n";
 
 namespace {
 
@@ -155,6 +180,18 @@ int ParseRenderArgs(const std::vector<std::string>& args, RenderOptions& options
             options.quiet = true;
         } else if (a == "--list-params") {
             options.listParams = true;
+        } else if (a == "--help" || a == "-h") {
+            options.showHelp = true;
+        } else if (a == "--version") {
+            options.showVersion = true;
+        } else if (a == "--preset") {
+            if (!value("--preset", options.presetPath)) return kRenderUsageError;
+        } else if (a.rfind("--preset=", 0) == 0) {
+            options.presetPath = a.substr(9);
+        } else if (a == "--save-preset") {
+            if (!value("--save-preset", options.savePresetPath)) return kRenderUsageError;
+        } else if (a.rfind("--save-preset=", 0) == 0) {
+            options.savePresetPath = a.substr(14);
         } else if (a == "--") {
             positional.insert(positional.end(), args.begin() + static_cast<long>(i) + 1, args.end());
             break;
@@ -165,7 +202,8 @@ int ParseRenderArgs(const std::vector<std::string>& args, RenderOptions& options
             positional.push_back(a);
         }
     }
-    if (options.listParams) return kRenderOk;
+    if (options.listParams || options.showHelp || options.showVersion) return kRenderOk;
+    if (positional.empty() && !options.savePresetPath.empty()) return kRenderOk;
     if (positional.size() != 2) {
         message = "expected INPUT and OUTPUT files";
         return kRenderUsageError;
@@ -178,11 +216,40 @@ int ParseRenderArgs(const std::vector<std::string>& args, RenderOptions& options
 int RunRender(const RenderOptions& options, std::string& message, const RenderProgress& progress) {
     cancelled.store(false);
     auto effect = std::make_unique<Zalt>();
+    bool bypassed = false;
+    if (!options.presetPath.empty()) {
+        switch (ApplyPresetFile(*effect, options.presetPath, bypassed, message)) {
+            case PresetLoad::kApplied:
+                break;
+            case PresetLoad::kUnreadable:
+                return kRenderIoError;
+            case PresetLoad::kRefused:
+                return kRenderPresetError;
+        }
+    }
     std::vector<int> changed;
     for (const std::string& setting : options.settings) {
         const int index = ApplyParamSetting(*effect, setting, message);
         if (index < 0) return kRenderUsageError;
         changed.push_back(index);
+    }
+    if (!options.savePresetPath.empty()) {
+        if (options.savePresetPath == options.input || SameFile(options.savePresetPath, options.input) ||
+            options.savePresetPath == options.output) {
+            message = "preset " + options.savePresetPath + " would overwrite the input or the output; choose another";
+            return kRenderUsageError;
+        }
+        const PresetBytes bytes = EffectPresetFile(*effect, bypassed);
+        PendingFile presetFile(options.savePresetPath);
+        if (!presetFile.Create(message)) return kRenderIoError;
+        std::FILE* f = fdopen(presetFile.ReleaseDescriptor(), "wb");
+        const bool written = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+        if (!(f && std::fclose(f) == 0 && written)) {
+            message = "cannot write " + options.savePresetPath + ": " + std::strerror(errno);
+            return kRenderIoError;
+        }
+        if (!presetFile.Commit(message)) return kRenderIoError;
+        if (options.input.empty()) return kRenderOk;
     }
     if (options.input == options.output || SameFile(options.input, options.output) ||
         (!options.meterPath.empty() &&
@@ -249,6 +316,7 @@ int RunRender(const RenderOptions& options, std::string& message, const RenderPr
     const bool stereo = info.channels == 2;
     z.Inputs()[1].connected = stereo;
     z.Outputs()[1].connected = stereo;
+    if (bypassed && !z.Delay()) z.CreateBypassDelay();
 
     const std::size_t n = static_cast<std::size_t>(options.block);
     const int channels = info.channels;
@@ -271,7 +339,17 @@ int RunRender(const RenderOptions& options, std::string& message, const RenderPr
             inL[i] = interleaved[static_cast<std::size_t>(i) * channels];
             if (stereo) inR[i] = interleaved[static_cast<std::size_t>(i) * 2 + 1];
         }
-        z.ProcessBlock(inputs, outputs, frames);
+        if (bypassed) {
+            // What a host's bypass plays: the input, as late as the effect's latency.
+            // Both lanes get buffers, since the delay line runs both even in mono.
+            for (int c = 0; c < 2; ++c) {
+                *z.Inputs()[c].slot = inputs[c];
+                *z.Outputs()[c].slot = outputs[c];
+            }
+            z.RunBypassed(frames);
+        } else {
+            z.ProcessBlock(inputs, outputs, frames);
+        }
         for (std::int32_t i = 0; i < frames; ++i) {
             interleaved[static_cast<std::size_t>(i) * channels] = outL[i];
             if (stereo) interleaved[static_cast<std::size_t>(i) * 2 + 1] = outR[i];

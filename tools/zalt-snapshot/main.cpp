@@ -2,13 +2,24 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/tool_version.h"
 #include "tools/zalt-snapshot/snapshot.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.empty() || args[0] == "--help" || args[0] == "-h") {
-        std::fputs(zalt::kSnapshotUsage, stdout);
-        return args.empty() ? zalt::kSnapshotUsageError : zalt::kSnapshotOk;
+    if (args.empty()) {
+        std::fputs(zalt::kSnapshotUsage, stderr);
+        return zalt::kSnapshotUsageError;
+    }
+    for (const std::string& a : args) {
+        if (a == "--help" || a == "-h") {
+            std::fputs(zalt::kSnapshotUsage, stdout);
+            return zalt::kSnapshotOk;
+        }
+        if (a == "--version") {
+            std::printf("zalt-snapshot %s\n", zalt::ToolVersion());
+            return zalt::kSnapshotOk;
+        }
     }
     zalt::SnapshotOptions options;
     std::string message;

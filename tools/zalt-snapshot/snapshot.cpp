@@ -27,7 +27,9 @@ const char* const kSnapshotUsage =
     "                    (--set \"VU Mode=Output\" --set Bypass=on)\n"
     "  --needle V        meter needle position 0..1 (as the meter hands it over)\n"
     "  --scale S         screen scale 1..3: the picture is 304 x 416 times S,\n"
-    "                    as the editor paints it on such a screen\n";
+    "                    as the editor paints it on such a screen\n"
+    "  --help, -h        this text\n"
+    "  --version         the program's version\n";
 
 int ParseSnapshotArgs(const std::vector<std::string>& args, SnapshotOptions& options, std::string& error) {
     for (std::size_t i = 0; i < args.size(); ++i) {

@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# Builds every package of Zalt into OUTDIR and writes nothing else there:
+#   zalt_VERSION_amd64.deb                 Debian 12 package
+#   zalt_VERSION_windows_x64.exe           Windows installer (silent: /S)
+#   zalt_VERSION_windows_x64.zip           the installer's files
+#
+#   bash tools/package.sh OUTDIR
+#
+# Reuses the Linux build in build/ and the Windows cross build in build-win/
+# (made by tools/windows/ci.sh when missing), rebuilding only what packages hold.
+set -euo pipefail
+out=$(realpath -m "${1:?usage: tools/package.sh OUTDIR}")
+cd "$(dirname "$0")/.."
+root=$PWD
+jobs=${JOBS:-2}
+version=$(sed -n 's/^project(Zalt VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+[ -n "$version" ] || { echo "no version in CMakeLists.txt" >&2; exit 1; }
+changelog_version=$(sed -n '1s/^zalt (\([^)]*\)).*/\1/p' packaging/debian/changelog)
+if [ "$changelog_version" != "$version" ]; then
+  echo "packaging/debian/changelog starts at $changelog_version, the project is $version: add an entry" >&2
+  exit 1
+fi
+
+bash tools/install-deps.sh --packaging
+
+# Targets of a build tree that exist there (the LV2 and CLAP ones depend on
+# what the machine had when it was configured).
+present() {
+  local build=$1 t
+  shift
+  local all
+  all=$(cmake --build "$build" --target help | sed -n 's/^\.\.\. \([^ ]*\).*/\1/p')
+  for t in "$@"; do grep -qx "$t" <<<"$all" && echo "$t"; done
+}
+
+echo "=== Linux build"
+[ -f build/CMakeCache.txt ] || cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+mapfile -t targets < <(present build zalt_module zalt-render zalt-snapshot zalt_lv2_dsp zalt_lv2_ui_module \
+  zalt_lv2_ttl_files zalt_clap_module)
+cmake --build build -j"$jobs" --target "${targets[@]}"
+
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/zalt-package.XXXXXX")
+trap 'rm -rf "$tmp"' EXIT
+mkdir -p "$out"
+
+# ------------------------------------------------------------------ Debian
+echo "=== Debian package"
+stage=$tmp/deb
+strip_elf() { strip --strip-unneeded --remove-section=.comment --remove-section=.note "$@"; }
+install -d "$stage/DEBIAN" "$stage/usr/bin" "$stage/usr/lib/vst3" "$stage/usr/share/man/man1" \
+  "$stage/usr/share/doc/zalt" "$stage/usr/share/vst3/presets/Mardlow/Zalt"
+cp -r build/Zalt.vst3 "$stage/usr/lib/vst3/"
+strip_elf "$stage"/usr/lib/vst3/Zalt.vst3/Contents/*-linux/Zalt.so
+chmod 644 "$stage"/usr/lib/vst3/Zalt.vst3/Contents/*-linux/Zalt.so
+if [ -d build/lv2-bundles/Zalt.lv2 ]; then
+  install -d "$stage/usr/lib/lv2"
+  cp -r build/lv2-bundles/Zalt.lv2 "$stage/usr/lib/lv2/"
+  strip_elf "$stage"/usr/lib/lv2/Zalt.lv2/*.so
+  chmod 644 "$stage"/usr/lib/lv2/Zalt.lv2/*.so
+else
+  echo "no LV2 bundle in build/ (lv2-dev missing when it was configured?): the package has none"
+fi
+if [ -f build/Zalt.clap ]; then
+  install -d "$stage/usr/lib/clap"
+  install -m 644 build/Zalt.clap "$stage/usr/lib/clap/"
+  strip_elf "$stage/usr/lib/clap/Zalt.clap"
+else
+  echo "no CLAP module in build/: the package has none"
+fi
+for tool in zalt-render zalt-snapshot; do
+  install -m 755 "build/tools/$tool/$tool" "$stage/usr/bin/"
+  strip_elf "$stage/usr/bin/$tool"
+  sed "s/@VERSION@/$version/" "packaging/man/$tool.1" | gzip -9n >"$stage/usr/share/man/man1/$tool.1.gz"
+done
+install -m 644 presets/*.vstpreset "$stage/usr/share/vst3/presets/Mardlow/Zalt/"
+install -m 644 packaging/debian/copyright "$stage/usr/share/doc/zalt/"
+gzip -9n <packaging/debian/changelog >"$stage/usr/share/doc/zalt/changelog.gz"
+
+# Library dependencies as dpkg-shlibdeps finds them in the ELF files.
+mkdir -p "$tmp/shlibs/debian"
+printf 'Source: zalt\n\nPackage: zalt\nArchitecture: amd64\n' >"$tmp/shlibs/debian/control"
+mapfile -t elves < <(find "$stage/usr" -type f -exec sh -c 'head -c4 "$1" | grep -q ELF' _ {} \; -print)
+depends=$(cd "$tmp/shlibs" && dpkg-shlibdeps -O "${elves[@]/#/-e}" 2>/dev/null | sed -n 's/^shlibs:Depends=//p')
+[ -n "$depends" ] || { echo "dpkg-shlibdeps found no dependencies" >&2; exit 1; }
+find "$stage" -type d -exec chmod 755 {} +
+size=$(du -sk --exclude=DEBIAN "$stage" | cut -f1)
+sed -e "s/@VERSION@/$version/" -e "s/@SIZE@/$size/" -e "s/@DEPENDS@/$depends/" packaging/debian/control.in \
+  >"$stage/DEBIAN/control"
+(cd "$stage" && find usr -type f -print0 | sort -z | xargs -0 md5sum) >"$stage/DEBIAN/md5sums"
+chmod 644 "$stage/DEBIAN/control" "$stage/DEBIAN/md5sums"
+deb=$out/zalt_${version}_amd64.deb
+dpkg-deb --root-owner-group -Zxz --build "$stage" "$deb" >/dev/null
+echo "$deb (depends: $depends)"
+
+# ------------------------------------------------------------------ Windows
+echo "=== Windows build"
+[ -f build-win/CMakeCache.txt ] || ZALT_WIN_TESTS=0 JOBS=$jobs bash tools/windows/ci.sh
+mapfile -t targets < <(present build-win zalt_module zalt_clap_module)
+cmake --build build-win -j"$jobs" --target "${targets[@]}"
+
+echo "=== Windows installer and zip"
+win=$tmp/win
+mkdir -p "$win/VST3" "$win/Presets"
+cp -r build-win/Zalt.vst3 "$win/VST3/"
+x86_64-w64-mingw32-strip --strip-unneeded "$win"/VST3/Zalt.vst3/Contents/x86_64-win/Zalt.vst3
+if [ -f build-win/Zalt.clap ]; then
+  mkdir -p "$win/CLAP"
+  cp build-win/Zalt.clap "$win/CLAP/"
+  x86_64-w64-mingw32-strip --strip-unneeded "$win/CLAP/Zalt.clap"
+else
+  echo "no CLAP module in build-win/: the installer has none"
+fi
+cp presets/*.vstpreset "$win/Presets/"
+# What the installer writes and the uninstaller removes, file by file.
+{
+  echo '!macro ZaltPresetFiles'
+  for f in presets/*.vstpreset; do echo "  File \"$win/Presets/$(basename "$f")\""; done
+  echo '!macroend'
+  echo '!macro ZaltDeletePresetFiles'
+  for f in presets/*.vstpreset; do echo "  Delete \"\$ZaltPresetDir\\$(basename "$f")\""; done
+  echo '!macroend'
+} >"$tmp/files.nsh"
+clap_define=()
+[ -d "$win/CLAP" ] && clap_define=(-DWITH_CLAP)
+setup=$out/zalt_${version}_windows_x64.exe
+makensis -V2 -NOCD -DVERSION="$version" -DSTAGE="$win" -DFILES="$tmp/files.nsh" -DOUTFILE="$setup" \
+  "${clap_define[@]}" "$root/packaging/windows/zalt.nsi"
+echo "$setup"
+zip=$out/zalt_${version}_windows_x64.zip
+rm -f "$zip"
+(cd "$win" && zip -qr -X "$zip" .)
+echo "$zip"

@@ -1,0 +1,187 @@
+#!/usr/bin/python3
+"""Pictures of what Zalt does to sound, computed by rendering test signals
+through zalt-render (the real effect) and plotted with matplotlib.
+
+    tools/plots/plot_sound.py ZALT_RENDER OUTDIR
+
+writes transfer.png, harmonics.png, response.png and needle.png into OUTDIR.
+"""
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+
+import matplotlib
+
+matplotlib.use("Agg")
+import matplotlib.pyplot as plt  # noqa: E402
+import numpy as np  # noqa: E402
+
+RATE = 48000
+
+
+def write_wav(path, samples):
+    """Mono 32-bit float WAV."""
+    data = np.asarray(samples, dtype="<f4").tobytes()
+    fmt = struct.pack("<HHIIHH", 3, 1, RATE, RATE * 4, 4, 32)
+    with open(path, "wb") as f:
+        f.write(b"RIFF" + struct.pack("<I", 4 + 8 + len(fmt) + 8 + len(data)) + b"WAVE")
+        f.write(b"fmt " + struct.pack("<I", len(fmt)) + fmt)
+        f.write(b"data" + struct.pack("<I", len(data)) + data)
+
+
+def read_wav(path):
+    """The samples of a mono 32-bit float WAV (any extra chunks skipped)."""
+    with open(path, "rb") as f:
+        raw = f.read()
+    at = 12
+    while at + 8 <= len(raw):
+        kind, size = raw[at:at + 4], struct.unpack("<I", raw[at + 4:at + 8])[0]
+        if kind == b"data":
+            return np.frombuffer(raw[at + 8:at + 8 + size], dtype="<f4").astype(float)
+        at += 8 + size + (size & 1)
+    raise ValueError(path + ": no audio")
+
+
+class Renderer:
+    def __init__(self, program, work):
+        self.program = program
+        self.work = work
+
+    def run(self, signal, settings, block=512, meter=False):
+        """Output of the effect for a mono signal (and the needle per block)."""
+        src = os.path.join(self.work, "in.wav")
+        dst = os.path.join(self.work, "out.wav")
+        needle = os.path.join(self.work, "needle.txt")
+        write_wav(src, signal)
+        args = [self.program, "--quiet", "--block", str(block)]
+        for name, value in settings.items():
+            args += ["--set", "%s=%s" % (name, value)]
+        if meter:
+            args += ["--meter", needle]
+        subprocess.run(args + [src, dst], check=True)
+        out = read_wav(dst)
+        if not meter:
+            return out
+        return out, np.loadtxt(needle, ndmin=2)[:, 1]
+
+
+def sine(freq, amplitude, seconds):
+    t = np.arange(int(seconds * RATE)) / RATE
+    return amplitude * np.sin(2 * np.pi * freq * t)
+
+
+def transfer(r, out):
+    """Output against input over one settled cycle of a full-scale 100 Hz sine,
+    the output shifted by the lag that lines it up best with the input and
+    scaled to its own peak, since the makeup gain takes most of the drive
+    back out (Drive 10 comes out about 20 dB quieter)."""
+    period = RATE // 100
+    x = sine(100, 1.0, 1.0)
+    fig, ax = plt.subplots(figsize=(6, 5))
+    for drive in (0, 2.5, 5, 7.5, 10):
+        y = r.run(x, {"Drive": drive})
+        cycle = slice(len(x) - 2 * period, len(x) - period)
+        lags = range(0, period // 2)
+        lag = max(lags, key=lambda k: np.dot(x[cycle], y[cycle.start + k:cycle.stop + k]))
+        xs, ys = x[cycle], y[cycle.start + lag:cycle.stop + lag]
+        peak = np.max(np.abs(ys))
+        ax.plot(xs, ys / peak, label="Drive %g (peak %.1f dBFS)" % (drive, 20 * np.log10(peak)), linewidth=1)
+    ax.set(title="Transfer curve: one settled cycle of a 100 Hz sine at 0 dBFS", xlabel="input", ylabel="output / its peak")
+    ax.grid(True, alpha=0.3)
+    ax.legend(fontsize="small")
+    fig.tight_layout()
+    fig.savefig(os.path.join(out, "transfer.png"), dpi=80)
+    plt.close(fig)
+
+
+def harmonics(r, out):
+    """Levels of the first ten harmonics of a settled 1 kHz tone at -6 dBFS:
+    one second (1 Hz bins), Blackman window, peak within 3 bins of each."""
+    x = sine(1000, 0.5, 1.5)
+    orders = np.arange(1, 11)
+    floor = -140
+    fig, axes = plt.subplots(2, 1, figsize=(7, 6), sharex=True)
+    for ax, asym in zip(axes, (0, 10)):
+        for i, drive in enumerate((3, 6, 10)):
+            y = r.run(x, {"Drive": drive, "Asymmetry": asym})[-RATE:]
+            w = np.blackman(len(y))
+            spectrum = np.abs(np.fft.rfft(y * w)) / (np.sum(w) / 2)
+            levels = [20 * np.log10(np.max(spectrum[k * 1000 - 3:k * 1000 + 4]) + 1e-12) for k in orders]
+            heights = np.maximum(levels, floor) - floor
+            ax.bar(orders + (i - 1) * 0.27, heights, width=0.27, bottom=floor, label="Drive %g" % drive)
+        ax.set(title="Asymmetry %g" % asym, ylabel="dBFS", ylim=(floor, 0))
+        ax.grid(True, axis="y", alpha=0.3)
+        ax.legend(loc="upper right")
+    axes[-1].set_xticks(orders, ["%d kHz" % k for k in orders])
+    axes[-1].set_xlabel("harmonic")
+    fig.suptitle("Harmonics of a 1 kHz tone at -6 dBFS")
+    fig.tight_layout()
+    fig.savefig(os.path.join(out, "harmonics.png"), dpi=80)
+    plt.close(fig)
+
+
+def response(r, out):
+    """Gain against frequency for quiet noise (-40 dBFS RMS, Drive 0), from
+    averaged cross and auto spectra of input and output."""
+    rng = np.random.default_rng(1)
+    x = 0.01 * rng.standard_normal(4 * RATE)
+    n = 4096
+    w = np.hanning(n)
+    fig, ax = plt.subplots(figsize=(7, 4.5))
+    for setting in (-10, -5, 0, 5, 10):
+        y = r.run(x, {"Freq Response": setting})
+        sxy = np.zeros(n // 2 + 1, dtype=complex)
+        sxx = np.zeros(n // 2 + 1)
+        for start in range(RATE // 2, len(x) - n, n // 2):
+            fx = np.fft.rfft(x[start:start + n] * w)
+            fy = np.fft.rfft(y[start:start + n] * w)
+            sxy += np.conj(fx) * fy
+            sxx += np.abs(fx) ** 2
+        freqs = np.fft.rfftfreq(n, 1 / RATE)
+        keep = freqs >= 20
+        ax.semilogx(freqs[keep], 20 * np.log10(np.abs(sxy[keep]) / sxx[keep]), label="Freq Response %g" % setting)
+    ax.set(title="Frequency response (Drive 0, quiet input)", xlabel="frequency (Hz)", ylabel="gain (dB)",
+           xlim=(20, RATE / 2), ylim=(-15, 6))
+    ax.grid(True, which="both", alpha=0.3)
+    ax.legend(fontsize="small")
+    fig.tight_layout()
+    fig.savefig(os.path.join(out, "response.png"), dpi=80)
+    plt.close(fig)
+
+
+def needle(r, out):
+    """The VU needle after every 64-frame block while a 1 kHz tone burst of
+    1.5 s starts and stops, at three levels."""
+    block = 64
+    silence = np.zeros(RATE // 2)
+    fig, ax = plt.subplots(figsize=(7, 4))
+    for level in (-20, -10, 0):
+        x = np.concatenate([silence, sine(1000, 10 ** (level / 20), 1.5), silence, silence])
+        _, positions = r.run(x, {"VU Mode": "Input"}, block=block, meter=True)
+        t = (np.arange(len(positions)) + 1) * block / RATE
+        ax.plot(t, positions, label="tone at %d dBFS" % level)
+    ax.axvspan(0.5, 2.0, color="grey", alpha=0.1)
+    ax.set(title="VU needle (Input mode), tone on from 0.5 s to 2 s", xlabel="time (s)", ylabel="needle position")
+    ax.grid(True, alpha=0.3)
+    ax.legend()
+    fig.tight_layout()
+    fig.savefig(os.path.join(out, "needle.png"), dpi=80)
+    plt.close(fig)
+
+
+def main():
+    if len(sys.argv) != 3:
+        sys.exit(__doc__.strip())
+    program, out = sys.argv[1], sys.argv[2]
+    os.makedirs(out, exist_ok=True)
+    with tempfile.TemporaryDirectory() as work:
+        r = Renderer(program, work)
+        for plot in (transfer, harmonics, response, needle):
+            plot(r, out)
+    print("wrote transfer.png, harmonics.png, response.png and needle.png into " + out)
+
+
+if __name__ == "__main__":
+    main()
