@@ -7,22 +7,6 @@
 
 namespace zalt {
 
-namespace frame {
-
-double ConditionInput(double x) {
-    if (!std::isfinite(x)) return 0.0;
-    return x < -kInputCeiling ? -kInputCeiling : (x > kInputCeiling ? kInputCeiling : x);
-}
-
-double StereoOutputTest(double v) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    const std::uint64_t exponent = (bits >> 52) & 0x7FF;
-    return (exponent < 969 || exponent == 0x7FF) ? 0.0 : v;
-}
-
-}  // namespace frame
-
 using frame::kDbToLog;
 
 ZaltGains ZaltGains::For(const ZaltSettings& s) {

@@ -1,5 +1,7 @@
 #pragma once
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "dsp/biquad_section.h"
 #include "dsp/noise_source.h"
@@ -100,13 +102,21 @@ constexpr double kDbToLog = 0.1151292546497;  // ln(10)/20
 // is held within ±1e6 (+120 dBFS): far beyond any audio, yet low enough that
 // no square in the chain can overflow to infinity.
 constexpr double kInputCeiling = 1e6;
-double ConditionInput(double x);
+inline double ConditionInput(double x) {
+    if (!std::isfinite(x)) return 0.0;
+    return x < -kInputCeiling ? -kInputCeiling : (x > kInputCeiling ? kInputCeiling : x);
+}
 
 inline double Clamp20(double v) { return v < -20.0 ? -20.0 : (v > 20.0 ? 20.0 : v); }
 
 // Stereo output test: magnitudes below 2^-54 (exponent field below 969),
 // infinities and NaN become +0.0. Wider than the mono path's subnormal flush.
-double StereoOutputTest(double v);
+inline double StereoOutputTest(double v) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    const std::uint64_t exponent = (bits >> 52) & 0x7FF;
+    return (exponent < 969 || exponent == 0x7FF) ? 0.0 : v;
+}
 
 // Start-up fade; once above 1 it stays there.
 inline double AdvanceRamp(double ramp) { return ramp <= 1.0 ? ramp + 0.0001 : ramp; }

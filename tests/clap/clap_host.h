@@ -297,7 +297,7 @@ public:
             if (self->readAt >= self->failAfter) return -1;
             const auto left = self->bytes.size() - self->readAt;
             const auto n = std::min<std::uint64_t>({size, self->chunk, left, self->failAfter - self->readAt});
-            std::memcpy(buffer, self->bytes.data() + self->readAt, n);
+            if (n > 0) std::memcpy(buffer, self->bytes.data() + self->readAt, n);
             self->readAt += n;
             return static_cast<std::int64_t>(n);
         };
