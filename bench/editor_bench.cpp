@@ -1,6 +1,7 @@
 // Paint costs of the effect's editor: the whole editor (window opening, a
 // wheel turn over the faceplate) and the needle band a meter movement
-// repaints on the next timer tick.
+// repaints on the next timer tick, at scale 1 (the 1x art) and 2 (the 2x art
+// into a four times larger surface) and 1.5 (art resampled once beforehand).
 #include <benchmark/benchmark.h>
 
 #include "core/plugin_base.h"
@@ -25,27 +26,32 @@ struct Editor {
     BenchPlugin plugin;
     zalt::Graphics* graphics = nullptr;
     int meter = -1;
-    explicit Editor(int bypass) : plugin(bypass) {
+    Editor(int bypass, int scalePercent) : plugin(bypass) {
         auto built = zalt::BuildZaltEditor(plugin, meter);
         graphics = built.get();
         plugin.AttachEditor(std::move(built));
+        graphics->SetScale(scalePercent / 100.0);
+        graphics->OpenSurface();  // decoding and resampling happen here, not in the loops
     }
 };
 
 void BM_FullEditorPaint(benchmark::State& state) {
-    Editor e(static_cast<int>(state.range(0)));
-    const zalt::PixelRect all{0, 0, e.graphics->Width(), e.graphics->Height()};
+    Editor e(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const zalt::PixelRect all{0, 0, e.graphics->LayoutWidth(), e.graphics->LayoutHeight()};
     for (auto _ : state) {
         e.graphics->PaintRegion(all);
         benchmark::DoNotOptimize(e.graphics->Surface()->Pixels());
     }
 }
-BENCHMARK(BM_FullEditorPaint)->ArgName("bypass")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullEditorPaint)
+    ->ArgNames({"bypass", "scale%"})
+    ->ArgsProduct({{0, 1}, {100, 150, 200}})
+    ->Unit(benchmark::kMicrosecond);
 
 // One meter step as the timer sees it: new needle value, dirty collection,
 // the band's clipped paint pass.
 void BM_NeedleBandRepaint(benchmark::State& state) {
-    Editor e(static_cast<int>(state.range(0)));
+    Editor e(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     e.graphics->ApplyHostValueAt(e.meter, 0.0);
     e.graphics->TimerTick();
     double v = 0.015;
@@ -56,7 +62,10 @@ void BM_NeedleBandRepaint(benchmark::State& state) {
         benchmark::DoNotOptimize(e.graphics->Surface()->Pixels());
     }
 }
-BENCHMARK(BM_NeedleBandRepaint)->ArgName("bypass")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NeedleBandRepaint)
+    ->ArgNames({"bypass", "scale%"})
+    ->ArgsProduct({{0, 1}, {100, 150, 200}})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -92,6 +92,8 @@ public:
     bool GuiCreate(const char* api, bool floating);
     void GuiDestroy();
     bool GuiSize(std::uint32_t* width, std::uint32_t* height) const;
+    // Main thread; may allocate (art and back buffer for the scale); no lock.
+    bool GuiSetScale(double scale);
     bool GuiSetSize(std::uint32_t width, std::uint32_t height) const;
     bool GuiSetParent(const clap::Window* window);
     bool GuiShow() const;

@@ -2,6 +2,7 @@
 // window (x11 on Linux, win32 on Windows), its timers and X connection run
 // by the host's own loop through timer-support and posix-fd-support.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -50,6 +51,16 @@ bool ClapPlugin::GuiSize(std::uint32_t* width, std::uint32_t* height) const {
     const EditorLink* editor = effect_->Editor();
     *width = static_cast<std::uint32_t>(std::max(editor->Width(), 0));
     *height = static_cast<std::uint32_t>(std::max(editor->Height(), 0));
+    return true;
+}
+
+bool ClapPlugin::GuiSetScale(double scale) {
+    ExpectMainThread(host_);
+    if (!Check(guiCreated_, ClapRule::kGuiCreated)) return false;
+    if (!Check(scale > 0.0 && std::isfinite(scale), ClapRule::kArgument)) return false;
+    // The editor paints its layout at this many device pixels per layout
+    // pixel; get_size answers the physical size from now on.
+    effect_->Editor()->SetScale(scale);
     return true;
 }
 
@@ -153,8 +164,10 @@ void ZALT_CLAP_ABI Destroy(const clap::Plugin* plugin) {
     if (ClapPlugin* self = ClapPlugin::From(plugin)) self->GuiDestroy();
 }
 
-// The editor draws at one fixed pixel size.
-bool ZALT_CLAP_ABI SetScale(const clap::Plugin* plugin, double) { return (void)ClapPlugin::From(plugin), false; }
+bool ZALT_CLAP_ABI SetScale(const clap::Plugin* plugin, double scale) {
+    ClapPlugin* self = ClapPlugin::From(plugin);
+    return self && self->GuiSetScale(scale);
+}
 
 bool ZALT_CLAP_ABI GetSize(const clap::Plugin* plugin, std::uint32_t* width, std::uint32_t* height) {
     ClapPlugin* self = ClapPlugin::From(plugin);

@@ -13,7 +13,8 @@ public:
     // or plain when `normalised` is false). Any thread; takes no lock and never
     // blocks, because the audio thread calls it for host automation.
     virtual void ShowParamValue(int index, double value, bool normalised) = 0;
-    // Creates the back buffer; called once by AttachEditor. May allocate.
+    // Called once by AttachEditor, under its lock. Editors whose back buffer
+    // exists only while a window is open have nothing to do here.
     virtual void CreateSurface() = 0;
     virtual int ControlCount() const = 0;
     // Hands a value to the control at list position `controlIndex` through its
@@ -25,9 +26,17 @@ public:
     // window the host hands over (a platform window handle; an X11 window id
     // travels as an integer cast to a pointer). Opening while a window exists
     // recreates it under the new parent. Editors without a window system
-    // answer none and 0.
+    // answer none and 0. Width and Height are in physical (device) pixels:
+    // the layout size times Scale().
     virtual int Width() const { return 0; }
     virtual int Height() const { return 0; }
+    // Device pixels per layout pixel. A host that knows the screen's scale
+    // hands it over with SetScale (before or while the window is open; the
+    // editor then resizes its window and repaints); 0 withdraws it, and the
+    // editor falls back on the desktop's setting. Values are limited to 1…3.
+    // UI thread; may allocate (art for a new scale, a new back buffer).
+    virtual void SetScale(double scale) { (void)scale; }
+    virtual double Scale() const { return 1.0; }
     virtual void* CreateEditorWindow(void* parent) { return (void)parent, nullptr; }
     virtual void DestroyEditorWindow() {}
     virtual bool HasWindow() const { return false; }

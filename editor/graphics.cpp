@@ -4,6 +4,8 @@
 #include <cstring>
 #include <utility>
 
+#include "editor/bitmap_strip.h"
+
 #include "core/plugin_base.h"
 #include "editor/raster/embedded_resources.h"
 #include "editor/raster/raster_bitmap.h"
@@ -39,6 +41,23 @@ bool EqualsIgnoringCase(const char* a, const char* b) {
 // worth handing to the decoder.
 constexpr std::size_t kMinPngBytes = 8;
 
+// Scale in whole percent, limited to the range the art is made for; none
+// (0) for a value that is not a positive number.
+int PercentOf(double scale) {
+    if (!(scale > 0.0) || !std::isfinite(scale)) return 0;
+    const double limited = std::fmin(Graphics::kMaxScale, std::fmax(Graphics::kMinScale, scale));
+    return static_cast<int>(std::lround(limited * 100.0));
+}
+
+// Floor division for possibly negative numerators.
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+std::string HiResFileName(const std::string& name) {
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos) return name + "@2x";
+    return name.substr(0, dot) + "@2x" + name.substr(dot);
+}
+
 }  // namespace
 
 bool HasPngExtension(const char* fileName) {
@@ -71,6 +90,118 @@ std::unique_ptr<RasterBitmap> Graphics::LoadPlatformBitmap(int resourceId, const
     return DecodePng(res.data, res.size);
 }
 
+bool Graphics::PlatformBitmapSize(int resourceId, const char* fileName, int& width, int& height) {
+    if (!HasPngExtension(fileName)) return false;
+    const EmbeddedResource res = FindEmbeddedResource(resourceId, "PNG");
+    return res.data != nullptr && ReadPngSize(res.data, res.size, width, height);
+}
+
+double Graphics::SystemScale() const { return 1.0; }
+
+int Graphics::ScalePercent() const {
+    if (hostScalePercent_ != 0) return hostScalePercent_;
+    if (systemScalePercent_ == 0) {
+        const int p = PercentOf(SystemScale());
+        systemScalePercent_ = p != 0 ? p : 100;
+    }
+    return systemScalePercent_;
+}
+
+int Graphics::ToPhysical(int layout) const {
+    return static_cast<int>(FloorDiv(static_cast<std::int64_t>(layout) * ScalePercent() + 50, 100));
+}
+
+PixelRect Graphics::ToPhysical(const PixelRect& r) const {
+    if (r.IsEmpty()) return r;
+    return PixelRect{ToPhysical(r.left), ToPhysical(r.top), ToPhysical(r.right), ToPhysical(r.bottom)};
+}
+
+int Graphics::ToLogical(int physical) const {
+    return static_cast<int>(FloorDiv(static_cast<std::int64_t>(physical) * 100, ScalePercent()));
+}
+
+PixelRect Graphics::LogicalCover(const PixelRect& r) const {
+    if (r.IsEmpty()) return r;
+    const std::int64_t p = ScalePercent();
+    auto up = [p](int v) { return static_cast<int>(-FloorDiv(-static_cast<std::int64_t>(v) * 100, p)); };
+    return PixelRect{ToLogical(r.left), ToLogical(r.top), up(r.right), up(r.bottom)};
+}
+
+void Graphics::SetScale(double scale) {
+    const int before = ScalePercent();
+    hostScalePercent_ = PercentOf(scale);
+    if (ScalePercent() == before || !surface_) return;
+    surface_ = SurfaceBitmap::Create(Width(), Height());
+    ResolveAllArt();
+    SurfaceResized();
+    InvalidateRegion(PixelRect{0, 0, width_, height_});
+}
+
+void Graphics::OpenSurface() {
+    if (surface_) return;
+    surface_ = SurfaceBitmap::Create(Width(), Height());
+    ResolveAllArt();
+    MarkAllDirty();
+}
+
+void Graphics::CloseSurface() { surface_.reset(); }
+
+int Graphics::ResolvedArtCount() const {
+    int n = 0;
+    for (const ArtSlot& slot : art_) n += slot.bitmap != nullptr;
+    return n;
+}
+
+const RasterBitmap* Graphics::ResolvedArt(int resourceId) const {
+    for (const ArtSlot& slot : art_)
+        if (slot.resourceId == resourceId) return slot.bitmap;
+    return nullptr;
+}
+
+void Graphics::ResolveAllArt() {
+    for (ArtSlot& slot : art_) {
+        slot.bitmap = nullptr;
+        Resolve(slot);
+    }
+}
+
+// At 1x and 2x the art is the resource itself. Other scales resample the
+// nearest larger set (the 2x art; from 1x only if this build lacks it), once
+// per process: the resampled frames join the shared cache under their scale.
+const RasterBitmap* Graphics::LoadArt(const ArtSlot& slot, int scalePercent) {
+    if (const RasterBitmap* cached = StripCache::Find(slot.resourceId, scalePercent)) return cached;
+    if (scalePercent == 100)
+        return StripCache::Add(slot.resourceId, 100, LoadPlatformBitmap(slot.resourceId, slot.fileName.c_str()));
+    if (scalePercent == 200) {
+        const std::string name = HiResFileName(slot.fileName);
+        return StripCache::Add(slot.resourceId, 200,
+                               LoadPlatformBitmap(kHiResResourceOffset + slot.resourceId, name.c_str()));
+    }
+    int basePercent = 200;
+    const RasterBitmap* base = LoadArt(slot, 200);
+    if (base == nullptr) {
+        basePercent = 100;
+        base = LoadArt(slot, 100);
+    }
+    if (base == nullptr) return nullptr;
+    return StripCache::Add(slot.resourceId, scalePercent,
+                           ResampleFrames(*base, slot.frameCount, static_cast<double>(scalePercent) / basePercent));
+}
+
+const RasterBitmap* Graphics::Resolve(ArtSlot& slot) {
+    if (slot.bitmap == nullptr) slot.bitmap = LoadArt(slot, ScalePercent());
+    return slot.bitmap;
+}
+
+const RasterBitmap* Graphics::ArtFor(const BitmapStrip& strip) {
+    if (strip.resourceId == 0) return nullptr;
+    for (ArtSlot& slot : art_)
+        if (slot.resourceId == strip.resourceId) return Resolve(slot);
+    // A strip this editor did not load itself: adopt it (allocates once).
+    art_.push_back(ArtSlot{strip.resourceId, strip.frameCount, std::string(), nullptr});
+    return Resolve(art_.back());
+}
+
 void Graphics::ShowParamValue(int index, double value, bool normalised) {
     if (!normalised) {
         const PlugParam* param = plugin_.ParamAt(index);
@@ -83,8 +214,6 @@ void Graphics::ShowParamValue(int index, double value, bool normalised) {
         if (aux >= 0) c->ApplyHostAuxValue(aux, value);
     }
 }
-
-void Graphics::CreateSurface() { surface_ = SurfaceBitmap::Create(width_, height_); }
 
 void Graphics::ApplyHostValueAt(int controlIndex, double value) {
     if (controlIndex < 0 || controlIndex >= ControlCount()) return;
@@ -104,34 +233,51 @@ Control* Graphics::AddBackground(std::unique_ptr<Control> control) {
 }
 
 BitmapStrip Graphics::LoadStrip(int resourceId, const char* fileName, int frameCount) {
-    const RasterBitmap* bitmap = StripCache::Find(resourceId);
-    if (bitmap == nullptr) {
-        // Decoded without the cache lock; two editors racing here both decode
-        // and the first entry wins.
-        bitmap = StripCache::Add(resourceId, LoadPlatformBitmap(resourceId, fileName));
-    }
     BitmapStrip strip;
     strip.frameCount = frameCount < 1 ? 1 : frameCount;
     strip.framesAcross = false;
-    if (bitmap != nullptr) {
-        strip.bitmap = bitmap;
-        strip.width = bitmap->Width();
-        strip.height = bitmap->Height();
+    int w = 0, h = 0;
+    // Art another editor already decoded answers for its size too.
+    if (const RasterBitmap* known = StripCache::Find(resourceId, 100)) {
+        w = known->Width();
+        h = known->Height();
+    } else if (!PlatformBitmapSize(resourceId, fileName, w, h)) {
+        return strip;
     }
+    strip.resourceId = resourceId;
+    strip.width = w;
+    strip.height = h;
+    for (const ArtSlot& slot : art_)
+        if (slot.resourceId == resourceId) return strip;
+    art_.push_back(ArtSlot{resourceId, strip.frameCount, fileName, nullptr});
     return strip;
 }
 
 bool Graphics::BlitStrip(const BitmapStrip& strip, const PixelRect& dest, int sourceX, int sourceY,
                          const BlendSpec* blend) {
     const PixelRect c = dest.ClippedTo(paintRegion_);
-    if (c.IsEmpty() || c.Width() <= 0 || c.Height() <= 0) return true;
-    sourceX += c.left - dest.left;
-    sourceY += c.top - dest.top;
-    const BlendSpec spec = blend ? *blend : BlendSpec{};
-    if (surface_ && strip.bitmap) {
-        const RasterRect src{sourceX, sourceY, sourceX + c.Width(), sourceY + c.Height()};
-        Blit(*surface_, *strip.bitmap, c.left, c.top, src, spec.weight, ModeOf(spec.method));
+    if (c.IsEmpty() || c.Width() <= 0 || c.Height() <= 0 || !surface_) return true;
+    const RasterBitmap* art = ArtFor(strip);
+    if (art == nullptr) return true;
+    // The same clip in physical pixels. The source point maps frame by frame:
+    // resampled frames are whole physical pixels tall, so a frame's first row
+    // stays a frame's first row at every scale.
+    const PixelRect d = ToPhysical(dest);
+    const PixelRect pc = d.ClippedTo(physicalPaintRegion_);
+    if (pc.IsEmpty() || pc.Width() <= 0 || pc.Height() <= 0) return true;
+    const int frames = strip.frameCount < 1 ? 1 : strip.frameCount;
+    const int frameHeight = strip.height / frames;
+    const int physicalFrameHeight = art->Height() / frames;
+    int sx = ToPhysical(sourceX), sy = ToPhysical(sourceY);
+    if (frameHeight > 0 && sourceY >= 0) {
+        const int frame = sourceY / frameHeight;
+        sy = frame * physicalFrameHeight + ToPhysical(sourceY - frame * frameHeight);
     }
+    sx += pc.left - d.left;
+    sy += pc.top - d.top;
+    const BlendSpec spec = blend ? *blend : BlendSpec{};
+    const RasterRect src{sx, sy, sx + pc.Width(), sy + pc.Height()};
+    Blit(*surface_, *art, pc.left, pc.top, src, spec.weight, ModeOf(spec.method));
     return true;
 }
 
@@ -149,11 +295,12 @@ bool Graphics::BlitStripFrame(const BitmapStrip& strip, const PixelRect& dest, i
 
 bool Graphics::PaintRegion(const PixelRect& r) {
     paintRegion_ = r;
+    physicalPaintRegion_ = ToPhysical(r);
     for (const auto& c : controls_) {
         if (!c->IsHidden() && r.Overlaps(c->Rect())) c->Paint(*this);
         c->MarkClean();
     }
-    PaintScreen(r);
+    PaintScreen(physicalPaintRegion_);
     return true;
 }
 
@@ -204,7 +351,8 @@ void Graphics::DispatchPress(int x, int y, const MouseMods& mods) {
     const int param = c.ParamIndex();
     if (plugin_.BindingKind() == 1 && mods.right && param >= 0) {
         ClearCapture();
-        plugin_.ShowHostParamMenu(param, x, y);
+        // The host places its menu in the view's own (physical) pixels.
+        plugin_.ShowHostParamMenu(param, ToPhysical(x), ToPhysical(y));
         return;
     }
     c.HandlePress(x, y, mods);

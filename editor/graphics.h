@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/editor_link.h"
@@ -32,6 +33,20 @@ class PluginBase;
 // The base class is headless: it has no window, TimerTick paints at once into
 // the surface, PaintScreen does nothing and bitmaps come from the resources
 // compiled into the program. That is enough for tests and offline pictures.
+//
+// Two kinds of pixels. Controls, hit tests, drags and every PixelRect the
+// controls see are in layout pixels (304 × 416 whatever the screen). The
+// surface and the window are in physical pixels, the layout times Scale():
+// window hosts turn pointer positions into layout pixels with ToLogical
+// before dispatching, and PaintScreen gets physical rectangles. Scale 1 paints
+// the 1x art one to one, scale 2 the 2x art; other scales paint art resampled
+// once per process from the nearest larger set.
+//
+// Laziness. Laying out an editor reads only the PNG headers; the surface
+// exists only between OpenSurface and CloseSurface (window hosts call them
+// around their window's life, headless users around their painting), and art
+// is decoded on the first OpenSurface that needs it at that scale, then
+// shared by every editor in the process.
 //
 // The audio thread only reaches ShowParamValue and ApplyHostValueAt, which
 // touch per-control atomics and never block; the control list is fixed
@@ -71,19 +86,66 @@ public:
     bool HasWindow() const override { return WindowHandle() != nullptr; }
     // Decoded bitmap of a "PNG" resource, or none. Only a file name ending in
     // ".png" (any case) is accepted. Headless: resources compiled into the
-    // program. Called at most once per resource id and process (strip cache).
+    // program. Called at most once per resource id and process (strip cache),
+    // when a surface first needs it; the 2x art is asked for as
+    // kHiResResourceOffset + id with "@2x" before the file's extension.
     virtual std::unique_ptr<RasterBitmap> LoadPlatformBitmap(int resourceId, const char* fileName);
+    // Size of the same resource from its PNG header, without decoding. False
+    // when LoadPlatformBitmap would give none. Construction thread (LoadStrip).
+    virtual bool PlatformBitmapSize(int resourceId, const char* fileName, int& width, int& height);
+    // The desktop's scale, for when no host gives one. Headless: 1. Asked at
+    // most once per editor, on the UI thread, the first time a size or a
+    // surface is needed without a host scale. May allocate.
+    virtual double SystemScale() const;
+    // The surface was made anew at another size while a window is open (a
+    // scale change): the window host resizes its window and rebuilds what it
+    // keeps over the surface. A full repaint follows. UI thread; may allocate.
+    virtual void SurfaceResized() {}
+
+    static constexpr int kHiResResourceOffset = 100;
+    static constexpr double kMinScale = 1.0;
+    static constexpr double kMaxScale = 3.0;
 
     // ---- EditorLink ----
     // ShowParamValue and ApplyHostValueAt: any thread (the audio thread for
     // automation and the needle), lock-free, no allocation. CreateSurface:
-    // construction thread under the lock AttachEditor holds; allocates.
+    // construction thread under the lock AttachEditor holds; allocates
+    // nothing, as the surface waits for OpenSurface.
     void ShowParamValue(int index, double value, bool normalised) override;
-    void CreateSurface() override;
+    void CreateSurface() override {}
     int ControlCount() const override { return static_cast<int>(controls_.size()); }
     void ApplyHostValueAt(int controlIndex, double value) override;
-    int Width() const override { return width_; }
-    int Height() const override { return height_; }
+    // Physical size: the layout size at the current scale. UI thread.
+    int Width() const override { return ToPhysical(width_); }
+    int Height() const override { return ToPhysical(height_); }
+    // UI thread; a change while the surface exists makes it anew, resolves
+    // the art for the new scale, calls SurfaceResized and repaints everything
+    // once. Allocates then.
+    void SetScale(double scale) override;
+    double Scale() const override { return ScalePercent() / 100.0; }
+
+    // ---- Surface and scale (UI thread) ----
+    // Makes the surface at the physical size and resolves the art for the
+    // current scale (decoding or resampling what this process lacks), and
+    // marks every control dirty. Allocates. Nothing when it already exists.
+    void OpenSurface();
+    // Frees the surface; the shared art stays.
+    void CloseSurface();
+    // The scale in whole percent, as the art cache keys it (100…300).
+    int ScalePercent() const;
+    int LayoutWidth() const { return width_; }
+    int LayoutHeight() const { return height_; }
+    // Layout → physical: each coordinate times the scale, rounded to nearest.
+    int ToPhysical(int layout) const;
+    PixelRect ToPhysical(const PixelRect& layout) const;
+    // Physical → layout: the layout pixel that holds the physical one.
+    int ToLogical(int physical) const;
+    // The layout rectangle that covers a physical one.
+    PixelRect LogicalCover(const PixelRect& physical) const;
+    // Art entries resolved for the current scale (0 before OpenSurface), and
+    // the art a resource paints from now (null when not resolved).
+    int ResolvedArtCount() const;
+    const RasterBitmap* ResolvedArt(int resourceId) const;
 
     // ---- Building (construction thread, before AttachEditor) ----
     // Appends at the end of the list; the editor owns the control.
@@ -100,8 +162,8 @@ public:
     bool BlitStripFrame(const BitmapStrip& strip, const PixelRect& dest, int frame, const BlendSpec& blend);
 
     // ---- Entry points for the window host (user-interface thread) ----
-    // Paints every visible control overlapping r, clipped to r, marks every
-    // control clean, then PaintScreen(r).
+    // Paints every visible control overlapping r (layout pixels), clipped to
+    // r, marks every control clean, then PaintScreen(r in physical pixels).
     bool PaintRegion(const PixelRect& r);
     // Unions the rectangles of controls needing a repaint into `accumulator`
     // (passed in empty); true when any control needed one.
@@ -129,15 +191,34 @@ public:
     PluginBase& Plugin() const { return plugin_; }
 
 private:
+    // One resource a strip of this editor paints from, and its art at the
+    // current scale (none until resolved).
+    struct ArtSlot {
+        int resourceId;
+        int frameCount;
+        std::string fileName;
+        const RasterBitmap* bitmap;
+    };
+
     // List position of the topmost visible, enabled control containing the
     // point, or -1.
     int HitSearch(int x, int y) const;
     void ClearCapture();
+    // The art a strip paints from at the current scale; resolves it on first
+    // use. Null when the resource cannot be had.
+    const RasterBitmap* ArtFor(const BitmapStrip& strip);
+    const RasterBitmap* Resolve(ArtSlot& slot);
+    const RasterBitmap* LoadArt(const ArtSlot& slot, int scalePercent);
+    void ResolveAllArt();
 
     std::vector<std::unique_ptr<Control>> controls_;
     PluginBase& plugin_;
     PixelRect paintRegion_;
+    PixelRect physicalPaintRegion_;
     std::unique_ptr<SurfaceBitmap> surface_;
+    std::vector<ArtSlot> art_;
+    int hostScalePercent_ = 0;            // 0: none given
+    mutable int systemScalePercent_ = 0;  // 0: not asked yet
     std::int32_t width_ = kDefaultWidth;
     std::int32_t height_ = kDefaultHeight;
     std::int32_t frameRate_ = kDefaultFrameRate;

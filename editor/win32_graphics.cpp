@@ -19,6 +19,16 @@ std::atomic<void*> resourceModule{nullptr};
 // PNG signature: anything shorter cannot be an image.
 constexpr DWORD kMinPngBytes = 8;
 
+// A "PNG" resource's bytes in the module, or none.
+const void* ResourceBytes(HMODULE module, int resourceId, DWORD& size) {
+    HRSRC info = FindResourceA(module, MAKEINTRESOURCEA(resourceId), "PNG");
+    if (info == nullptr) return nullptr;
+    size = SizeofResource(module, info);
+    if (size < kMinPngBytes) return nullptr;
+    HGLOBAL loaded = LoadResource(module, info);
+    return loaded ? LockResource(loaded) : nullptr;
+}
+
 HINSTANCE ThisModule() {
     HMODULE module = nullptr;
     GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
@@ -78,7 +88,9 @@ LRESULT CALLBACK EditorWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
     switch (message) {
         case WM_PAINT: {
             RECT u{};
-            if (GetUpdateRect(hwnd, &u, FALSE)) self->PaintRegion(PixelRect{u.left, u.top, u.right, u.bottom});
+            if (GetUpdateRect(hwnd, &u, FALSE))
+                self->PaintRegion(self->LogicalCover(PixelRect{u.left, u.top, u.right, u.bottom})
+                                      .ClippedTo(PixelRect{0, 0, self->LayoutWidth(), self->LayoutHeight()}));
             return 0;
         }
         case WM_TIMER:
@@ -92,27 +104,31 @@ LRESULT CALLBACK EditorWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
         case WM_MBUTTONDOWN:
             SetFocus(hwnd);
             SetCapture(hwnd);
-            self->DispatchPress(PointerX(lParam), PointerY(lParam), ModsFrom(wParam));
+            self->DispatchPress(self->ToLogical(PointerX(lParam)), self->ToLogical(PointerY(lParam)), ModsFrom(wParam));
             return 0;
         case WM_LBUTTONUP:
         case WM_RBUTTONUP:
         case WM_MBUTTONUP:
             ReleaseCapture();
-            self->DispatchRelease(PointerX(lParam), PointerY(lParam), ModsFrom(wParam));
+            self->DispatchRelease(self->ToLogical(PointerX(lParam)), self->ToLogical(PointerY(lParam)),
+                                  ModsFrom(wParam));
             return 0;
         case WM_LBUTTONDBLCLK:
-            if (self->DispatchDoubleClick(PointerX(lParam), PointerY(lParam), ModsFrom(wParam))) SetCapture(hwnd);
+            if (self->DispatchDoubleClick(self->ToLogical(PointerX(lParam)), self->ToLogical(PointerY(lParam)),
+                                          ModsFrom(wParam)))
+                SetCapture(hwnd);
             return 0;
         case WM_MOUSEMOVE:
             if ((wParam & (MK_LBUTTON | MK_RBUTTON)) != 0 && GetCapture() == hwnd)
-                self->DispatchDrag(PointerX(lParam), PointerY(lParam), ModsFrom(wParam));
+                self->DispatchDrag(self->ToLogical(PointerX(lParam)), self->ToLogical(PointerY(lParam)),
+                                   ModsFrom(wParam));
             return 0;
         case WM_MOUSEWHEEL: {
             // Wheel positions come in screen coordinates.
             RECT wr{};
             GetWindowRect(hwnd, &wr);
-            self->DispatchWheel(PointerX(lParam) - wr.left, PointerY(lParam) - wr.top, ModsFrom(wParam),
-                                Win32Graphics::WheelNotches(wParam));
+            self->DispatchWheel(self->ToLogical(PointerX(lParam) - wr.left), self->ToLogical(PointerY(lParam) - wr.top),
+                                ModsFrom(wParam), Win32Graphics::WheelNotches(wParam));
             return 0;
         }
         case WM_KEYDOWN: {
@@ -121,7 +137,7 @@ LRESULT CALLBACK EditorWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
                 POINT p{};
                 GetCursorPos(&p);
                 ScreenToClient(hwnd, &p);
-                if (self->DispatchKey(p.x, p.y, code)) return 0;
+                if (self->DispatchKey(self->ToLogical(p.x), self->ToLogical(p.y), code)) return 0;
             }
             // Keys the editor does not use belong to the host (transport,
             // shortcuts): hand them to its top-level window.
@@ -201,9 +217,10 @@ bool Win32Graphics::PaintScreen(const PixelRect& r) {
     return true;
 }
 
-void Win32Graphics::InvalidateRegion(const PixelRect& r) {
+void Win32Graphics::InvalidateRegion(const PixelRect& layout) {
     HWND hwnd = static_cast<HWND>(window_);
     if (hwnd == nullptr) return;
+    const PixelRect r = ToPhysical(layout);
     const RECT rect{r.left, r.top, r.right, r.bottom};
     InvalidateRect(hwnd, &rect, FALSE);
     UpdateWindow(hwnd);
@@ -223,11 +240,13 @@ void* Win32Graphics::CreateEditorWindow(void* parent) {
         h = ownRect.bottom - ownRect.top;
         DestroyEditorWindow();
     }
+    OpenSurface();
     if (openWindowCount++ == 0) RegisterEditorClass(instance);
     HWND hwnd = CreateWindowExA(0, kWindowClassName, kWindowTitle, WS_CHILD | WS_VISIBLE, x, y, w, h,
                                 static_cast<HWND>(parent), nullptr, instance, this);
     if (hwnd == nullptr) {
         WindowClosed(instance);
+        CloseSurface();
         return nullptr;
     }
     window_ = hwnd;
@@ -240,18 +259,33 @@ void Win32Graphics::DestroyEditorWindow() {
     DestroyWindow(static_cast<HWND>(window_));
     window_ = nullptr;
     WindowClosed(static_cast<HINSTANCE>(moduleInstance_));
+    CloseSurface();
+}
+
+void Win32Graphics::SurfaceResized() {
+    if (window_ == nullptr) return;
+    SetWindowPos(static_cast<HWND>(window_), nullptr, 0, 0, Width(), Height(),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+double Win32Graphics::SystemScale() const {
+    HDC screen = GetDC(nullptr);
+    const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSX) : 96;
+    if (screen) ReleaseDC(nullptr, screen);
+    return dpi > 0 ? dpi / 96.0 : 1.0;
+}
+
+bool Win32Graphics::PlatformBitmapSize(int resourceId, const char* fileName, int& width, int& height) {
+    if (!HasPngExtension(fileName)) return false;
+    DWORD size = 0;
+    const void* bytes = ResourceBytes(static_cast<HMODULE>(moduleInstance_), resourceId, size);
+    return bytes != nullptr && ReadPngSize(bytes, size, width, height);
 }
 
 std::unique_ptr<RasterBitmap> Win32Graphics::LoadPlatformBitmap(int resourceId, const char* fileName) {
     if (!HasPngExtension(fileName)) return nullptr;
-    HMODULE module = static_cast<HMODULE>(moduleInstance_);
-    HRSRC info = FindResourceA(module, MAKEINTRESOURCEA(resourceId), "PNG");
-    if (info == nullptr) return nullptr;
-    const DWORD size = SizeofResource(module, info);
-    if (size < kMinPngBytes) return nullptr;
-    HGLOBAL loaded = LoadResource(module, info);
-    if (loaded == nullptr) return nullptr;
-    const void* bytes = LockResource(loaded);
+    DWORD size = 0;
+    const void* bytes = ResourceBytes(static_cast<HMODULE>(moduleInstance_), resourceId, size);
     if (bytes == nullptr) return nullptr;
     // Decoded straight from the mapped image; resources need no freeing.
     return DecodePng(bytes, size);

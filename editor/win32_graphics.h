@@ -38,6 +38,13 @@ public:
     // Construction thread (LoadStrip, before attaching); allocates the decoded
     // bitmap; no processing lock.
     std::unique_ptr<RasterBitmap> LoadPlatformBitmap(int resourceId, const char* fileName) override;
+    // Construction thread; reads the resource's PNG header only; no lock.
+    bool PlatformBitmapSize(int resourceId, const char* fileName, int& width, int& height) override;
+    // UI thread; no allocation; no lock. The DPI of the screen the editor
+    // opens on (96 dpi = 1).
+    double SystemScale() const override;
+    // UI thread (scale change while open); no allocation; no lock.
+    void SurfaceResized() override;
 
     void* ModuleInstance() const { return moduleInstance_; }
 

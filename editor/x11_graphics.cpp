@@ -6,8 +6,10 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "editor/raster/raster_bitmap.h"
@@ -272,18 +274,10 @@ void* X11Graphics::CreateEditorWindow(void* parent) {
     lastLeftValid_ = false;
     exposed_ = PixelRect{};
     gc_ = XCreateGC(d, win, 0, nullptr);
-    if (SurfaceBitmap* s = Surface()) {
-        const bool direct = SurfaceMatchesVisual(d, visual, depth);
-        char* data = direct ? reinterpret_cast<char*>(s->Pixels())
-                            : static_cast<char*>(std::calloc(static_cast<std::size_t>(s->Width()) * s->Height(), 4));
-        XImage* image = data ? XCreateImage(d, visual, static_cast<unsigned>(depth), ZPixmap, 0, data,
-                                            static_cast<unsigned>(s->Width()), static_cast<unsigned>(s->Height()), 32,
-                                            direct ? static_cast<int>(s->StrideBytes()) : 0)
-                             : nullptr;
-        if (image == nullptr && !direct) std::free(data);
-        image_ = image;
-        imageIsSurface_ = direct;
-    }
+    visual_ = visual;
+    depth_ = depth;
+    OpenSurface();
+    BuildImage();
     gConnection.windows.push_back(this);
     MarkAllDirty();
 
@@ -293,7 +287,7 @@ void* X11Graphics::CreateEditorWindow(void* parent) {
     if (!timerRunning_ && image_ != nullptr) {
         // Nothing will drive repaints: paint once into a pixmap the server
         // uses as the window's background, so exposes still show the editor.
-        PaintRegion(PixelRect{0, 0, Width(), Height()});
+        PaintRegion(PixelRect{0, 0, LayoutWidth(), LayoutHeight()});
         staticPicture_ = XCreatePixmap(d, win, static_cast<unsigned>(Width()), static_cast<unsigned>(Height()),
                                        static_cast<unsigned>(depth));
         XPutImage(d, staticPicture_, static_cast<GC>(gc_), static_cast<XImage*>(image_), 0, 0, 0, 0,
@@ -320,16 +314,95 @@ void X11Graphics::DestroyEditorWindow() {
     window_ = 0;
     parent_ = 0;
     windowGone_ = false;
+    CloseSurface();
     gConnection.Release();
 }
 
-void X11Graphics::ReleaseWindowResources() {
+void X11Graphics::BuildImage() {
+    SurfaceBitmap* s = Surface();
+    if (s == nullptr || visual_ == nullptr) return;
     Display* d = gConnection.display;
+    auto* visual = static_cast<Visual*>(visual_);
+    const bool direct = SurfaceMatchesVisual(d, visual, depth_);
+    char* data = direct ? reinterpret_cast<char*>(s->Pixels())
+                        : static_cast<char*>(std::calloc(static_cast<std::size_t>(s->Width()) * s->Height(), 4));
+    XImage* image = data ? XCreateImage(d, visual, static_cast<unsigned>(depth_), ZPixmap, 0, data,
+                                        static_cast<unsigned>(s->Width()), static_cast<unsigned>(s->Height()), 32,
+                                        direct ? static_cast<int>(s->StrideBytes()) : 0)
+                         : nullptr;
+    if (image == nullptr && !direct) std::free(data);
+    image_ = image;
+    imageIsSurface_ = direct;
+}
+
+void X11Graphics::DropImage() {
     if (auto* image = static_cast<XImage*>(image_)) {
         if (imageIsSurface_) image->data = nullptr;  // the surface owns its pixels
         XDestroyImage(image);
         image_ = nullptr;
     }
+}
+
+void X11Graphics::SurfaceResized() {
+    if (window_ == 0) return;
+    Display* d = gConnection.display;
+    DropImage();
+    BuildImage();
+    if (!windowGone_) XResizeWindow(d, window_, static_cast<unsigned>(Width()), static_cast<unsigned>(Height()));
+    if (staticPicture_ != 0 && image_ != nullptr) {
+        XFreePixmap(d, staticPicture_);
+        PaintRegion(PixelRect{0, 0, LayoutWidth(), LayoutHeight()});
+        staticPicture_ = XCreatePixmap(d, window_, static_cast<unsigned>(Width()), static_cast<unsigned>(Height()),
+                                       static_cast<unsigned>(depth_));
+        XPutImage(d, staticPicture_, static_cast<GC>(gc_), static_cast<XImage*>(image_), 0, 0, 0, 0,
+                  static_cast<unsigned>(Width()), static_cast<unsigned>(Height()));
+        XSetWindowBackgroundPixmap(d, window_, staticPicture_);
+        XClearWindow(d, window_);
+    }
+    XFlush(d);
+}
+
+double X11Graphics::ScaleFromDesktop(const char* resources, const char* gdkScale) {
+    if (resources != nullptr) {
+        // Lines of "name:\tvalue"; the desktop's setting is the line for
+        // exactly Xft.dpi (a later line wins, as in the database).
+        double dpi = 0.0;
+        const char* line = resources;
+        while (*line != '\0') {
+            const char* end = std::strchr(line, '\n');
+            const std::size_t length = end ? static_cast<std::size_t>(end - line) : std::strlen(line);
+            static const char kKey[] = "Xft.dpi:";
+            if (length > sizeof kKey - 1 && std::strncmp(line, kKey, sizeof kKey - 1) == 0) {
+                const double v = std::strtod(line + sizeof kKey - 1, nullptr);
+                if (v > 0.0 && std::isfinite(v)) dpi = v;
+            }
+            if (end == nullptr) break;
+            line = end + 1;
+        }
+        if (dpi > 0.0) return dpi / 96.0;
+    }
+    if (gdkScale != nullptr && *gdkScale != '\0') {
+        char* end = nullptr;
+        const double v = std::strtod(gdkScale, &end);
+        if (end != gdkScale && v > 0.0 && std::isfinite(v)) return v;
+    }
+    return 0.0;
+}
+
+double X11Graphics::SystemScale() const {
+    // The open connection when there is one; else a short one of our own,
+    // as hosts ask for the size before they hand over a window.
+    Display* d = gConnection.display;
+    Display* own = d == nullptr ? XOpenDisplay(nullptr) : nullptr;
+    if (own != nullptr) d = own;
+    const double scale = ScaleFromDesktop(d ? XResourceManagerString(d) : nullptr, std::getenv("GDK_SCALE"));
+    if (own != nullptr) XCloseDisplay(own);
+    return scale > 0.0 ? scale : 1.0;
+}
+
+void X11Graphics::ReleaseWindowResources() {
+    Display* d = gConnection.display;
+    DropImage();
     if (staticPicture_ != 0) {
         XFreePixmap(d, staticPicture_);
         staticPicture_ = 0;
@@ -385,7 +458,7 @@ void X11Graphics::HandleEvent(XEvent& event) {
             const XExposeEvent& e = event.xexpose;
             exposed_.UnionWith(PixelRect{e.x, e.y, e.x + e.width, e.y + e.height});
             if (e.count == 0 && !windowGone_) {
-                const PixelRect r = exposed_.ClippedTo(PixelRect{0, 0, Width(), Height()});
+                const PixelRect r = LogicalCover(exposed_).ClippedTo(PixelRect{0, 0, LayoutWidth(), LayoutHeight()});
                 exposed_ = PixelRect{};
                 if (!r.IsEmpty()) PaintRegion(r);
             }
@@ -394,7 +467,7 @@ void X11Graphics::HandleEvent(XEvent& event) {
         case ButtonPress: {
             const XButtonEvent& e = event.xbutton;
             if (e.button == 4 || e.button == 5) {
-                DispatchWheel(e.x, e.y, ModsOf(e.state, e.button, true), e.button == 4 ? 1 : -1);
+                DispatchWheel(ToLogical(e.x), ToLogical(e.y), ModsOf(e.state, e.button, true), e.button == 4 ? 1 : -1);
                 break;
             }
             const unsigned bit = ButtonBit(e.button);
@@ -407,7 +480,7 @@ void X11Graphics::HandleEvent(XEvent& event) {
                                     std::abs(e.y - lastLeftY_) <= kDoubleClickSlop;
                 if (second) {
                     lastLeftValid_ = false;  // a third press starts over
-                    DispatchDoubleClick(e.x, e.y, mods);
+                    DispatchDoubleClick(ToLogical(e.x), ToLogical(e.y), mods);
                     break;
                 }
                 lastLeftValid_ = true;
@@ -417,7 +490,7 @@ void X11Graphics::HandleEvent(XEvent& event) {
             }
             // The server's implicit grab holds the pointer for us until the
             // release: that is the capture drags and the release rely on.
-            DispatchPress(e.x, e.y, mods);
+            DispatchPress(ToLogical(e.x), ToLogical(e.y), mods);
             break;
         }
         case ButtonRelease: {
@@ -425,19 +498,19 @@ void X11Graphics::HandleEvent(XEvent& event) {
             const unsigned bit = ButtonBit(e.button);
             if (bit == 0) break;
             buttonsDown_ &= ~bit;
-            DispatchRelease(e.x, e.y, ModsOf(e.state, e.button, false));
+            DispatchRelease(ToLogical(e.x), ToLogical(e.y), ModsOf(e.state, e.button, false));
             break;
         }
         case MotionNotify: {
             const XMotionEvent& e = event.xmotion;
             if ((e.state & (Button1Mask | Button3Mask)) != 0 && buttonsDown_ != 0)
-                DispatchDrag(e.x, e.y, ModsOf(e.state, 0, false));
+                DispatchDrag(ToLogical(e.x), ToLogical(e.y), ModsOf(e.state, 0, false));
             break;
         }
         case KeyPress: {
             XKeyEvent& e = event.xkey;
             const int code = TranslateKeysym(XLookupKeysym(&e, 0));
-            if (code >= 0 && DispatchKey(e.x, e.y, code)) {
+            if (code >= 0 && DispatchKey(ToLogical(e.x), ToLogical(e.y), code)) {
                 takenKeycode_ = e.keycode;
                 break;
             }

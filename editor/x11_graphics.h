@@ -36,6 +36,11 @@ public:
     void* WindowHandle() const override;
     // UI thread; no allocation; no lock.
     void UseRunLoop(UiRunLoop* loop) override;
+    // UI thread; no lock; may open a short connection. Xft.dpi / 96 from the
+    // server's resource database, else GDK_SCALE, else 1.
+    double SystemScale() const override;
+    // UI thread; allocates the new image; no lock. Resizes the window.
+    void SurfaceResized() override;
 
     // Process-wide facts, for tests. UI thread.
     static int OpenWindowCount();
@@ -50,6 +55,10 @@ public:
     // Key code of DispatchKey for an X keysym, or -1 when untranslated.
     static int TranslateKeysym(unsigned long keysym);
 
+    // Scale for a resource database string's Xft.dpi (96 dpi = 1), else for
+    // the GDK_SCALE text; 0 when neither says anything usable.
+    static double ScaleFromDesktop(const char* resources, const char* gdkScale);
+
 private:
     friend struct X11Connection;
     // UI thread; no allocation; no lock.
@@ -57,6 +66,10 @@ private:
     void HandleEvent(_XEvent& event);
     void ForwardKey(_XEvent& event);
     void ReleaseWindowResources();
+    // The XImage over the surface (or a converted copy when the visual's
+    // layout differs). UI thread; allocates.
+    void BuildImage();
+    void DropImage();
 
     unsigned long window_ = 0;
     unsigned long parent_ = 0;
@@ -64,6 +77,8 @@ private:
     void* gc_ = nullptr;       // GC
     void* image_ = nullptr;    // XImage over the surface, or a converted copy
     bool imageIsSurface_ = false;
+    void* visual_ = nullptr;  // Visual* of the window
+    int depth_ = 0;
     unsigned long staticPicture_ = 0;  // background pixmap when nothing drives repaints
     UiRunLoop* nextLoop_ = nullptr;    // loop for the next window
     UiRunLoop* windowLoop_ = nullptr;  // loop the open window was made with

@@ -5,7 +5,10 @@
 #include <cstring>
 #include <new>
 
+#include "lv2/atom/atom.h"
 #include "lv2/lv2_layout.h"
+#include "lv2/options/options.h"
+#include "lv2/urid/urid.h"
 
 namespace zalt::lv2 {
 
@@ -22,6 +25,21 @@ bool IsOurPlugin(const char* uri) {
     for (const Variant& v : kVariants)
         if (std::strcmp(uri, v.uri) == 0) return true;
     return false;
+}
+
+// The host's ui:scaleFactor option (a float), or 0 when it gives none.
+double HostScaleFactor(const LV2_Feature* const* features) {
+    const LV2_Feature* map = FindFeature(features, LV2_URID__map);
+    const LV2_Feature* options = FindFeature(features, LV2_OPTIONS__options);
+    if (!map || !map->data || !options || !options->data) return 0.0;
+    const auto* urids = static_cast<const LV2_URID_Map*>(map->data);
+    if (!urids->map) return 0.0;
+    const LV2_URID scaleKey = urids->map(urids->handle, LV2_UI__scaleFactor);
+    const LV2_URID floatType = urids->map(urids->handle, LV2_ATOM__Float);
+    for (const auto* o = static_cast<const LV2_Options_Option*>(options->data); o->key != 0; ++o)
+        if (o->key == scaleKey && o->type == floatType && o->size == sizeof(float) && o->value)
+            return static_cast<double>(*static_cast<const float*>(o->value));
+    return 0.0;
 }
 
 }  // namespace
@@ -45,6 +63,8 @@ Lv2Ui* Lv2Ui::Create(const UiHooks& hooks, const char* pluginUri, LV2UI_Write_Fu
         if (!editor) return nullptr;
         ui->meterControl_ = hooks.meterControl(*ui->effect_);
         ui->effect_->SetHostLink(ui.get());
+        // Physical size from the host's scale; without one the editor asks the desktop.
+        if (const double scale = HostScaleFactor(features); scale > 0.0) editor->SetScale(scale);
         editor->UseRunLoop(&ui->loop_);
         void* window = editor->CreateEditorWindow(parent->data);
         editor->UseRunLoop(nullptr);

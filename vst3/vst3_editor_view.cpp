@@ -1,6 +1,7 @@
 #include "vst3/vst3_editor_view.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -83,6 +84,8 @@ tresult Vst3EditorView::queryInterface(const TUID queried, void** obj) {
     ZALT_HOST_CHECK(obj, kInvalidArgument);
     *obj = nullptr;
     ZALT_HOST_CHECK(queried, kInvalidArgument);
+    if (IidEquals(queried, IPlugViewContentScaleSupport::iid))
+        return vst3::AnswerQuery(this, static_cast<IPlugViewContentScaleSupport*>(this), obj);
     const bool match = IidEquals(queried, IPlugView::iid) || IidEquals(queried, FUnknown::iid);
     return vst3::AnswerQuery(this, match ? static_cast<IPlugView*>(this) : nullptr, obj);
 }
@@ -180,6 +183,17 @@ tresult Vst3EditorView::onSize(ViewRect* newSize) {
 
 tresult Vst3EditorView::setFrame(IPlugFrame* frame) {
     frame_ = frame;
+    return kResultOk;
+}
+
+tresult Vst3EditorView::setContentScaleFactor(float factor) {
+    EditorLink* editor = plugin_.Effect().Editor();
+    if (!editor) return kResultFalse;
+    if (!(factor > 0.0f) || !std::isfinite(factor)) return kInvalidArgument;
+    const int width = editor->Width(), height = editor->Height();
+    editor->SetScale(factor);
+    if (attached_ && (editor->Width() != width || editor->Height() != height))
+        RequestSize(editor->Width(), editor->Height());
     return kResultOk;
 }
 

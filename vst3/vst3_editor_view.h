@@ -13,12 +13,15 @@ class Vst3Plugin;
 // The IPlugView the host embeds the effect's editor with. It draws nothing:
 // it forwards attach, removal and size questions to the editor the plug-in
 // base holds, and lends the editor the host's run loop (from the frame) as a
-// UiRunLoop for the window's timer and event watch.
+// UiRunLoop for the window's timer and event watch. Sizes are physical
+// pixels: the editor's layout times the screen scale, which the host may
+// hand over through IPlugViewContentScaleSupport (else the editor asks the
+// desktop).
 //
 // While it exists the view holds one reference on the plug-in and is listed
 // among its open views. Every call comes on the host's user-interface thread
 // and takes no lock; bad arguments get a result code.
-class Vst3EditorView final : public vst::IPlugView, private UiRunLoop {
+class Vst3EditorView final : public vst::IPlugView, public vst::IPlugViewContentScaleSupport, private UiRunLoop {
 public:
     // The platform type the editor embeds into on this build.
     static const char* const kPlatformType;
@@ -48,6 +51,12 @@ public:
     vst::tresult setFrame(vst::IPlugFrame* frame) override;
     vst::tresult canResize() override;
     vst::tresult checkSizeConstraint(vst::ViewRect* rect) override;
+
+    // ---- IPlugViewContentScaleSupport: UI thread; no lock; may allocate
+    // (art and back buffer for the new scale). Before attach it sets the size
+    // getSize answers; while attached the editor repaints at the new scale and
+    // the view asks the frame for the new size.
+    vst::tresult setContentScaleFactor(float factor) override;
 
     // Asks the frame for a new size (the plug-in's EditorSizeChanged). UI
     // thread; no allocation; no lock. False without a frame or when refused.

@@ -14,8 +14,8 @@ struct EmbeddedResource {
 };
 
 // The resources built in: the editor's seven PNG images, type "PNG",
-// numbers 101 to 107. The type name is compared ignoring ASCII case, as the
-// platform's lookup does. Unknown number or type gives {nullptr, 0}.
+// numbers 101 to 107, and their double-density versions, 201 to 207. The type name is compared ignoring ASCII case, as
+// the platform's lookup does. Unknown number or type gives {nullptr, 0}.
 EmbeddedResource FindEmbeddedResource(int id, const char* type);
 
 }  // namespace zalt

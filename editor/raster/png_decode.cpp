@@ -118,4 +118,22 @@ std::unique_ptr<MemoryBitmap> DecodePng(const void* bytes, std::size_t length) {
     return bitmap;
 }
 
+bool ReadPngSize(const void* bytes, std::size_t length, int& width, int& height) {
+    // Signature (8), IHDR length and type (8), then width and height, big-endian.
+    static const unsigned char kIhdr[4] = {'I', 'H', 'D', 'R'};
+    if (bytes == nullptr || length < 24) return false;
+    const auto* data = static_cast<const unsigned char*>(bytes);
+    if (png_sig_cmp(data, 0, 8) != 0 || std::memcmp(data + 12, kIhdr, 4) != 0) return false;
+    auto be32 = [](const unsigned char* p) {
+        return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+    };
+    const std::uint32_t w = be32(data + 16), h = be32(data + 20);
+    if (w == 0 || h == 0 || w > static_cast<std::uint32_t>(kMaxBitmapSide) ||
+        h > static_cast<std::uint32_t>(kMaxBitmapSide))
+        return false;
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    return true;
+}
+
 }  // namespace zalt

@@ -26,8 +26,9 @@ constexpr std::uint32_t GreenOf(std::uint32_t p) { return (p >> 8) & 0xFFu; }
 constexpr std::uint32_t BlueOf(std::uint32_t p) { return p & 0xFFu; }
 
 // Largest bitmap the kit will allocate. The editor's biggest strip is
-// 100 x 12800; anything near these limits is a corrupt or hostile image.
-constexpr int kMaxBitmapSide = 32768;
+// 100 x 12800, and 300 x 38400 resampled for a screen at 3x; anything near
+// these limits is a corrupt or hostile image.
+constexpr int kMaxBitmapSide = 65536;
 constexpr std::int64_t kMaxBitmapPixels = std::int64_t{1} << 25;  // 128 MiB of pixels
 
 class RasterBitmap {
@@ -110,5 +111,19 @@ void Blit(RasterBitmap& dest, const RasterBitmap& source, int destX, int destY, 
 // alpha 255. None for anything that is not a complete, valid PNG, or whose
 // size exceeds the limits above. Never throws.
 std::unique_ptr<MemoryBitmap> DecodePng(const void* bytes, std::size_t length);
+
+// Width and height from a PNG's header alone (signature and IHDR), without
+// decoding anything: what laying out an editor needs. False for data that
+// does not start like a PNG or whose size exceeds the limits above.
+bool ReadPngSize(const void* bytes, std::size_t length, int& width, int& height);
+
+// Resizes every one of `frameCount` equal frames stacked top to bottom in
+// `source` by `ratio` on its own (so no frame bleeds into its neighbour), and
+// stacks the results in the same order. Each output frame is
+// ceil(frame size × ratio) pixels each way. The filter is a Catmull-Rom
+// cubic, widened by 1 / ratio when shrinking so every source pixel counts,
+// applied to premultiplied colour so transparent pixels lend no colour to
+// the edges. None when the frames or the result are empty or too large.
+std::unique_ptr<MemoryBitmap> ResampleFrames(const RasterBitmap& source, int frameCount, double ratio);
 
 }  // namespace zalt

@@ -169,7 +169,13 @@ TEST_F(ClapEditorOnScreen, ShowsTheSnapshotPictureAndFollowsAutomation) {
     EXPECT_EQ(w, kWidth);
     EXPECT_EQ(h, kHeight);
     EXPECT_FALSE(gui->canResize(plugin));
-    EXPECT_FALSE(gui->setScale(plugin, 2.0));
+    // A scale sets the physical size get_size answers; 1 brings it back.
+    EXPECT_TRUE(gui->setScale(plugin, 2.0));
+    ASSERT_TRUE(gui->getSize(plugin, &w, &h));
+    EXPECT_EQ(w, 2u * kWidth);
+    EXPECT_EQ(h, 2u * kHeight);
+    EXPECT_FALSE(gui->setScale(plugin, 0.0));
+    EXPECT_TRUE(gui->setScale(plugin, 1.0));
     EXPECT_TRUE(gui->setSize(plugin, kWidth, kHeight));
     EXPECT_FALSE(gui->setSize(plugin, 2 * kWidth, kHeight));
     clap::Window window{};

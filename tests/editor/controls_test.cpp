@@ -23,7 +23,7 @@ int FrameAt(const Graphics& g, int x, int y) {
 struct ControlsFixture : ::testing::Test {
     EditorTestPlugin plugin;
     SyntheticEditor editor{plugin};
-    ControlsFixture() { editor.CreateSurface(); }
+    ControlsFixture() { editor.OpenSurface(); }
     void PaintAll() {
         editor.Surface()->Fill(0);
         editor.PaintRegion(PixelRect{0, 0, 304, 416});

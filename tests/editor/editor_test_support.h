@@ -29,8 +29,9 @@ constexpr std::uint32_t FrameColour(int frame) { return 0xFF000000u | static_cas
 
 // An editor whose bitmaps for resource ids from 100000 up are made in memory:
 // id = 100000 + 1000 × frames + frame side (side < 1000); every frame is
-// filled with FrameColour(frame). Other ids go to the built-in resources.
-// Counts calls.
+// filled with FrameColour(frame). Its 2x art (the id plus the high-density
+// offset, a "@2x" name) has frames twice the side. Other ids go to the
+// built-in resources. Counts decodes.
 class SyntheticEditor : public Graphics {
 public:
     using Graphics::Graphics;
@@ -40,14 +41,22 @@ public:
 
     std::unique_ptr<RasterBitmap> LoadPlatformBitmap(int id, const char* fileName) override {
         ++loads;
-        if (id < 100000) return Graphics::LoadPlatformBitmap(id, fileName);
-        const int frames = (id - 100000) / 1000;
-        const int side = (id - 100000) % 1000;
+        const bool hiRes = fileName != nullptr && std::string(fileName).find("@2x") != std::string::npos;
+        const int base = hiRes ? id - kHiResResourceOffset : id;
+        if (base < 100000) return Graphics::LoadPlatformBitmap(id, fileName);
+        const int frames = (base - 100000) / 1000;
+        const int side = (base - 100000) % 1000 * (hiRes ? 2 : 1);
         auto bmp = MemoryBitmap::Create(side, side * frames);
         for (int f = 0; f < frames; ++f)
             for (int y = 0; y < side; ++y)
                 for (int x = 0; x < side; ++x) bmp->Set(x, f * side + y, FrameColour(f + 1));
         return bmp;
+    }
+    bool PlatformBitmapSize(int id, const char* fileName, int& width, int& height) override {
+        if (id < 100000) return Graphics::PlatformBitmapSize(id, fileName, width, height);
+        width = (id - 100000) % 1000;
+        height = width * ((id - 100000) / 1000);
+        return true;
     }
     // Strip of `frames` square frames of `side` pixels.
     BitmapStrip Strip(int frames, int side) { return LoadStrip(StripId(frames, side), "x.png", frames); }

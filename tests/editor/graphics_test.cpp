@@ -193,7 +193,7 @@ TEST(GraphicsCore, DirtyCollectionAndPaintRegion) {
         editor.AddControl(std::make_unique<ProbeControl>(plugin, PixelRect{100, 0, 200, 50}, -1)));
     auto* c = static_cast<ProbeControl*>(
         editor.AddControl(std::make_unique<ProbeControl>(plugin, PixelRect{0, 200, 20, 220}, -1)));
-    editor.CreateSurface();
+    editor.OpenSurface();
 
     PixelRect r;
     ASSERT_TRUE(editor.CollectDirtyRect(r));  // everything is dirty at first
@@ -230,7 +230,7 @@ int FrameAt(const Graphics& g, int x, int y) {
 TEST(GraphicsCore, BlitsAreClippedToThePaintRegionWithMatchingSourceOffset) {
     EditorTestPlugin plugin;
     SyntheticEditor editor(plugin);
-    editor.CreateSurface();
+    editor.OpenSurface();
     // Frames of 40 px; frame k's colour fills it, so row offsets show up as
     // frame numbers, and the source offset within a frame as the row where
     // the colour changes.
@@ -256,7 +256,7 @@ TEST(GraphicsCore, BlitsAreClippedToThePaintRegionWithMatchingSourceOffset) {
         bool Paint(Graphics& g) override { return g.BlitStrip(strip, dest, 0, 20, nullptr); }
     };
     SyntheticEditor second(plugin);
-    second.CreateSurface();
+    second.OpenSurface();
     second.AddControl(std::make_unique<Painter>(plugin, strip, dest));
     second.PaintRegion(region);
     EXPECT_EQ(FrameAt(second, 100, 109), 0);
@@ -269,7 +269,7 @@ TEST(GraphicsCore, BlitsAreClippedToThePaintRegionWithMatchingSourceOffset) {
 TEST(GraphicsCore, BlitStripFrameOffsets) {
     EditorTestPlugin plugin;
     SyntheticEditor editor(plugin);
-    editor.CreateSurface();
+    editor.OpenSurface();
     const BitmapStrip strip = editor.Strip(51, 40);
     struct Case {
         int frame;
@@ -299,19 +299,33 @@ TEST(GraphicsCore, BlitStripFrameOffsets) {
     EXPECT_EQ(FrameAt(editor, 20, 20), 1);
 }
 
-TEST(StripCache, EachResourceIsLoadedOncePerProcessAndShared) {
+TEST(StripCache, LayingOutDecodesNothingAndEachResourceIsDecodedOncePerProcess) {
     EditorTestPlugin p1, p2;
     SyntheticEditor e1(p1), e2(p2);
+    const int id = SyntheticEditor::StripId(7, 13);
     const int before = SyntheticEditor::loads.load();
-    const BitmapStrip s1 = e1.LoadStrip(SyntheticEditor::StripId(7, 13), "a.png", 7);
-    const BitmapStrip s2 = e2.LoadStrip(SyntheticEditor::StripId(7, 13), "b.png", 7);
-    EXPECT_EQ(SyntheticEditor::loads.load() - before, 1);
-    ASSERT_NE(s1.bitmap, nullptr);
-    EXPECT_EQ(s1.bitmap, s2.bitmap);
+    const BitmapStrip s1 = e1.LoadStrip(id, "a.png", 7);
+    const BitmapStrip s2 = e2.LoadStrip(id, "b.png", 7);
+    EXPECT_EQ(SyntheticEditor::loads.load() - before, 0) << "the size comes from the header";
+    EXPECT_EQ(s1.resourceId, id);
     EXPECT_EQ(s1.width, 13);
     EXPECT_EQ(s1.height, 91);
     EXPECT_FALSE(s1.framesAcross);
-    EXPECT_EQ(StripCache::EntryCount(SyntheticEditor::StripId(7, 13)), 1);
+    EXPECT_EQ(s2.height, s1.height);
+    EXPECT_EQ(StripCache::EntryCount(id), 0);
+    EXPECT_EQ(e1.ResolvedArt(id), nullptr);
+
+    e1.OpenSurface();
+    e2.OpenSurface();
+    EXPECT_EQ(SyntheticEditor::loads.load() - before, 1);
+    ASSERT_NE(e1.ResolvedArt(id), nullptr);
+    EXPECT_EQ(e1.ResolvedArt(id), e2.ResolvedArt(id));
+    EXPECT_EQ(StripCache::EntryCount(id), 1);
+    // Closing keeps the shared art; reopening decodes nothing.
+    e1.CloseSurface();
+    EXPECT_EQ(e1.Surface(), nullptr);
+    e1.OpenSurface();
+    EXPECT_EQ(SyntheticEditor::loads.load() - before, 1);
 }
 
 TEST(StripCache, ConcurrentLoadsEndOnOneBitmap) {
@@ -322,7 +336,9 @@ TEST(StripCache, ConcurrentLoadsEndOnOneBitmap) {
         threads.emplace_back([&, i] {
             EditorTestPlugin p;
             SyntheticEditor e(p);
-            seen[i] = e.LoadStrip(id, "x.png", 3).bitmap;
+            e.LoadStrip(id, "x.png", 3);
+            e.OpenSurface();
+            seen[i] = e.ResolvedArt(id);
         });
     for (auto& t : threads) t.join();
     for (const RasterBitmap* b : seen) EXPECT_EQ(b, seen[0]);
@@ -332,7 +348,7 @@ TEST(StripCache, ConcurrentLoadsEndOnOneBitmap) {
 TEST(StripCache, UnloadableResourcesGiveEmptyStripsThatPaintNothing) {
     EditorTestPlugin plugin;
     Graphics editor(plugin);
-    editor.CreateSurface();
+    editor.OpenSurface();
     struct Case {
         int id;
         const char* name;
@@ -344,7 +360,7 @@ TEST(StripCache, UnloadableResourcesGiveEmptyStripsThatPaintNothing) {
         EXPECT_EQ(editor.LoadPlatformBitmap(c.id, c.name), nullptr) << c.id;
     }
     const BitmapStrip none = editor.LoadStrip(4242, "x.png", 5);
-    EXPECT_EQ(none.bitmap, nullptr);
+    EXPECT_EQ(none.resourceId, 0);
     EXPECT_EQ(none.width, 0);
     EXPECT_EQ(none.height, 0);
     EXPECT_EQ(StripCache::EntryCount(4242), 0);

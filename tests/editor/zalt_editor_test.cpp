@@ -32,6 +32,7 @@ struct ZaltEditorFixture : ::testing::Test {
         auto built = BuildZaltEditor(plugin, meterIndex);
         editor = built.get();
         plugin.AttachEditor(std::move(built));
+        editor->OpenSurface();
     }
     Control& At(int i) { return *editor->ControlAt(i); }
 
@@ -110,7 +111,7 @@ TEST_F(ZaltEditorFixture, NeedleLeftEdgeFollowsItsValue) {
     };
     const Case cases[] = {{0.5, 150}, {0.0, 55}, {0.015, 57}, {0.98, 241}};
     // The needle art's first column that is not fully transparent.
-    const RasterBitmap& art = *StripCache::Find(kImageNeedle);
+    const RasterBitmap& art = *editor->ResolvedArt(kImageNeedle);
     int firstOpaque = -1;
     for (int x = 0; x < art.Width() && firstOpaque < 0; ++x)
         for (int y = 0; y < art.Height(); ++y)
@@ -334,29 +335,31 @@ TEST_F(ZaltEditorFixture, AnyPointerAndKeyInputIsHandled) {
     editor->PaintRegion(PixelRect{300, 400, -20, -20});
 }
 
-TEST(ZaltEditorStrips, TwoEditorsShareEveryDecodedBitmap) {
+TEST(ZaltEditorStrips, TwoEditorsShareEveryDecodedBitmapAtEachScale) {
     EditorTestPlugin p1, p2;
     int m1 = -1, m2 = -1;
     auto e1 = BuildZaltEditor(p1, m1);
     auto e2 = BuildZaltEditor(p2, m2);
-    auto bitmapOf = [](Control* c) -> const RasterBitmap* {
-        if (auto* b = dynamic_cast<BitmapControl*>(c)) return b->Strip().bitmap;
-        if (auto* k = dynamic_cast<FrameKnobControl*>(c)) return k->Strip().bitmap;
-        return reinterpret_cast<const RasterBitmap*>(1);  // not comparable here
-    };
-    for (int i = 0; i < 11; ++i) EXPECT_EQ(bitmapOf(e1->ControlAt(i)), bitmapOf(e2->ControlAt(i))) << i;
-    for (int id = kImageMeterPanel; id <= kImageBypassGlass; ++id) {
-        EXPECT_EQ(StripCache::EntryCount(id), 1) << id;
-        ASSERT_NE(StripCache::Find(id), nullptr) << id;
-    }
     struct Size {
         int id, w, h;
     };
     const Size sizes[] = {{101, 304, 416}, {102, 304, 416}, {103, 48, 36}, {104, 100, 12800},
                           {105, 40, 2040}, {106, 12, 37},   {107, 192, 76}};
-    for (const Size& s : sizes) {
-        EXPECT_EQ(StripCache::Find(s.id)->Width(), s.w) << s.id;
-        EXPECT_EQ(StripCache::Find(s.id)->Height(), s.h) << s.id;
+    for (int scale : {1, 2}) {
+        e1->SetScale(scale);
+        e2->SetScale(scale);
+        e1->OpenSurface();
+        e2->OpenSurface();
+        for (const Size& s : sizes) {
+            EXPECT_EQ(StripCache::EntryCount(s.id, 100 * scale), 1) << s.id;
+            const RasterBitmap* art = e1->ResolvedArt(s.id);
+            ASSERT_NE(art, nullptr) << s.id;
+            EXPECT_EQ(art, e2->ResolvedArt(s.id)) << s.id;
+            EXPECT_EQ(art->Width(), s.w * scale) << s.id;
+            EXPECT_EQ(art->Height(), s.h * scale) << s.id;
+        }
+        e1->CloseSurface();
+        e2->CloseSurface();
     }
 }
 

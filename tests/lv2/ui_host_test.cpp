@@ -13,8 +13,11 @@
 #include <vector>
 
 #include "editor/raster/raster_bitmap.h"
+#include "lv2/atom/atom.h"
 #include "lv2/lv2_layout.h"
+#include "lv2/options/options.h"
 #include "lv2/ui/ui.h"
+#include "lv2/urid/urid.h"
 #include "tools/zalt-snapshot/snapshot.h"
 #include "x11_host.h"
 
@@ -94,7 +97,16 @@ protected:
     void TearDown() override {
         if (library) dlclose(library);
     }
-    LV2UI_Handle Open(const char* pluginUri, bool withParent = true, bool withIdle = true) {
+    // URIDs as a host maps them: position in a list, from 1.
+    static LV2_URID MapUri(LV2_URID_Map_Handle handle, const char* uri) {
+        auto& uris = *static_cast<std::vector<std::string>*>(handle);
+        for (std::size_t i = 0; i < uris.size(); ++i)
+            if (uris[i] == uri) return static_cast<LV2_URID>(i + 1);
+        uris.push_back(uri);
+        return static_cast<LV2_URID>(uris.size());
+    }
+    // With a scale above 0, the host also hands over ui:scaleFactor as an option.
+    LV2UI_Handle Open(const char* pluginUri, bool withParent = true, bool withIdle = true, float scale = 0.0f) {
         parentFeature = {LV2_UI__parent, reinterpret_cast<void*>(parent)};
         idleFeature = {LV2_UI__idleInterface, nullptr};
         resize = {&log, HostLog::Resize};
@@ -104,6 +116,21 @@ protected:
         std::vector<const LV2_Feature*> f = {&resizeFeature, &touchFeature};
         if (withParent) f.push_back(&parentFeature);
         if (withIdle) f.push_back(&idleFeature);
+        if (scale > 0.0f) {
+            scaleValue = scale;
+            urids = {&uriList, MapUri};
+            options[0] = {LV2_OPTIONS_INSTANCE,
+                          0,
+                          MapUri(&uriList, LV2_UI__scaleFactor),
+                          sizeof(float),
+                          MapUri(&uriList, LV2_ATOM__Float),
+                          &scaleValue};
+            options[1] = {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr};
+            mapFeature = {LV2_URID__map, &urids};
+            optionsFeature = {LV2_OPTIONS__options, options};
+            f.push_back(&mapFeature);
+            f.push_back(&optionsFeature);
+        }
         f.push_back(nullptr);
         widget = nullptr;
         return descriptor->instantiate(descriptor, pluginUri, ZALT_LV2_BUNDLE_DIR "/", HostLog::Write, &log, &widget,
@@ -144,6 +171,11 @@ protected:
     LV2UI_Resize resize{};
     LV2UI_Touch touch{};
     LV2_Feature parentFeature{}, idleFeature{}, resizeFeature{}, touchFeature{};
+    std::vector<std::string> uriList;
+    LV2_URID_Map urids{};
+    LV2_Options_Option options[2]{};
+    float scaleValue = 0.0f;
+    LV2_Feature mapFeature{}, optionsFeature{};
     LV2UI_Widget widget = nullptr;
 };
 
@@ -185,6 +217,20 @@ TEST_F(UiOnScreen, KnobGesturesWritePortsBetweenTouches) {
     const std::string drivePort = std::to_string(lv2::kFirstParamPort + kDrive);
     EXPECT_EQ(log.lines, (std::vector<std::string>{"touch " + drivePort + " on", "write " + drivePort + " 1.0000",
                                                    "touch " + drivePort + " off"}));
+    descriptor->cleanup(ui);
+}
+
+TEST_F(UiOnScreen, TakesTheHostsScaleFactor) {
+    LV2UI_Handle ui = Open(lv2::kStereoUri, true, true, 2.0f);
+    ASSERT_NE(ui, nullptr);
+    EXPECT_EQ(log.width, 2 * kWidth);
+    EXPECT_EQ(log.height, 2 * kHeight);
+    Window root = 0;
+    int x = 0, y = 0;
+    unsigned w = 0, h = 0, border = 0, depth = 0;
+    ASSERT_TRUE(XGetGeometry(host.display, reinterpret_cast<Window>(widget), &root, &x, &y, &w, &h, &border, &depth));
+    EXPECT_EQ(w, 2u * kWidth);
+    EXPECT_EQ(h, 2u * kHeight);
     descriptor->cleanup(ui);
 }
 

@@ -2,6 +2,8 @@
 // asks of the editor, how it lends the host's run loop, and whom it keeps alive.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,8 +25,12 @@ public:
     void CreateSurface() override {}
     int ControlCount() const override { return 0; }
     void ApplyHostValueAt(int, double) override {}
-    int Width() const override { return 304; }
-    int Height() const override { return 416; }
+    int Width() const override { return static_cast<int>(304 * scale + 0.5); }
+    int Height() const override { return static_cast<int>(416 * scale + 0.5); }
+    void SetScale(double s) override {
+        log_.push_back("scale " + std::to_string(s).substr(0, 4));
+        scale = s;
+    }
     void UseRunLoop(UiRunLoop* loop) override {
         log_.push_back(loop ? "loop" : "no loop");
         next_ = loop;
@@ -51,6 +57,7 @@ public:
     void OnUiTimer() override { log_.push_back("tick"); }
     void OnUiFdReadable(int fd) override { log_.push_back("fd " + std::to_string(fd)); }
 
+    double scale = 1.0;
     bool refuse = false;  // window creation fails
     bool tidy = true;     // unregisters what it registered
 
@@ -257,6 +264,41 @@ TEST_F(ViewTest, MenusGoThroughTheFirstOpenViewAndViewsKeepThePluginAlive) {
     EXPECT_TRUE(destroyed);
 }
 
+TEST_F(ViewTest, ContentScaleSetsThePhysicalSizeAndResizesAnOpenView) {
+    IPlugView* view = fx->createView("editor");
+    void* found = nullptr;
+    ASSERT_EQ(view->queryInterface(IPlugViewContentScaleSupport::iid, &found), kResultOk);
+    auto* scaling = static_cast<IPlugViewContentScaleSupport*>(found);
+    view->setFrame(&frame);
+
+    // Before attach: only the size getSize answers.
+    EXPECT_EQ(scaling->setContentScaleFactor(2.0f), kResultOk);
+    ViewRect r{};
+    view->getSize(&r);
+    EXPECT_EQ(r.right, 608);
+    EXPECT_EQ(r.bottom, 832);
+    EXPECT_EQ(frame.resized.right, 0) << "nothing to resize yet";
+
+    // While attached: the frame is asked for the new physical size.
+    ASSERT_EQ(view->attached(reinterpret_cast<void*>(0x1234), "X11EmbedWindowID"), kResultOk);
+    EXPECT_EQ(scaling->setContentScaleFactor(1.5f), kResultOk);
+    EXPECT_EQ(frame.resized.right, 456);
+    EXPECT_EQ(frame.resized.bottom, 624);
+    frame.resized = ViewRect{};
+    EXPECT_EQ(scaling->setContentScaleFactor(1.5f), kResultOk);
+    EXPECT_EQ(frame.resized.right, 0) << "an unchanged size asks for nothing";
+
+    log.clear();
+    for (float bad : {0.0f, -1.0f, std::nanf(""), std::numeric_limits<float>::infinity()})
+        EXPECT_EQ(scaling->setContentScaleFactor(bad), kInvalidArgument) << bad;
+    EXPECT_TRUE(log.empty()) << "bad factors never reach the editor";
+    EXPECT_EQ(recorder->scale, 1.5);
+
+    view->removed();
+    scaling->release();
+    view->release();
+}
+
 TEST(EditorViewWithoutEditor, RefusesWhatNeedsOne) {
     bool destroyed = false;
     auto* fx = new TestEffect(&destroyed);
@@ -267,6 +309,10 @@ TEST(EditorViewWithoutEditor, RefusesWhatNeedsOne) {
     EXPECT_EQ(view->isPlatformTypeSupported("X11EmbedWindowID"), kResultFalse);
     EXPECT_EQ(view->attached(reinterpret_cast<void*>(5), "X11EmbedWindowID"), kResultFalse);
     EXPECT_EQ(view->onSize(nullptr), kResultOk);
+    void* scaling = nullptr;
+    ASSERT_EQ(view->queryInterface(IPlugViewContentScaleSupport::iid, &scaling), kResultOk);
+    EXPECT_EQ(static_cast<IPlugViewContentScaleSupport*>(scaling)->setContentScaleFactor(2.0f), kResultFalse);
+    static_cast<IPlugViewContentScaleSupport*>(scaling)->release();
     view->release();
     fx->release();
     EXPECT_TRUE(destroyed);

@@ -2,6 +2,7 @@
 // Zalt.so by path, embeds its view in a window of its own under a private
 // Xvfb, drives it with the X test extension (xdotool) and reads the screen
 // back. Every picture is compared with zalt-snapshot's for the same settings.
+#include <X11/Xatom.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -70,9 +71,10 @@ struct Instance {
 };
 
 // zalt-snapshot's picture for the settings, as 0xRRGGBB.
-std::vector<std::uint32_t> Snapshot(const std::vector<std::string>& settings) {
+std::vector<std::uint32_t> Snapshot(const std::vector<std::string>& settings, double scale = 1.0) {
     SnapshotOptions options;
     options.settings = settings;
+    options.scale = scale;
     options.outputPath = ::testing::TempDir() + "zalt_gui_snapshot.png";
     std::string error;
     std::vector<std::uint32_t> out;
@@ -121,21 +123,22 @@ protected:
     // Runs the host's loop (or, without one, just waits) until the editor in
     // `in` shows `expected` or three seconds have passed, so a busy machine's
     // slow server does not decide the result; answers the last difference.
-    int DifferenceOnceSettled(Window in, const std::vector<std::uint32_t>& expected, bool withLoop = true) {
-        int differing = DifferingPixels(EditorPixels(in), expected);
+    int DifferenceOnceSettled(Window in, const std::vector<std::uint32_t>& expected, bool withLoop = true,
+                              int scale = 1) {
+        int differing = DifferingPixels(EditorPixels(in, scale), expected);
         for (int waited = 0; differing != 0 && waited < 3000; waited += 100) {
             if (withLoop)
                 Run(100);
             else
                 usleep(100000);
-            differing = DifferingPixels(EditorPixels(in), expected);
+            differing = DifferingPixels(EditorPixels(in, scale), expected);
         }
         return differing;
     }
-    std::vector<std::uint32_t> EditorPixels(Window in) {
+    std::vector<std::uint32_t> EditorPixels(Window in, int scale = 1) {
         const Window child = host.FirstChild(in);
         if (!child) return {};
-        return host.Capture(child, kWidth, kHeight);
+        return host.Capture(child, kWidth * scale, kHeight * scale);
     }
     // Everything the editor registered and created is gone.
     void ExpectNothingLeft() {
@@ -178,6 +181,52 @@ TEST_F(EditorOnScreen, ShowsTheSnapshotPictureAndFollowsAutomation) {
     view->setFrame(nullptr);
     EXPECT_EQ(view->removed(), kResultOk);
     EXPECT_EQ(view->release(), 0u);
+    ExpectNothingLeft();
+}
+
+// A desktop set to 200 % (Xft.dpi 192 in the server's resource database) and
+// a host that says nothing about scale: the editor is 608 × 832 and shows the
+// snapshot's 2x picture.
+TEST_F(EditorOnScreen, DesktopAt192DpiGivesADoubleSizeEditor) {
+    // Set for this test only, whatever way it ends.
+    struct DesktopResources {
+        Display* display;
+        explicit DesktopResources(Display* d) : display(d) {
+            const char text[] = "Xft.dpi:\t192\n";
+            XChangeProperty(display, DefaultRootWindow(display), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(text), static_cast<int>(sizeof text - 1));
+            XSync(display, False);
+        }
+        ~DesktopResources() {
+            XDeleteProperty(display, DefaultRootWindow(display), XA_RESOURCE_MANAGER);
+            XSync(display, False);
+        }
+    } resources(host.display);
+    const Window big = host.TopLevel(kHostX, kHostY, 700, 900);
+    {
+        Instance fx(module.factory);
+        IPlugView* view = fx.View();
+        ASSERT_NE(view, nullptr);
+        ViewRect r{};
+        ASSERT_EQ(view->getSize(&r), kResultOk);
+        EXPECT_EQ(r.right, 608);
+        EXPECT_EQ(r.bottom, 832);
+        view->setFrame(&frame);
+        ASSERT_EQ(view->attached(reinterpret_cast<void*>(big), "X11EmbedWindowID"), kResultOk);
+        Window rootOut = 0;
+        int x = 0, y = 0;
+        unsigned w = 0, h = 0, border = 0, depth = 0;
+        ASSERT_TRUE(XGetGeometry(host.display, host.FirstChild(big), &rootOut, &x, &y, &w, &h, &border, &depth));
+        EXPECT_EQ(w, 608u);
+        EXPECT_EQ(h, 832u);
+        Run(300);
+        EXPECT_EQ(DifferenceOnceSettled(big, Snapshot({}, 2.0), true, 2), 0);
+        view->setFrame(nullptr);
+        EXPECT_EQ(view->removed(), kResultOk);
+        EXPECT_EQ(view->release(), 0u);
+    }
+    XDestroyWindow(host.display, big);
+    XSync(host.display, False);
     ExpectNothingLeft();
 }
 

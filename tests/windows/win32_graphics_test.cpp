@@ -19,7 +19,8 @@ constexpr const char* kClass = Win32Graphics::kWindowClassName;
 HINSTANCE ThisExe() { return GetModuleHandleA(nullptr); }
 
 // The effect's editor on a recording plug-in. The test program carries the
-// seven "PNG" resources itself, so its own instance is the module instance.
+// "PNG" resources (1x and 2x) itself, so its own instance is the module
+// instance.
 struct Editor {
     Editor() {
         auto e = std::make_unique<Win32Graphics>(plugin, ThisExe());
@@ -240,6 +241,38 @@ TEST(Win32Graphics, PointerMessagesReachTheControls) {
     SendMessageA(w, WM_LBUTTONDBLCLK, MK_LBUTTON, Point(84, 168));
     EXPECT_DOUBLE_EQ(e.plugin.ParamAt(1)->Normalised(), 0.0);
     e.graphics->DestroyEditorWindow();
+}
+
+TEST(Win32Graphics, AtScaleTwoTheWindowDoublesAndPointerPositionsMapToTheLayout) {
+    ParentWindow parent(0, 0, 608, 832);
+    Editor e;
+    e.graphics->SetScale(2.0);
+    ASSERT_NE(e.graphics->CreateEditorWindow(parent.hwnd), nullptr);
+    HWND w = e.Window();
+    RECT r{};
+    GetClientRect(w, &r);
+    EXPECT_EQ(r.right, 608);
+    EXPECT_EQ(r.bottom, 832);
+    PumpMessages(300);
+    ASSERT_EQ(e.graphics->Surface()->Width(), 608);
+    EXPECT_EQ(CountDifferences(GrabWindow(w, 608, 832), SurfaceRgb(*e.graphics)), 0);
+
+    // 200 physical pixels up on DRIVE are 100 layout pixels: a quarter turn.
+    SendMessageA(w, WM_LBUTTONDOWN, MK_LBUTTON, Point(168, 336));
+    SendMessageA(w, WM_MOUSEMOVE, MK_LBUTTON, Point(168, 136));
+    SendMessageA(w, WM_LBUTTONUP, 0, Point(168, 136));
+    EXPECT_NEAR(e.plugin.ParamAt(1)->Normalised(), 0.25, 1e-9);
+
+    // Back to 1 while open: the window shrinks and shows the 1x picture.
+    e.graphics->SetScale(1.0);
+    GetClientRect(w, &r);
+    EXPECT_EQ(r.right, 304);
+    EXPECT_EQ(r.bottom, 416);
+    PumpMessages(200);
+    ASSERT_EQ(e.graphics->Surface()->Width(), 304);
+    EXPECT_EQ(CountDifferences(GrabWindow(w, 304, 416), SurfaceRgb(*e.graphics)), 0);
+    e.graphics->DestroyEditorWindow();
+    EXPECT_EQ(e.graphics->Surface(), nullptr) << "the surface lives with the window";
 }
 
 TEST(Win32Graphics, UnusedKeysGoToTheHostsTopLevelWindow) {

@@ -6,8 +6,14 @@ fonts. The output is deterministic: textures use a fixed random seed.
 
     /usr/bin/python3 tools/artwork/generate.py [--out DIR] [--preview FILE]
 
+Every picture is drawn twice from the same drawing code: at 1x (NAME.png)
+and at 2x (NAME@2x.png, twice as many pixels each way) for high-density
+screens. All geometry below is in 1x pixels; the 2x pass only sets cairo's
+device scale, so both sets line up exactly.
+
 --preview also writes the editor as it appears at its default settings
-(knobs at their default frames, needle at 0 VU), for looking at the result.
+(knobs at their default frames, needle at 0 VU), for looking at the result;
+the 2x preview goes next to it with "@2x" before the extension.
 
 Geometry comes from the editor layout: the control rectangles below must
 match the ones the editor places its controls at.
@@ -110,8 +116,14 @@ SCALE_NUMBERS = {-20: "20", -10: "10", -7: "7", -5: "5", -3: "3", -1: "1", 0: "0
 # ---------------------------------------------------------------- helpers
 
 
+# Device pixels per layout pixel of the set being drawn (1 or 2).
+SCALE = 1
+
+
 def new_surface(w, h):
-    s = cairo.ImageSurface(cairo.FORMAT_ARGB32, w, h)
+    s = cairo.ImageSurface(cairo.FORMAT_ARGB32, w * SCALE, h * SCALE)
+    if SCALE != 1:
+        s.set_device_scale(SCALE, SCALE)
     return s, cairo.Context(s)
 
 
@@ -729,8 +741,8 @@ def bypass_glass():
     # the sum of the layers above.
     data = s.get_data()
     stride = s.get_stride()
-    for y in range(h, 2 * h):
-        for x in range(w):
+    for y in range(h * SCALE, 2 * h * SCALE):
+        for x in range(w * SCALE):
             a = data[y * stride + 4 * x + 3]
             if a > GLASS_MAX_ALPHA:
                 raise SystemExit("bypass glass alpha %d exceeds %d" % (a, GLASS_MAX_ALPHA))
@@ -771,13 +783,16 @@ def preview(images, path):
     s.write_to_png(path)
 
 
-def main():
-    here = os.path.dirname(os.path.abspath(__file__))
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--out", default=os.path.join(here, "..", "..", "resources", "img"))
-    parser.add_argument("--preview")
-    args = parser.parse_args()
+def scaled_name(name, scale):
+    if scale == 1:
+        return name
+    stem, ext = os.path.splitext(name)
+    return "%s@%dx%s" % (stem, scale, ext)
 
+
+def draw_set(scale, out, preview_path):
+    global SCALE
+    SCALE = scale
     images = {
         "VUBG1.png": meter_panel(),
         "BG1.png": faceplate(),
@@ -792,14 +807,26 @@ def main():
         "KnobS1.png": (100, 12800), "InGain1.png": (40, 2040), "Needle1.png": (12, 37),
         "Bypass.png": (192, 76),
     }
-    os.makedirs(args.out, exist_ok=True)
     for name, surface in images.items():
         size = (surface.get_width(), surface.get_height())
-        if size != expected[name]:
-            sys.exit("%s is %dx%d, expected %dx%d" % ((name,) + size + expected[name]))
-        surface.write_to_png(os.path.join(args.out, name))
-    if args.preview:
-        preview(images, args.preview)
+        want = (expected[name][0] * scale, expected[name][1] * scale)
+        if size != want:
+            sys.exit("%s at %dx is %dx%d, expected %dx%d" % ((name, scale) + size + want))
+        surface.write_to_png(os.path.join(out, scaled_name(name, scale)))
+    if preview_path:
+        preview(images, scaled_name(preview_path, scale))
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--out", default=os.path.join(here, "..", "..", "resources", "img"))
+    parser.add_argument("--preview")
+    args = parser.parse_args()
+
+    os.makedirs(args.out, exist_ok=True)
+    for scale in (1, 2):
+        draw_set(scale, args.out, args.preview)
     for db, _ in SCALE_MARKS:
         print("VU %+3d  raw %.4f  needle %.4f  mark centre x %d" %
               (db, vu_to_raw(db), needle_law(vu_to_raw(db)), mark_x(db) + 1))

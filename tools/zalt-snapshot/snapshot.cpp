@@ -18,7 +18,7 @@
 namespace zalt {
 
 const char* const kSnapshotUsage =
-    "usage: zalt-snapshot [--set NAME=VALUE]... [--needle V] OUTPUT.png\n"
+    "usage: zalt-snapshot [--set NAME=VALUE]... [--needle V] [--scale S] OUTPUT.png\n"
     "\n"
     "Paints the Zalt editor once and writes its 304 x 416 picture as a PNG.\n"
     "  --set NAME=VALUE  parameter by name (letter case ignored) in plain units,\n"
@@ -26,6 +26,8 @@ const char* const kSnapshotUsage =
     "                    VU Mode and Bypass also take their value names\n"
     "                    (--set \"VU Mode=Output\" --set Bypass=on)\n"
     "  --needle V        meter needle position 0..1 (as the meter hands it over)\n"
+    "  --scale S         screen scale 1..3: the picture is 304 x 416 times S,\n"
+    "                    as the editor paints it on such a screen\n"
     "  --help, -h        this text\n"
     "  --version         the program's version\n";
 
@@ -46,17 +48,25 @@ int ParseSnapshotArgs(const std::vector<std::string>& args, SnapshotOptions& opt
             options.settings.push_back(v);
         } else if (a.rfind("--set=", 0) == 0) {
             options.settings.push_back(a.substr(6));
-        } else if (a == "--needle") {
+        } else if (a == "--needle" || a == "--scale") {
             if (!value(v)) return kSnapshotUsageError;
             char* end = nullptr;
             errno = 0;
             const double n = std::strtod(v.c_str(), &end);
             if (v.empty() || *end != '\0' || errno != 0 || !std::isfinite(n)) {
-                error = "--needle wants a number, got \"" + v + "\"";
+                error = a + " wants a number, got \"" + v + "\"";
                 return kSnapshotUsageError;
             }
-            options.hasNeedle = true;
-            options.needle = n;
+            if (a == "--scale") {
+                if (n < 1.0 || n > 3.0) {
+                    error = "--scale must lie between 1 and 3, got " + v;
+                    return kSnapshotUsageError;
+                }
+                options.scale = n;
+            } else {
+                options.hasNeedle = true;
+                options.needle = n;
+            }
         } else if (!a.empty() && a[0] == '-' && a != "-") {
             error = "unknown option " + a;
             return kSnapshotUsageError;
@@ -114,6 +124,10 @@ int RunSnapshot(const SnapshotOptions& options, std::string& error) {
     // The effect builds its editor itself; this only covers a build without one.
     if (effect.Editor() == nullptr) effect.AttachEditor(BuildZaltEditor(effect, effect.meterControlIndex));
     auto* editor = dynamic_cast<Graphics*>(effect.Editor());
+    if (editor != nullptr) {
+        editor->SetScale(options.scale);
+        editor->OpenSurface();
+    }
     if (editor == nullptr || editor->Surface() == nullptr) {
         error = "the effect has no paintable editor";
         return kSnapshotFailed;
@@ -125,7 +139,7 @@ int RunSnapshot(const SnapshotOptions& options, std::string& error) {
     }
     effect.RefreshEditorControls();
     if (options.hasNeedle) editor->ApplyHostValueAt(effect.MeterControlIndex(), options.needle);
-    editor->PaintRegion(PixelRect{0, 0, editor->Width(), editor->Height()});
+    editor->PaintRegion(PixelRect{0, 0, editor->LayoutWidth(), editor->LayoutHeight()});
     return WriteBitmapPng(*editor->Surface(), options.outputPath, error) ? kSnapshotOk : kSnapshotFailed;
 }
 

@@ -10,6 +10,7 @@ struct SnapshotOptions {
     std::vector<std::string> settings;  // "NAME=VALUE", applied in order
     bool hasNeedle = false;
     double needle = 0.0;
+    double scale = 1.0;  // device pixels per layout pixel, 1…3
     std::string outputPath;
 };
 

@@ -1,0 +1,53 @@
+// What an instance of the effect costs before anyone opens its editor: no
+// surface and no decoded pixels, as hosts create instances by the dozen while
+// scanning. Its own program, so the process-wide art cache starts empty.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "editor/bitmap_strip.h"
+#include "editor/graphics.h"
+#include "effect/zalt.h"
+
+namespace zalt {
+namespace {
+
+TEST(EditorInstances, NoSurfaceAndNoDecodedPixelsBeforeTheFirstView) {
+    ASSERT_EQ(StripCache::TotalEntries(), 0) << "must run in a process of its own";
+    std::vector<std::unique_ptr<PluginBase>> effects;
+    std::vector<Graphics*> editors;
+    for (int i = 0; i < 3; ++i) {
+        effects.push_back(CreateZaltEffect());
+        auto* editor = dynamic_cast<Graphics*>(effects.back()->Editor());
+        ASSERT_NE(editor, nullptr);
+        editors.push_back(editor);
+    }
+    for (Graphics* e : editors) {
+        EXPECT_EQ(e->Surface(), nullptr);
+        EXPECT_EQ(e->ResolvedArtCount(), 0);
+        EXPECT_EQ(e->ControlCount(), 11) << "laid out from the PNG headers";
+    }
+    // Automation, the needle and the repaint timer all work without pixels.
+    editors[0]->ShowParamValue(2, 0.5, true);
+    editors[0]->ApplyHostValueAt(1, 0.7);
+    editors[0]->TimerTick();
+    EXPECT_EQ(StripCache::TotalEntries(), 0);
+    EXPECT_EQ(StripCache::TotalBytes(), 0u);
+
+    // The first view decodes the seven 1x pictures once for the process.
+    editors[0]->OpenSurface();
+    ASSERT_NE(editors[0]->Surface(), nullptr);
+    EXPECT_EQ(editors[0]->Surface()->Width(), 304);
+    EXPECT_EQ(editors[0]->ResolvedArtCount(), 7);
+    EXPECT_EQ(StripCache::TotalEntries(), 7);
+    EXPECT_EQ(editors[1]->Surface(), nullptr) << "other instances stay bare";
+    editors[1]->OpenSurface();
+    EXPECT_EQ(StripCache::TotalEntries(), 7) << "a second view decodes nothing";
+    editors[0]->CloseSurface();
+    EXPECT_EQ(editors[0]->Surface(), nullptr);
+    EXPECT_EQ(StripCache::TotalEntries(), 7) << "the art stays for the next view";
+}
+
+}  // namespace
+}  // namespace zalt
