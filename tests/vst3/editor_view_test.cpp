@@ -281,6 +281,8 @@ TEST_F(ViewTest, ContentScaleSetsThePhysicalSizeAndResizesAnOpenView) {
 
     // While attached: the frame is asked for the new physical size.
     ASSERT_EQ(view->attached(reinterpret_cast<void*>(0x1234), "X11EmbedWindowID"), kResultOk);
+    ITimerHandler* timer = loop.timer;
+    IEventHandler* fd = loop.fdHandler;
     EXPECT_EQ(scaling->setContentScaleFactor(1.5f), kResultOk);
     EXPECT_EQ(frame.resized.right, 456);
     EXPECT_EQ(frame.resized.bottom, 624);
@@ -295,6 +297,11 @@ TEST_F(ViewTest, ContentScaleSetsThePhysicalSizeAndResizesAnOpenView) {
     EXPECT_EQ(recorder->scale, 1.5);
 
     view->removed();
+    // The host lets go of the handlers it still held.
+    ASSERT_NE(timer, nullptr);
+    ASSERT_NE(fd, nullptr);
+    EXPECT_EQ(timer->release(), 0u);
+    EXPECT_EQ(fd->release(), 0u);
     scaling->release();
     view->release();
 }
