@@ -82,7 +82,7 @@ class ClapHosted {
 public:
     ClapHosted(Signal& s, bool single, double drive) {
         const auto* f = static_cast<const clap::PluginFactory*>(zalt::ClapEntryFactory(clap::kPluginFactoryId));
-        plugin_ = f->createPlugin(f, &kBenchHost, zalt::ClapDescriptor().id);
+        plugin_ = f->createPlugin(f, &kBenchHost, zalt::ClapDescriptor(0)->id);
         plugin_->init(plugin_);
         plugin_->activate(plugin_, kRate, 1, kBlock);
         plugin_->startProcessing(plugin_);

@@ -1,6 +1,7 @@
-// The audio-ports extension: one main input and one main output, stereo,
-// in-place capable, 32- and 64-bit. A host that hands over one channel on
-// either side gets the effect's mono processing.
+// The audio-ports extension: one main input and one main output of the
+// plug-in's channel count (stereo, or mono for the mono plug-in), in-place
+// capable, 32- and 64-bit. A host that hands the stereo plug-in one channel
+// on either side gets the effect's mono processing.
 #include <cstring>
 
 #include "clap/boundary.h"
@@ -26,8 +27,8 @@ bool ZALT_CLAP_ABI Get(const clap::Plugin* plugin, std::uint32_t index, bool isI
     const char* name = isInput ? "Main Input" : "Output";
     std::memcpy(info->name, name, std::strlen(name) + 1);
     info->flags = clap::audio_port_flags::kIsMain | clap::audio_port_flags::kSupports64Bits;
-    const auto channels = isInput ? self->Effect().Inputs().size() : self->Effect().Outputs().size();
-    info->channelCount = static_cast<std::uint32_t>(channels);
+    const std::uint32_t channels = self->Channels();
+    info->channelCount = channels;
     info->portType = channels == 1 ? clap::kPortMono : clap::kPortStereo;
     info->inPlacePair = isInput ? kMainOutputId : kMainInputId;
     return true;

@@ -66,9 +66,12 @@ T* ChannelOf(T* const* table, std::uint32_t channel) {
 
 }  // namespace
 
-ClapPlugin::ClapPlugin(const clap::Host* host, const clap::PluginDescriptor* descriptor,
+ClapPlugin::ClapPlugin(const clap::Host* host, const clap::PluginDescriptor* descriptor, std::uint32_t channels,
                        std::unique_ptr<PluginBase> effect)
-    : effect_(std::move(effect)) {
+    : effect_(std::move(effect)),
+      channels_(std::min<std::uint32_t>({std::max<std::uint32_t>(channels, 1u),
+                                         static_cast<std::uint32_t>(effect_->Inputs().size()),
+                                         static_cast<std::uint32_t>(effect_->Outputs().size())})) {
     host_.host = host;
     record_.desc = descriptor;
     record_.pluginData = this;
@@ -83,8 +86,8 @@ ClapPlugin::ClapPlugin(const clap::Host* host, const clap::PluginDescriptor* des
     record_.getExtension = &ExtensionCall;
     record_.onMainThread = &OnMainThreadCall;
 
-    for (InputChannel& c : effect_->Inputs()) c.connected = true;
-    for (OutputChannel& c : effect_->Outputs()) c.connected = true;
+    for (std::size_t j = 0; j < effect_->Inputs().size(); ++j) effect_->Inputs()[j].connected = j < channels_;
+    for (std::size_t j = 0; j < effect_->Outputs().size(); ++j) effect_->Outputs()[j].connected = j < channels_;
     effect_->CreateBypassDelay();
     effect_->SetHostLink(this);
 }
@@ -249,9 +252,10 @@ void ClapPlugin::ProcessPiece(const clap::Process& process, std::uint32_t offset
     const bool inDouble = in && in->data64 && !in->data32;
     const bool outDouble = out.data64 && !out.data32;
     const std::uint32_t inChannels = in && (in->data32 || in->data64) ? in->channelCount : 0;
-    // Stereo only when both sides have two channels; otherwise the effect runs
-    // mono and any further host output channel gets silence.
-    const std::uint32_t used = inChannels >= 2 && out.channelCount >= 2 ? 2u : 1u;
+    // Stereo only for the stereo plug-in with two channels on both sides;
+    // otherwise the effect runs mono on the first channel and any further
+    // host output channel gets silence, whatever the ports announced.
+    const std::uint32_t used = channels_ >= 2 && inChannels >= 2 && out.channelCount >= 2 ? 2u : 1u;
     const auto n = static_cast<std::int32_t>(frames);
 
     for (std::size_t j = 0; j < fx.Inputs().size(); ++j) {

@@ -33,8 +33,10 @@ public:
     static constexpr double kMaxSampleRate = 1000000.0;
     static constexpr std::int32_t kStateFlagBytes = 4;
 
-    // Factory thread (any); allocates; calls nothing of the host.
-    ClapPlugin(const clap::Host* host, const clap::PluginDescriptor* descriptor, std::unique_ptr<PluginBase> effect);
+    // Factory thread (any); allocates; calls nothing of the host. `channels`
+    // (1 or 2) is what the main ports announce and the most that is processed.
+    ClapPlugin(const clap::Host* host, const clap::PluginDescriptor* descriptor, std::uint32_t channels,
+               std::unique_ptr<PluginBase> effect);
     ~ClapPlugin();
     ClapPlugin(const ClapPlugin&) = delete;
     ClapPlugin& operator=(const ClapPlugin&) = delete;
@@ -45,6 +47,7 @@ public:
     static ClapPlugin* From(const clap::Plugin* plugin);
 
     PluginBase& Effect() { return *effect_; }
+    std::uint32_t Channels() const { return channels_; }
     const ClapHostExtensions& Host() const { return host_; }
     bool IsActive() const { return active_.load(std::memory_order_acquire); }
     // The one check of this instance's calls (see boundary.h).
@@ -132,6 +135,7 @@ private:
     clap::Plugin record_{};
     ClapHostExtensions host_;
     std::unique_ptr<PluginBase> effect_;
+    std::uint32_t channels_;
     bool initialised_ = false;
     std::atomic<bool> active_{false};
     std::atomic<bool> processing_{false};

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -22,10 +23,12 @@ int entryCount = 0;
 std::atomic<ClapEffectMaker> effectMaker{nullptr};
 
 // "com.<vendor>.<effect>", lower-case letters and digits, from the identity
-// every format shares, so the id stays what the vendor's name makes it.
+// every format shares, so the id stays what the vendor's name makes it. The
+// mono plug-in's id and name add their own suffix, as the LV2 bundle's do.
 struct DescriptorTexts {
     char id[128] = {};
-    DescriptorTexts() {
+    char name[128] = {};
+    DescriptorTexts(const char* idSuffix, const char* nameSuffix) {
         const PluginBase::Identity identity;
         std::size_t n = 0;
         auto word = [&](const char* text) {
@@ -39,16 +42,54 @@ struct DescriptorTexts {
         word(identity.makerName);
         id[n++] = '.';
         word(identity.effectName);
+        if (*idSuffix) {
+            id[n++] = '.';
+            word(idSuffix);
+        }
+        std::snprintf(name, sizeof name, "%s%s", identity.effectName, nameSuffix);
     }
 };
 
-constexpr const char* kFeatures[] = {clap::feature::kAudioEffect, clap::feature::kDistortion, clap::feature::kStereo,
-                                     clap::feature::kMono, nullptr};
+constexpr const char* kStereoFeatures[] = {clap::feature::kAudioEffect, clap::feature::kDistortion,
+                                           clap::feature::kStereo, clap::feature::kMono, nullptr};
+constexpr const char* kMonoFeatures[] = {clap::feature::kAudioEffect, clap::feature::kDistortion, clap::feature::kMono,
+                                         nullptr};
 
-std::uint32_t ZALT_CLAP_ABI PluginCount(const clap::PluginFactory*) { return 1; }
+struct Variant {
+    clap::PluginDescriptor descriptor;
+    std::uint32_t channels;
+};
+
+clap::PluginDescriptor MakeDescriptor(const DescriptorTexts& texts, const char* const* features) {
+    return {
+        clap::kVersion,
+        texts.id,
+        texts.name,
+        PluginBase::Identity{}.makerName,
+        "",
+        "",
+        "",
+        ZALT_VERSION,
+        "Saturation and distortion",
+        features,
+    };
+}
+
+// Built once, on the first call (C++ makes that thread-safe); read-only after.
+const Variant* Variants() {
+    static const DescriptorTexts stereoTexts("", "");
+    static const DescriptorTexts monoTexts("mono", " Mono");
+    static const Variant variants[kClapPluginCount] = {
+        {MakeDescriptor(stereoTexts, kStereoFeatures), 2},
+        {MakeDescriptor(monoTexts, kMonoFeatures), 1},
+    };
+    return variants;
+}
+
+std::uint32_t ZALT_CLAP_ABI PluginCount(const clap::PluginFactory*) { return kClapPluginCount; }
 
 const clap::PluginDescriptor* ZALT_CLAP_ABI Descriptor(const clap::PluginFactory*, std::uint32_t index) {
-    return Require(nullptr, index == 0, ClapRule::kArgument) ? &ClapDescriptor() : nullptr;
+    return Require(nullptr, index < kClapPluginCount, ClapRule::kArgument) ? &Variants()[index].descriptor : nullptr;
 }
 
 // No host call may happen here: the host is only remembered.
@@ -56,11 +97,14 @@ const clap::Plugin* ZALT_CLAP_ABI CreatePlugin(const clap::PluginFactory*, const
                                                const char* pluginId) {
     if (!Require(nullptr, host != nullptr && pluginId != nullptr, ClapRule::kArgument)) return nullptr;
     if (!Require(nullptr, clap::IsCompatible(host->clapVersion), ClapRule::kHostVersion)) return nullptr;
-    if (!Require(nullptr, std::strcmp(pluginId, ClapDescriptor().id) == 0, ClapRule::kPluginId)) return nullptr;
+    const Variant* variant = nullptr;
+    for (std::uint32_t i = 0; i < kClapPluginCount; ++i)
+        if (std::strcmp(pluginId, Variants()[i].descriptor.id) == 0) variant = &Variants()[i];
+    if (!Require(nullptr, variant != nullptr, ClapRule::kPluginId)) return nullptr;
     const ClapEffectMaker make = effectMaker.load();
     if (!Require(nullptr, make != nullptr, ClapRule::kInitialised)) return nullptr;
     try {
-        auto* plugin = new ClapPlugin(host, &ClapDescriptor(), make());
+        auto* plugin = new ClapPlugin(host, &variant->descriptor, variant->channels, make());
         return plugin->Record();
     } catch (const std::bad_alloc&) {
         return nullptr;
@@ -71,21 +115,8 @@ const clap::PluginFactory kFactory = {&PluginCount, &Descriptor, &CreatePlugin};
 
 }  // namespace
 
-const clap::PluginDescriptor& ClapDescriptor() {
-    static const DescriptorTexts texts;
-    static const clap::PluginDescriptor descriptor = {
-        clap::kVersion,
-        texts.id,
-        PluginBase::Identity{}.effectName,
-        PluginBase::Identity{}.makerName,
-        "",
-        "",
-        "",
-        ZALT_VERSION,
-        "Saturation and distortion",
-        kFeatures,
-    };
-    return descriptor;
+const clap::PluginDescriptor* ClapDescriptor(std::uint32_t index) {
+    return index < kClapPluginCount ? &Variants()[index].descriptor : nullptr;
 }
 
 bool ClapEntryInit(const char* pluginPath, ClapEffectMaker make) {
@@ -94,7 +125,7 @@ bool ClapEntryInit(const char* pluginPath, ClapEffectMaker make) {
     std::lock_guard<std::mutex> guard(entryLock);
     if (entryCount++ == 0) {
         effectMaker.store(make);
-        (void)ClapDescriptor();
+        (void)Variants();
     }
     return true;
 }

@@ -3,6 +3,7 @@
 // them to the effect by handing over the function that makes one.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "clap/abi/entry.h"
@@ -12,8 +13,11 @@ namespace zalt {
 
 using ClapEffectMaker = std::unique_ptr<PluginBase> (*)();
 
-// The one plug-in of the module. Any thread; no allocation after the first call.
-const clap::PluginDescriptor& ClapDescriptor();
+// The module's plug-ins: the stereo one, then the mono one; both run the
+// same code and differ only in their ports. Null past the last.
+// Any thread; no allocation after the first call.
+inline constexpr std::uint32_t kClapPluginCount = 2;
+const clap::PluginDescriptor* ClapDescriptor(std::uint32_t index);
 
 // clap_entry.init / deinit: counted, so repeated calls pair up. Any thread,
 // never concurrent with another call into the module; takes the module lock.

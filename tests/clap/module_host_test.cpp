@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "clap_host.h"
+#include "effect_fixture.h"
 
 namespace zalt::testing {
 namespace {
@@ -17,12 +18,14 @@ constexpr clap::Id kHostBypassId = 0x62706173;
 constexpr clap::Id kInputTrim = 0, kDrive = 1, kVuMode = 6, kBypass = 7;
 constexpr double kPi = 3.14159265358979323846;
 constexpr std::size_t kStateBytes = 68;
+constexpr const char* kMonoId = "com.mardlow.zalt.mono";
 
 // One plug-in instance, created and initialised; destroyed with the test.
 struct Instance {
-    Instance(const ClapModule& module, TestHost& testHost) : host(testHost) {
+    // `id` null: the factory's first plug-in, the stereo one.
+    Instance(const ClapModule& module, TestHost& testHost, const char* id = nullptr) : host(testHost) {
         plugin = module.factory->createPlugin(module.factory, &host.record,
-                                              module.factory->getPluginDescriptor(module.factory, 0)->id);
+                                              id ? id : module.factory->getPluginDescriptor(module.factory, 0)->id);
         if (plugin && !plugin->init(plugin)) {
             plugin->destroy(plugin);
             plugin = nullptr;
@@ -150,21 +153,41 @@ TEST_F(ClapModuleHost, EntryFactoryAndDescriptor) {
     EXPECT_EQ(entry.getFactory("clap.nothing"), nullptr);
     EXPECT_EQ(entry.getFactory(nullptr), nullptr);
     const clap::PluginFactory* f = module.factory;
-    ASSERT_EQ(f->getPluginCount(f), 1u);
-    EXPECT_EQ(f->getPluginDescriptor(f, 1), nullptr);
+    ASSERT_EQ(f->getPluginCount(f), 2u);
+    EXPECT_EQ(f->getPluginDescriptor(f, 2), nullptr);
+    // The stereo plug-in's id and answers are in hosts' saved sessions: they never change.
+    struct Expected {
+        const char* id;
+        const char* name;
+        std::vector<std::string> features;
+    };
+    const Expected expected[] = {
+        {"com.mardlow.zalt", "Zalt", {"audio-effect", "distortion", "stereo", "mono"}},
+        {"com.mardlow.zalt.mono", "Zalt Mono", {"audio-effect", "distortion", "mono"}},
+    };
+    for (std::uint32_t i = 0; i < 2; ++i) {
+        const clap::PluginDescriptor* d = f->getPluginDescriptor(f, i);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->clapVersion.major, 1u);
+        EXPECT_STREQ(d->id, expected[i].id);
+        EXPECT_STREQ(d->name, expected[i].name);
+        EXPECT_STREQ(d->vendor, "Mardlow");
+        EXPECT_STREQ(d->version, ZALT_VERSION);
+        EXPECT_STREQ(d->description, "Saturation and distortion");
+        std::vector<std::string> features;
+        for (const char* const* p = d->features; *p; ++p) features.emplace_back(*p);
+        EXPECT_EQ(features, expected[i].features);
+        // Each id makes its own plug-in, which points back at its descriptor.
+        const clap::Plugin* plugin = f->createPlugin(f, &host.record, d->id);
+        ASSERT_NE(plugin, nullptr);
+        EXPECT_EQ(plugin->desc, d);
+        plugin->destroy(plugin);
+    }
     const clap::PluginDescriptor* d = f->getPluginDescriptor(f, 0);
-    ASSERT_NE(d, nullptr);
-    EXPECT_EQ(d->clapVersion.major, 1u);
-    EXPECT_STREQ(d->id, "com.mardlow.zalt");
-    EXPECT_STREQ(d->name, "Zalt");
-    EXPECT_STREQ(d->vendor, "Mardlow");
-    EXPECT_STREQ(d->version, ZALT_VERSION);
-    std::vector<std::string> features;
-    for (const char* const* p = d->features; *p; ++p) features.emplace_back(*p);
-    EXPECT_EQ(features, (std::vector<std::string>{"audio-effect", "distortion", "stereo", "mono"}));
 
     // No plug-in for another id, a missing host or a pre-release host.
-    EXPECT_EQ(f->createPlugin(f, &host.record, "com.mardlow.other"), nullptr);
+    for (const char* unknown : {"com.mardlow.other", "com.mardlow.zalt.", "com.mardlow.zal", ""})
+        EXPECT_EQ(f->createPlugin(f, &host.record, unknown), nullptr) << unknown;
     EXPECT_EQ(f->createPlugin(f, nullptr, d->id), nullptr);
     EXPECT_EQ(f->createPlugin(f, &host.record, nullptr), nullptr);
     TestHost old;
@@ -276,19 +299,29 @@ TEST_F(ClapModuleHost, ExtensionsPortsLatencyTailRender) {
     EXPECT_EQ(fx.plugin->getExtension(fx.plugin, "clap.note-ports"), nullptr);
     EXPECT_EQ(fx.plugin->getExtension(fx.plugin, nullptr), nullptr);
 
-    const auto* ports =
-        static_cast<const clap::PluginAudioPorts*>(fx.plugin->getExtension(fx.plugin, clap::ext::kAudioPorts));
-    for (bool input : {true, false}) {
-        ASSERT_EQ(ports->count(fx.plugin, input), 1u);
-        clap::AudioPortInfo info{};
-        ASSERT_TRUE(ports->get(fx.plugin, 0, input, &info));
-        EXPECT_STREQ(info.name, input ? "Main Input" : "Output");
-        EXPECT_EQ(info.channelCount, 2u);
-        EXPECT_STREQ(info.portType, "stereo");
-        EXPECT_EQ(info.flags & clap::audio_port_flags::kIsMain, clap::audio_port_flags::kIsMain);
-        EXPECT_EQ(info.inPlacePair, 0u);
-        EXPECT_FALSE(ports->get(fx.plugin, 1, input, &info));
-        EXPECT_FALSE(ports->get(fx.plugin, 0, input, nullptr));
+    // Each plug-in announces one main port each way, of its own width.
+    struct PortShape {
+        const char* id;
+        std::uint32_t channels;
+        const char* type;
+    };
+    for (const PortShape& shape : {PortShape{"com.mardlow.zalt", 2, "stereo"}, PortShape{kMonoId, 1, "mono"}}) {
+        Instance one(module, host, shape.id);
+        ASSERT_NE(one.plugin, nullptr) << shape.id;
+        const auto* ports =
+            static_cast<const clap::PluginAudioPorts*>(one.plugin->getExtension(one.plugin, clap::ext::kAudioPorts));
+        for (bool input : {true, false}) {
+            ASSERT_EQ(ports->count(one.plugin, input), 1u);
+            clap::AudioPortInfo info{};
+            ASSERT_TRUE(ports->get(one.plugin, 0, input, &info));
+            EXPECT_STREQ(info.name, input ? "Main Input" : "Output");
+            EXPECT_EQ(info.channelCount, shape.channels) << shape.id;
+            EXPECT_STREQ(info.portType, shape.type);
+            EXPECT_EQ(info.flags & clap::audio_port_flags::kIsMain, clap::audio_port_flags::kIsMain);
+            EXPECT_EQ(info.inPlacePair, 0u);
+            EXPECT_FALSE(ports->get(one.plugin, 1, input, &info));
+            EXPECT_FALSE(ports->get(one.plugin, 0, input, nullptr));
+        }
     }
     ASSERT_TRUE(fx.Activate());
     const auto* latency =
@@ -455,6 +488,77 @@ TEST_F(ClapModuleHost, BothSampleSizesMonoAndWiderHosts) {
     // No input port at all: silence in, no crash.
     PortBuffers<double> quiet(2, 64);
     ASSERT_EQ(m.Process(static_cast<PortBuffers<double>*>(nullptr), &quiet, 64), clap::process_status::kContinue);
+}
+
+// The mono plug-in is the effect's mono path, bit for bit; so is the stereo
+// plug-in handed one channel. Channels a host passes beyond what the
+// plug-in uses are never read, and extra outputs get silence.
+TEST_F(ClapModuleHost, MonoRunsTheEffectsMonoPathWhateverTheHostsChannelCounts) {
+    constexpr int kFrames = 3000, kBlock = 256;
+    std::vector<float> signal(kFrames);
+    for (int i = 0; i < kFrames; ++i)
+        signal[i] = static_cast<float>(0.8 * std::sin(2.0 * kPi * 330.0 * i / 48000.0) +
+                                       0.1 * std::sin(2.0 * kPi * 1870.0 * i / 48000.0));
+    const std::vector<std::pair<clap::Id, double>> settings = {{kInputTrim, 4.5}, {kDrive, 6.0}, {3, 7.5}};
+
+    std::vector<float> expected(kFrames);
+    {
+        auto direct = MakeHostedZalt(48000.0, kBlock, false);
+        for (const auto& [id, value] : settings) {
+            direct->ParamAt(static_cast<int>(id))->SetValue(value);
+            direct->ParameterChanged(static_cast<int>(id));
+        }
+        std::vector<double> in(kBlock), out(kBlock);
+        for (int at = 0; at < kFrames; at += kBlock) {
+            const int n = std::min(kBlock, kFrames - at);
+            for (int i = 0; i < n; ++i) in[i] = signal[at + i];
+            double* ins[2] = {in.data(), nullptr};
+            double* outs[2] = {out.data(), nullptr};
+            direct->ProcessBlock(ins, outs, n);
+            for (int i = 0; i < n; ++i) expected[at + i] = static_cast<float>(out[i]);
+        }
+    }
+
+    struct Case {
+        const char* id;
+        int inChannels, outChannels;
+    };
+    const Case cases[] = {
+        {kMonoId, 1, 1},
+        {kMonoId, 2, 2},
+        {kMonoId, 1, 2},
+        {kMonoId, 2, 1},
+        {"com.mardlow.zalt", 1, 1},
+        {"com.mardlow.zalt", 1, 2},
+        {"com.mardlow.zalt", 2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.id) + " " + std::to_string(c.inChannels) + " in, " + std::to_string(c.outChannels) +
+                     " out");
+        Instance fx(module, host, c.id);
+        ASSERT_NE(fx.plugin, nullptr);
+        fx.Set(settings);
+        ASSERT_TRUE(fx.Activate(48000.0, kBlock));
+        for (int at = 0; at < kFrames; at += kBlock) {
+            const int n = std::min(kBlock, kFrames - at);
+            PortBuffers<float> in(c.inChannels, n), out(c.outChannels, n);
+            std::copy_n(signal.begin() + at, n, in.data[0].begin());
+            // A second input channel a mono run must not read.
+            if (c.inChannels > 1) std::fill(in.data[1].begin(), in.data[1].end(), 0.9f);
+            for (auto& channel : out.data) std::fill(channel.begin(), channel.end(), 7.0f);
+            ASSERT_EQ(fx.Process(&in, &out, static_cast<std::uint32_t>(n)), clap::process_status::kContinue);
+            for (int i = 0; i < n; ++i) ASSERT_EQ(out.data[0][i], expected[at + i]) << "frame " << at + i;
+            for (int k = 1; k < c.outChannels; ++k)
+                ASSERT_EQ(std::count(out.data[k].begin(), out.data[k].end(), 0.0f), n) << "output " << k;
+        }
+    }
+    // Mono and stereo share the state layout: a stereo session's state loads into the mono plug-in.
+    Instance stereo(module, host), mono(module, host, kMonoId);
+    stereo.Set({{kDrive, 2.5}, {kHostBypassId, 1.0}});
+    MemoryStreams s;
+    ASSERT_TRUE(stereo.state->save(stereo.plugin, &s.out));
+    ASSERT_TRUE(mono.state->load(mono.plugin, &s.in));
+    EXPECT_EQ(mono.Saved(), s.bytes);
 }
 
 TEST_F(ClapModuleHost, HostBypassPassesTheInputThroughAndFollowsAutomation) {

@@ -155,7 +155,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!ClapEntryInit("fuzz", &MakeEffect)) return 0;
     const auto* factory = static_cast<const clap::PluginFactory*>(ClapEntryFactory(clap::kPluginFactoryId));
     TestHost host;
-    const clap::Plugin* p = factory->createPlugin(factory, &host.record, ClapDescriptor().id);
+    // The input's length picks the plug-in, so the bytes keep their meaning for either.
+    const clap::Plugin* p = factory->createPlugin(
+        factory, &host.record, ClapDescriptor(static_cast<std::uint32_t>(size % kClapPluginCount))->id);
     fuzz::Require(p != nullptr);
     bool active = false;
     for (int step = 0; step < 64 && !in.Empty(); ++step) {
