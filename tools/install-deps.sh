@@ -16,6 +16,8 @@ packages+=(liblilv-dev calf-plugins)
 # The LV2 bundle builds on Debian's LV2 headers; its tests host it through
 # lilv and Debian's lv2apply and validate it with sord_validate.
 packages+=(lv2-dev lilv-utils sordi)
+# Qtractor, an independent CLAP host, scans the CLAP module in the tests.
+packages+=(qtractor)
 # Sanitizer and fuzzing builds use clang's runtime (libFuzzer).
 if [ "${1:-}" = "--hardening" ]; then
   packages=(clang-14 libclang-rt-14-dev llvm-14)
