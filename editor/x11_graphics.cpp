@@ -283,7 +283,13 @@ void* X11Graphics::CreateEditorWindow(void* parent) {
 
     windowLoop_ = nextLoop_;
     timerRunning_ = windowLoop_ != nullptr && windowLoop_->AddTimer(this, 1000 / std::max(1, FrameRate()));
-    if (timerRunning_) gConnection.WatchFdThrough(this);
+    if (timerRunning_) {
+        gConnection.WatchFdThrough(this);
+        // The XSync above already read the window's first Expose into Xlib's
+        // queue, where it no longer wakes the fd watch: left there, the
+        // editor would show only at the first timer tick.
+        gConnection.Drain();
+    }
     if (!timerRunning_ && image_ != nullptr) {
         // Nothing will drive repaints: paint once into a pixmap the server
         // uses as the window's background, so exposes still show the editor.
