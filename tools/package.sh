@@ -23,20 +23,21 @@ fi
 
 bash tools/install-deps.sh --packaging
 
-# Targets of a build tree that exist there (the LV2 and CLAP ones depend on
-# what the machine had when it was configured).
-present() {
-  local build=$1 t
+# Every package holds every format: a build tree configured without one of
+# them (lv2-dev missing, say) is an error, not a smaller package.
+require_targets() {
+  local build=$1 t all
   shift
-  local all
   all=$(cmake --build "$build" --target help | sed -n 's/^\.\.\. \([^ ]*\).*/\1/p')
-  for t in "$@"; do grep -qx "$t" <<<"$all" && echo "$t"; done
+  for t in "$@"; do
+    grep -qx "$t" <<<"$all" || { echo "$build has no target $t: configure it again after tools/install-deps.sh" >&2; exit 1; }
+  done
 }
 
 echo "=== Linux build"
 [ -f build/CMakeCache.txt ] || cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-mapfile -t targets < <(present build zalt_module zalt-render zalt-snapshot zalt_lv2_dsp zalt_lv2_ui_module \
-  zalt_lv2_ttl_files zalt_clap_module)
+targets=(zalt_module zalt-render zalt-snapshot zalt_lv2_dsp zalt_lv2_ui_module zalt_lv2_ttl_files zalt_clap_module)
+require_targets build "${targets[@]}"
 cmake --build build -j"$jobs" --target "${targets[@]}"
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/zalt-package.XXXXXX")
@@ -47,26 +48,17 @@ mkdir -p "$out"
 echo "=== Debian package"
 stage=$tmp/deb
 strip_elf() { strip --strip-unneeded --remove-section=.comment --remove-section=.note "$@"; }
-install -d "$stage/DEBIAN" "$stage/usr/bin" "$stage/usr/lib/vst3" "$stage/usr/share/man/man1" \
+install -d "$stage/DEBIAN" "$stage/usr/bin" "$stage/usr/lib/vst3" "$stage/usr/lib/lv2" "$stage/usr/lib/clap" \
+  "$stage/usr/share/man/man1" \
   "$stage/usr/share/doc/zalt" "$stage/usr/share/vst3/presets/Mardlow/Zalt"
 cp -r build/Zalt.vst3 "$stage/usr/lib/vst3/"
 strip_elf "$stage"/usr/lib/vst3/Zalt.vst3/Contents/*-linux/Zalt.so
 chmod 644 "$stage"/usr/lib/vst3/Zalt.vst3/Contents/*-linux/Zalt.so
-if [ -d build/lv2-bundles/Zalt.lv2 ]; then
-  install -d "$stage/usr/lib/lv2"
-  cp -r build/lv2-bundles/Zalt.lv2 "$stage/usr/lib/lv2/"
-  strip_elf "$stage"/usr/lib/lv2/Zalt.lv2/*.so
-  chmod 644 "$stage"/usr/lib/lv2/Zalt.lv2/*.so
-else
-  echo "no LV2 bundle in build/ (lv2-dev missing when it was configured?): the package has none"
-fi
-if [ -f build/Zalt.clap ]; then
-  install -d "$stage/usr/lib/clap"
-  install -m 644 build/Zalt.clap "$stage/usr/lib/clap/"
-  strip_elf "$stage/usr/lib/clap/Zalt.clap"
-else
-  echo "no CLAP module in build/: the package has none"
-fi
+cp -r build/lv2-bundles/Zalt.lv2 "$stage/usr/lib/lv2/"
+strip_elf "$stage"/usr/lib/lv2/Zalt.lv2/*.so
+chmod 644 "$stage"/usr/lib/lv2/Zalt.lv2/*.so
+install -m 644 build/Zalt.clap "$stage/usr/lib/clap/"
+strip_elf "$stage/usr/lib/clap/Zalt.clap"
 for tool in zalt-render zalt-snapshot; do
   install -m 755 "build/tools/$tool/$tool" "$stage/usr/bin/"
   strip_elf "$stage/usr/bin/$tool"
@@ -95,21 +87,16 @@ echo "$deb (depends: $depends)"
 # ------------------------------------------------------------------ Windows
 echo "=== Windows build"
 [ -f build-win/CMakeCache.txt ] || ZALT_WIN_TESTS=0 JOBS=$jobs bash tools/windows/ci.sh
-mapfile -t targets < <(present build-win zalt_module zalt_clap_module)
-cmake --build build-win -j"$jobs" --target "${targets[@]}"
+require_targets build-win zalt_module zalt_clap_module
+cmake --build build-win -j"$jobs" --target zalt_module zalt_clap_module
 
 echo "=== Windows installer and zip"
 win=$tmp/win
-mkdir -p "$win/VST3" "$win/Presets"
+mkdir -p "$win/VST3" "$win/CLAP" "$win/Presets"
 cp -r build-win/Zalt.vst3 "$win/VST3/"
 x86_64-w64-mingw32-strip --strip-unneeded "$win"/VST3/Zalt.vst3/Contents/x86_64-win/Zalt.vst3
-if [ -f build-win/Zalt.clap ]; then
-  mkdir -p "$win/CLAP"
-  cp build-win/Zalt.clap "$win/CLAP/"
-  x86_64-w64-mingw32-strip --strip-unneeded "$win/CLAP/Zalt.clap"
-else
-  echo "no CLAP module in build-win/: the installer has none"
-fi
+cp build-win/Zalt.clap "$win/CLAP/"
+x86_64-w64-mingw32-strip --strip-unneeded "$win/CLAP/Zalt.clap"
 cp presets/*.vstpreset "$win/Presets/"
 # What the installer writes and the uninstaller removes, file by file.
 {
@@ -120,11 +107,9 @@ cp presets/*.vstpreset "$win/Presets/"
   for f in presets/*.vstpreset; do echo "  Delete \"\$ZaltPresetDir\\$(basename "$f")\""; done
   echo '!macroend'
 } >"$tmp/files.nsh"
-clap_define=()
-[ -d "$win/CLAP" ] && clap_define=(-DWITH_CLAP)
 setup=$out/zalt_${version}_windows_x64.exe
 makensis -V2 -NOCD -DVERSION="$version" -DSTAGE="$win" -DFILES="$tmp/files.nsh" -DOUTFILE="$setup" \
-  "${clap_define[@]}" "$root/packaging/windows/zalt.nsi"
+  "$root/packaging/windows/zalt.nsi"
 echo "$setup"
 zip=$out/zalt_${version}_windows_x64.zip
 rm -f "$zip"

@@ -2,7 +2,7 @@
 ; Common Files\CLAP, the factory presets into the machine's VST 3 preset
 ; folder, an uninstaller registered with Windows. /S installs and uninstalls
 ; silently. tools/package.sh defines VERSION, STAGE (the staged files), FILES
-; (the per-preset lines), OUTFILE and, when there is a CLAP module, WITH_CLAP.
+; (the per-preset lines) and OUTFILE.
 Unicode true
 Target amd64-unicode
 SetCompressor /SOLID lzma
@@ -40,10 +40,8 @@ FunctionEnd
 Section "Zalt"
   SetOutPath "$COMMONFILES64\VST3"
   File /r "${STAGE}/VST3/Zalt.vst3"
-!ifdef WITH_CLAP
   SetOutPath "$COMMONFILES64\CLAP"
   File "${STAGE}/CLAP/Zalt.clap"
-!endif
   SetOutPath "$ZaltPresetDir"
   !insertmacro ZaltPresetFiles
   SetOutPath "$INSTDIR"

@@ -43,14 +43,20 @@ step "install the .deb"
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >/dev/null
 installed=1
 module=/usr/lib/vst3/Zalt.vst3/Contents/x86_64-linux/Zalt.so
-[ -f "$module" ] || fail "$module not installed"
+for f in "$module" /usr/lib/lv2/Zalt.lv2/manifest.ttl /usr/lib/lv2/Zalt.lv2/Zalt.so /usr/lib/lv2/Zalt.lv2/Zalt_ui.so \
+  /usr/lib/clap/Zalt.clap; do
+  [ -f "$f" ] || fail "$f not installed"
+done
+mkdir -p "$tmp/home"
+# lilv finds both LV2 plug-ins in the system folder.
+lv2=$(HOME=$tmp/home LV2_PATH=/usr/lib/lv2 lv2ls | grep '^urn:mardlow:zalt:' | sort | tr '\n' ' ')
+[ "$lv2" = "urn:mardlow:zalt:mono urn:mardlow:zalt:stereo " ] || fail "lv2ls lists '$lv2' from /usr/lib/lv2"
 [ "$(zalt-render --version)" = "zalt-render $version" ] || fail "zalt-render --version"
 [ "$(zalt-snapshot --version)" = "zalt-snapshot $version" ] || fail "zalt-snapshot --version"
 for page in zalt-render zalt-snapshot; do
   [ -f /usr/share/man/man1/$page.1.gz ] || fail "no man page for $page"
 done
 # Ardour's scanner, with a cache of its own, finds the effect where the package put it.
-mkdir -p "$tmp/home"
 HOME=$tmp/home XDG_CACHE_HOME=$tmp/home/cache LD_LIBRARY_PATH=/usr/lib/ardour7 \
   /usr/lib/ardour7/ardour-vst3-scanner -f -v /usr/lib/vst3/Zalt.vst3 >"$tmp/scan.log" 2>&1 || true
 grep -q "Found Plugin: Zalt" "$tmp/scan.log" || { cat "$tmp/scan.log"; fail "Ardour's scanner did not find Zalt in /usr/lib/vst3"; }
@@ -59,7 +65,9 @@ sox -n -r 48000 -c 2 -b 24 "$tmp/in.wav" synth 0.5 sine 220 gain -6
 zalt-render --quiet --preset "/usr/share/vst3/presets/Mardlow/Zalt/Bass Grit.vstpreset" "$tmp/in.wav" "$tmp/out.wav"
 DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq zalt >/dev/null
 installed=""
-[ ! -e /usr/lib/vst3/Zalt.vst3 ] || fail "removing the package left /usr/lib/vst3/Zalt.vst3"
+for f in /usr/lib/vst3/Zalt.vst3 /usr/lib/lv2/Zalt.lv2 /usr/lib/clap/Zalt.clap; do
+  [ ! -e "$f" ] || fail "removing the package left $f"
+done
 
 step "Windows installer under Wine"
 bash tools/windows/wine-prefix.sh "$tmp/prefix"
@@ -90,7 +98,7 @@ while IFS= read -r -d '' f; do
   count=$((count + 1))
 done < <(find "$tmp/zip" -type f -print0)
 echo "$count files installed as in the zip"
-[ -f "$common/CLAP/Zalt.clap" ] || echo "note: no CLAP module in this installer"
+[ -f "$common/CLAP/Zalt.clap" ] || fail "no CLAP module installed"
 # The Windows test host loads the installed module, renders and saves its state.
 win_host=build-win/tests/windows/zalt-module-render.exe
 if [ -f "$win_host" ]; then

@@ -1,32 +1,49 @@
 #!/bin/bash
-# Headless Ardour 7 round trip: Zalt on a stereo track with parameters set,
-# render, save, reload with only the plug-in's own state, render again; the
-# renders must agree within 1e-5. When zalt-render is given, the first render
-# is also compared with it on the same input.
-# usage: ardour_round_trip.sh ARDOUR_SCRIPTS_DIR BUNDLE WORKDIR [ZALT_RENDER]   (exit 77 = skipped)
+# Headless Ardour 7 round trip of one Zalt plug-in: Zalt on a stereo track
+# with parameters set, render, save, reload, render again; the renders must
+# agree within 1e-5, and the first must match zalt-render's output of the same
+# input in level.
+#   VST 3: the reload gets its values from the plug-in's own state only
+#          (Ardour's copies of the parameter values are removed first).
+#   LV2:   the port values are the state; the session must name the stereo
+#          plug-in's URI.
+# usage: ardour_round_trip.sh vst3|lv2 ARDOUR_SCRIPTS_DIR BUNDLE|LV2_DIR WORKDIR [ZALT_RENDER]
+#        (exit 77 = skipped)
 set -euo pipefail
-scripts=$1 bundle=$2 work=$3 render=${4:-}
+format=$1 scripts=$2 target=$(realpath "$3") work=$4 render=${5:-}
 [ -x "$scripts/run.sh" ] || { echo "SKIP: no Ardour scripts at $scripts"; exit 77; }
 command -v ardour7-lua > /dev/null || { echo "SKIP: Ardour 7 is not installed (ardour7-lua)"; exit 77; }
 command -v sox > /dev/null || { echo "SKIP: sox is not installed"; exit 77; }
 
-# Parameters by index in Ardour's list (it leaves out the preset parameter):
-# 0 host bypass, 1 Input Trim, 2 Drive, 3 Output Compensation, 4 Asymmetry,
-# 5 Freq Response, 6 Crosstalk Level, 7 VU Mode, 8 Bypass.
 # Input Trim stays at -20 dB: above it the slow drift and the noise floor,
 # which depend on how long the plug-in has run, part the two renders by more
 # than 1e-5 (3e-5 at 0 dB, 7e-5 at +3 dB) however exactly the state returns.
+settings=("Input Trim=-20" "Drive=6.5" "Asymmetry=7" "Freq Response=2" "Crosstalk Level=-80" "VU Mode=2")
+case $format in
+  vst3) run=(env STATE_ONLY=1 bash "$scripts/run.sh" "$target" Zalt "$work" "${settings[@]}") ;;
+  # An empty HOME keeps Ardour from scanning the machine's other plug-ins; the
+  # specification bundles under /usr/lib/lv2 are needed beside ours.
+  lv2)
+    mkdir -p "$work.home"
+    run=(env HOME="$work.home" LV2_PATH="$target:/usr/lib/lv2" bash "$scripts/run.sh" - Zalt "$work"
+      "${settings[@]}" type=LV2)
+    ;;
+  *) echo "usage: ardour_round_trip.sh vst3|lv2 ..."; exit 2 ;;
+esac
+
 # Ardour's headless session tool now and then dies of its own heap corruption
 # while closing a session (seen with its built-in plug-ins as well): a run
 # killed by a signal is tried again, any other failure counts at once.
 for attempt in 1 2 3; do
   status=0
-  STATE_ONLY=1 TOLERANCE=1e-5 bash "$scripts/run.sh" "$bundle" Zalt "$work" \
-    1=-20 2=6.5 4=7 5=2 6=-80 7=2 || status=$?
+  TOLERANCE=1e-5 "${run[@]}" || status=$?
   [ $status -eq 0 ] && break
   [ $status -gt 128 ] && [ $attempt -lt 3 ] || { echo "FAIL: round trip (status $status)"; exit 1; }
   echo "Ardour died of signal $((status - 128)) (attempt $attempt): trying again"
 done
+if [ "$format" = lv2 ]; then
+  grep -q 'urn:mardlow:zalt:stereo' "$work/sess/hostcheck.ardour" || { echo "FAIL: the session holds no Zalt LV2 plug-in"; exit 1; }
+fi
 echo "state round trip: OK"
 
 [ -n "$render" ] || { echo "zalt-render not built: no comparison with it"; exit 0; }
