@@ -56,34 +56,15 @@ void* ModuleHandle() { return moduleHandle.load(); }
 IPluginFactory* AcquirePluginFactory(CreateEffectFn create) {
     std::lock_guard<std::mutex> guard(FactoryLock());
     // A factory whose count already reached zero is on its way out: make a new one.
-    if (liveFactory && liveFactory->refs_.AddIfAlive()) return liveFactory;
+    if (liveFactory && liveFactory->AddRefIfAlive()) return liveFactory;
     liveFactory = new (std::nothrow) PluginFactory(create);
     return liveFactory;
 }
 
-tresult PluginFactory::queryInterface(const TUID queried, void** obj) {
-    ZALT_HOST_CHECK(obj, kInvalidArgument);
-    *obj = nullptr;
-    ZALT_HOST_CHECK(queried, kInvalidArgument);
-    void* found = nullptr;
-    if (IidEquals(queried, FUnknown::iid) || IidEquals(queried, IPluginFactory::iid) ||
-        IidEquals(queried, IPluginFactory2::iid) || IidEquals(queried, IPluginFactory3::iid))
-        found = static_cast<IPluginFactory3*>(this);
-    return vst3::AnswerQuery(this, found, obj);
-}
-
-uint32 PluginFactory::addRef() { return refs_.Add(); }
-
-uint32 PluginFactory::release() {
-    const uint32 n = refs_.Drop();
-    if (n == 0) {
-        {
-            std::lock_guard<std::mutex> guard(FactoryLock());
-            if (liveFactory == this) liveFactory = nullptr;
-        }
-        delete this;
-    }
-    return n;
+// Runs when the last reference went: a later GetPluginFactory makes a new factory.
+PluginFactory::~PluginFactory() {
+    std::lock_guard<std::mutex> guard(FactoryLock());
+    if (liveFactory == this) liveFactory = nullptr;
 }
 
 tresult PluginFactory::getFactoryInfo(PFactoryInfo* info) {

@@ -22,15 +22,16 @@ inline constexpr vst::uint32 kEffectClassWords[4] = {0xF2AEE70D, 0x00DE4F4E, 0x4
 inline constexpr vst::Tuid kEffectClassId =
     vst::MakeTuid(kEffectClassWords[0], kEffectClassWords[1], kEffectClassWords[2], kEffectClassWords[3]);
 
-class PluginFactory final : public vst::IPluginFactory3 {
+// FUnknown comes from RefCounted; the last release frees the factory and
+// forgets it module-wide (taking the module's factory lock).
+class PluginFactory final
+    : public vst3::RefCounted<
+          vst3::Faces<vst3::Face<vst::FUnknown, vst::IPluginFactory3>,
+                      vst3::Face<vst::IPluginFactory, vst::IPluginFactory3>,
+                      vst3::Face<vst::IPluginFactory2, vst::IPluginFactory3>, vst3::Face<vst::IPluginFactory3>>,
+          vst::IPluginFactory3> {
 public:
     explicit PluginFactory(CreateEffectFn create) : create_(create) {}
-
-    // Any thread; no allocation; no lock.
-    vst::tresult queryInterface(const vst::TUID queried, void** obj) override;
-    vst::uint32 addRef() override;
-    // Any thread; frees the factory at zero and forgets it module-wide.
-    vst::uint32 release() override;
 
     // Any thread; no allocation; no lock.
     vst::tresult getFactoryInfo(vst::PFactoryInfo* info) override;
@@ -44,9 +45,8 @@ public:
 
 private:
     friend vst::IPluginFactory* AcquirePluginFactory(CreateEffectFn create);
-    ~PluginFactory() = default;
+    ~PluginFactory() override;
 
-    vst3::RefCount refs_;
     CreateEffectFn create_;
 };
 

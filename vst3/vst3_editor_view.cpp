@@ -21,50 +21,28 @@ const char* const Vst3EditorView::kPlatformType = "X11EmbedWindowID";
 
 // The host's side of one registration. The host may keep its reference after
 // unregistering; the client is cut off then, so a late call does nothing.
-class Vst3EditorView::TimerBridge final : public ITimerHandler {
+class Vst3EditorView::TimerBridge final
+    : public vst3::RefCounted<vst3::Faces<vst3::Face<ITimerHandler>, vst3::Face<FUnknown, ITimerHandler>>,
+                              ITimerHandler> {
 public:
     explicit TimerBridge(UiTimerClient* c) : client(c) {}
-    // Any thread; no allocation; no lock.
-    tresult queryInterface(const TUID queried, void** obj) override {
-        ZALT_HOST_CHECK(obj, kInvalidArgument);
-        const bool match = queried && (IidEquals(queried, ITimerHandler::iid) || IidEquals(queried, FUnknown::iid));
-        return vst3::AnswerQuery(this, match ? static_cast<ITimerHandler*>(this) : nullptr, obj);
-    }
-    uint32 addRef() override { return refs.Add(); }
-    uint32 release() override {
-        const uint32 n = refs.Drop();
-        if (n == 0) delete this;
-        return n;
-    }
     // UI thread; whatever the editor's tick does (no allocation, no lock).
     void onTimer() override {
         if (client) client->OnUiTimer();
     }
     UiTimerClient* client;
-    vst3::RefCount refs;
 };
 
-class Vst3EditorView::FdBridge final : public IEventHandler {
+class Vst3EditorView::FdBridge final
+    : public vst3::RefCounted<vst3::Faces<vst3::Face<IEventHandler>, vst3::Face<FUnknown, IEventHandler>>,
+                              IEventHandler> {
 public:
     explicit FdBridge(UiFdClient* c) : client(c) {}
-    // Any thread; no allocation; no lock.
-    tresult queryInterface(const TUID queried, void** obj) override {
-        ZALT_HOST_CHECK(obj, kInvalidArgument);
-        const bool match = queried && (IidEquals(queried, IEventHandler::iid) || IidEquals(queried, FUnknown::iid));
-        return vst3::AnswerQuery(this, match ? static_cast<IEventHandler*>(this) : nullptr, obj);
-    }
-    uint32 addRef() override { return refs.Add(); }
-    uint32 release() override {
-        const uint32 n = refs.Drop();
-        if (n == 0) delete this;
-        return n;
-    }
     // UI thread; the editor's event dispatch (no lock of ours).
     void onFDIsSet(FileDescriptor fd) override {
         if (client) client->OnUiFdReadable(fd);
     }
     UiFdClient* client;
-    vst3::RefCount refs;
 };
 
 Vst3EditorView::Vst3EditorView(Vst3Plugin& plugin) : plugin_(plugin) {
@@ -78,24 +56,6 @@ Vst3EditorView::~Vst3EditorView() {
     DropRunLoop();
     plugin_.UnregisterView(this);
     plugin_.release();  // may destroy the plug-in when the host already let it go
-}
-
-tresult Vst3EditorView::queryInterface(const TUID queried, void** obj) {
-    ZALT_HOST_CHECK(obj, kInvalidArgument);
-    *obj = nullptr;
-    ZALT_HOST_CHECK(queried, kInvalidArgument);
-    if (IidEquals(queried, IPlugViewContentScaleSupport::iid))
-        return vst3::AnswerQuery(this, static_cast<IPlugViewContentScaleSupport*>(this), obj);
-    const bool match = IidEquals(queried, IPlugView::iid) || IidEquals(queried, FUnknown::iid);
-    return vst3::AnswerQuery(this, match ? static_cast<IPlugView*>(this) : nullptr, obj);
-}
-
-uint32 Vst3EditorView::addRef() { return refs_.Add(); }
-
-uint32 Vst3EditorView::release() {
-    const uint32 n = refs_.Drop();
-    if (n == 0) delete this;
-    return n;
 }
 
 tresult Vst3EditorView::isPlatformTypeSupported(FIDString type) {

@@ -21,7 +21,11 @@ class Vst3Plugin;
 // While it exists the view holds one reference on the plug-in and is listed
 // among its open views. Every call comes on the host's user-interface thread
 // and takes no lock; bad arguments get a result code.
-class Vst3EditorView final : public vst::IPlugView, public vst::IPlugViewContentScaleSupport, private UiRunLoop {
+class Vst3EditorView final
+    : public vst3::RefCounted<vst3::Faces<vst3::Face<vst::FUnknown, vst::IPlugView>, vst3::Face<vst::IPlugView>,
+                                          vst3::Face<vst::IPlugViewContentScaleSupport>>,
+                              vst::IPlugView, vst::IPlugViewContentScaleSupport>,
+      private UiRunLoop {
 public:
     // The platform type the editor embeds into on this build.
     static const char* const kPlatformType;
@@ -29,10 +33,7 @@ public:
     // UI thread; allocates nothing beyond the object; no lock.
     explicit Vst3EditorView(Vst3Plugin& plugin);
 
-    // ---- FUnknown: any thread; no allocation; no lock.
-    vst::tresult queryInterface(const vst::TUID queried, void** obj) override;
-    vst::uint32 addRef() override;
-    vst::uint32 release() override;
+    // ---- FUnknown: from RefCounted.
 
     // ---- IPlugView: UI thread; no lock.
     // No allocation.
@@ -64,7 +65,7 @@ public:
     bool IsAttached() const { return attached_; }
 
 private:
-    ~Vst3EditorView();
+    ~Vst3EditorView() override;
 
     // ---- UiRunLoop over the host's IRunLoop. UI thread; Add* allocate a
     // small handler object; no lock.
@@ -79,7 +80,6 @@ private:
     class TimerBridge;
     class FdBridge;
 
-    vst3::RefCount refs_;
     Vst3Plugin& plugin_;
     vst::IPlugFrame* frame_ = nullptr;  // the host's; not counted, as hosts expect
     vst::IRunLoop* runLoop_ = nullptr;  // counted while attached

@@ -34,59 +34,35 @@ Vst3Plugin::~Vst3Plugin() {
     effect_.reset();
 }
 
-// ---------------------------------------------------------------- FUnknown
-
-tresult Vst3Plugin::queryInterface(const TUID queried, void** obj) {
-    ZALT_HOST_CHECK(obj, kInvalidArgument);
-    *obj = nullptr;
-    ZALT_HOST_CHECK(queried, kInvalidArgument);
-    void* found = nullptr;
-    if (IidEquals(queried, FUnknown::iid) || IidEquals(queried, IPluginBase::iid) ||
-        IidEquals(queried, IComponent::iid))
-        found = static_cast<IComponent*>(this);
-    else if (IidEquals(queried, IAudioProcessor::iid))
-        found = static_cast<IAudioProcessor*>(this);
-    else if (IidEquals(queried, IEditController::iid))
-        found = static_cast<IEditController*>(this);
-    else if (IidEquals(queried, IEditController2::iid))
-        found = static_cast<IEditController2*>(this);
-    else if (IidEquals(queried, IUnitInfo::iid))
-        found = static_cast<IUnitInfo*>(this);
-    return vst3::AnswerQuery(this, found, obj);
-}
-
-uint32 Vst3Plugin::addRef() { return refs_.Add(); }
-
-uint32 Vst3Plugin::release() {
-    const uint32 n = refs_.Drop();
-    if (n == 0) delete this;
-    return n;
+vst3::Stage Vst3Plugin::LifeStage() const {
+    LockGuard guard(effect_->Lock());
+    return life_.Current();
 }
 
 // ---------------------------------------------------------------- IPluginBase
 
 tresult Vst3Plugin::initialize(FUnknown* context) {
-    tresult result = kResultFalse;
-    if (!initialised_) {
-        initialised_ = true;
-        if (context) {
-            context->addRef();
-            hostContext_ = context;
-        }
-        try {
-            BuildBusesAndParams();
-            result = kResultOk;
-        } catch (const std::bad_alloc&) {
-            LockGuard guard(effect_->Lock());
-            audioBuses_.Clear();
-            hostParams_.Clear();
-            vst3::ReleaseAndClear(hostContext_);
-            initialised_ = false;
-            return kOutOfMemory;
-        }
+    {
+        LockGuard guard(effect_->Lock());
+        const vst3::Verdict initialization = life_.Enter(vst3::LifeCall::kInitialize).verdict;
+        ZALT_HOST_CHECK(initialization == vst3::Verdict::kGo, kResultFalse);
+    }
+    if (context) {
+        context->addRef();
+        hostContext_ = context;
+    }
+    try {
+        BuildBusesAndParams();
+    } catch (const std::bad_alloc&) {
+        LockGuard guard(effect_->Lock());
+        audioBuses_.Clear();
+        hostParams_.Clear();
+        vst3::ReleaseAndClear(hostContext_);
+        life_.Enter(vst3::LifeCall::kTerminate);
+        return kOutOfMemory;
     }
     effect_->HostInitialised();
-    return result;
+    return kResultOk;
 }
 
 void Vst3Plugin::BuildBusesAndParams() {
@@ -135,17 +111,19 @@ void Vst3Plugin::BuildBusesAndParams() {
 tresult Vst3Plugin::terminate() {
     {
         LockGuard guard(effect_->Lock());
+        // A host that terminates an active object gets it deactivated on the way.
+        const bool wasActive = vst3::IsActive(life_.Current());
+        life_.Enter(vst3::LifeCall::kTerminate);  // never refused
+        if (wasActive) effect_->ActivationChanged(false);
         hostParams_.Clear();
         audioBuses_.Clear();
         // A host that initialises the object again sets it up again before processing.
-        setUp_ = false;
         setup_ = ProcessSetup{};
         context_ = ProcessContext{};
     }
     vst3::ReleaseAndClear(handler2_);
     vst3::ReleaseAndClear(handler_);
     vst3::ReleaseAndClear(hostContext_);
-    initialised_ = false;
     return kResultOk;
 }
 
@@ -187,7 +165,11 @@ tresult Vst3Plugin::activateBus(MediaType type, BusDirection dir, int32 index, T
 }
 
 tresult Vst3Plugin::setActive(TBool state) {
-    effect_->ActivationChanged(state != 0);
+    LockGuard guard(effect_->Lock());
+    const vst3::Verdict activation =
+        life_.Enter(state ? vst3::LifeCall::kActivate : vst3::LifeCall::kDeactivate).verdict;
+    ZALT_HOST_CHECK(activation != vst3::Verdict::kRefuse, kResultFalse);
+    if (activation == vst3::Verdict::kGo) effect_->ActivationChanged(state != 0);
     return kResultOk;
 }
 
@@ -283,7 +265,15 @@ tresult Vst3Plugin::canProcessSampleSize(int32 size) {
 
 uint32 Vst3Plugin::getLatencySamples() { return 0; }
 uint32 Vst3Plugin::getTailSamples() { return tail::kNoTail; }
-tresult Vst3Plugin::setProcessing(TBool) { return kNotImplemented; }
+tresult Vst3Plugin::setProcessing(TBool state) {
+    LockGuard guard(effect_->Lock());
+    const vst3::Verdict processing =
+        life_.Enter(state ? vst3::LifeCall::kStartProcessing : vst3::LifeCall::kStopProcessing).verdict;
+    ZALT_HOST_CHECK(processing != vst3::Verdict::kRefuse, kResultFalse);
+    // The answer this call has always had: the effect runs the same whether
+    // or not the host announces it, and hosts take kNotImplemented as done.
+    return kNotImplemented;
+}
 
 tresult Vst3Plugin::setupProcessing(ProcessSetup* setup) {
     ZALT_HOST_CHECK(setup, kInvalidArgument);
@@ -297,6 +287,8 @@ tresult Vst3Plugin::setupProcessing(ProcessSetup* setup) {
     ZALT_HOST_CHECK(setup->sampleRate >= kMinSampleRate && setup->sampleRate <= kMaxSampleRate, kInvalidArgument);
     const ProcessSetup copy = *setup;
     LockGuard guard(effect_->Lock());
+    const vst3::Verdict setUp = life_.Enter(vst3::LifeCall::kSetupProcessing).verdict;
+    ZALT_HOST_CHECK(setUp == vst3::Verdict::kGo, kResultFalse);
     SetHostBypass(false);
     effect_->sampleRate = copy.sampleRate;
     try {
@@ -304,12 +296,12 @@ tresult Vst3Plugin::setupProcessing(ProcessSetup* setup) {
     } catch (const std::bad_alloc&) {
         // Leave no scratch buffer shorter than the block size process would trust.
         effect_->ChangeBlockSize(0);
-        setUp_ = false;
+        life_.MarkSetUp(false);
         return kOutOfMemory;
     }
     effect_->ResetState();
     setup_ = copy;
-    setUp_ = true;
+    life_.MarkSetUp(true);
     return kResultOk;
 }
 
@@ -455,6 +447,17 @@ void Vst3Plugin::WriteSilence(const ProcessData& data, bool single) {
     }
 }
 
+bool Vst3Plugin::AudioRuns(int32 sampleSize) const {
+    // Before setActive(true) or after setActive(false) the host is not
+    // running the effect: its state stays as the last run left it.
+    const vst3::Verdict audio = vst3::StepFor(life_.Current(), vst3::LifeCall::kProcess).verdict;
+    ZALT_HOST_CHECK(audio == vst3::Verdict::kGo, false);
+    // Buffers of another sample size than the set-up, or no set-up at all:
+    // the scratch buffers cannot be trusted for them.
+    ZALT_HOST_CHECK(life_.SetUp() && effect_->blockSize > 0 && sampleSize == setup_.symbolicSampleSize, false);
+    return true;
+}
+
 tresult Vst3Plugin::process(ProcessData* data) {
     ZALT_HOST_CHECK(data, kInvalidArgument);
     LockGuard guard(effect_->Lock());
@@ -471,9 +474,7 @@ tresult Vst3Plugin::process(ProcessData* data) {
         return kResultOk;
     }
     const bool single = declared == sample_size::kSample32;
-    // Buffers of another sample size than the set-up, or no set-up at all:
-    // the scratch buffers cannot be trusted for them.
-    if (!setUp_ || effect_->blockSize <= 0 || declared != setup_.symbolicSampleSize) {
+    if (!AudioRuns(declared)) {
         ApplyEventsNow();
         WriteSilence(*data, single);
         return kResultOk;

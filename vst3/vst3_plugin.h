@@ -14,6 +14,7 @@
 #include "vst3/abi/view.h"
 #include "vst3/bus_list.h"
 #include "vst3/host_param.h"
+#include "vst3/life_cycle.h"
 #include "vst3/ref_count.h"
 
 namespace zalt {
@@ -28,12 +29,13 @@ namespace zalt {
 // Every host call is checked here, once: bad arguments get a result code,
 // never an exception, and audio calls never touch memory the module does not
 // own. Threads, allocation and the processing lock are stated per operation.
-class Vst3Plugin : public HostLink,
-                   public vst::IUnitInfo,
-                   public vst::IComponent,
-                   public vst::IAudioProcessor,
-                   public vst::IEditController,
-                   public vst::IEditController2 {
+class Vst3Plugin
+    : public HostLink,
+      public vst3::RefCounted<
+          vst3::Faces<vst3::Face<vst::FUnknown, vst::IComponent>, vst3::Face<vst::IPluginBase, vst::IComponent>,
+                      vst3::Face<vst::IComponent>, vst3::Face<vst::IAudioProcessor>, vst3::Face<vst::IEditController>,
+                      vst3::Face<vst::IEditController2>, vst3::Face<vst::IUnitInfo>>,
+          vst::IUnitInfo, vst::IComponent, vst::IAudioProcessor, vst::IEditController, vst::IEditController2> {
 public:
     static constexpr vst::ParamID kHostBypassId = 0x62706173;  // "bpas"
     // Set-ups outside these bounds are refused.
@@ -50,15 +52,17 @@ public:
     PluginBase& Effect() { return *effect_; }
     const PluginBase& Effect() const { return *effect_; }
 
-    // ---- FUnknown: any thread; no allocation; no lock.
-    vst::tresult queryInterface(const vst::TUID queried, void** obj) override;
-    vst::uint32 addRef() override;
-    vst::uint32 release() override;
+    // Where the host has brought the object (vst3/life_cycle.h). Any thread; no allocation; takes the lock.
+    vst3::Stage LifeStage() const;
+
+    // ---- FUnknown: from RefCounted.
 
     // ---- IPluginBase (shared by component and controller).
-    // UI thread; allocates (buses, parameter objects); takes the lock around the bus lists.
+    // UI thread; allocates (buses, parameter objects); takes the lock around
+    // the stage and the bus lists. kResultFalse once initialised.
     vst::tresult initialize(vst::FUnknown* context) override;
-    // UI thread; frees buses and parameter objects; takes the lock. Safe to repeat.
+    // UI thread; frees buses and parameter objects, deactivating first when
+    // active; takes the lock. Safe to repeat.
     vst::tresult terminate() override;
 
     // ---- IComponent.
@@ -70,7 +74,8 @@ public:
     vst::tresult getRoutingInfo(vst::RoutingInfo* inInfo, vst::RoutingInfo* outInfo) override;
     // UI thread; no allocation; takes the lock (the audio thread reads bus activity).
     vst::tresult activateBus(vst::MediaType type, vst::BusDirection dir, vst::int32 index, vst::TBool state) override;
-    // UI thread; no allocation; ActivationChanged takes the lock.
+    // UI thread; no allocation; holds the lock. Refused before initialize;
+    // a call that changes nothing is answered kResultOk.
     vst::tresult setActive(vst::TBool state) override;
     // UI thread; allocates the state chunk; holds the lock throughout. Serves the
     // component's and the controller's state calls alike: one object, one state.
@@ -86,11 +91,14 @@ public:
     vst::tresult getBusArrangement(vst::BusDirection dir, vst::int32 index, vst::SpeakerArrangement* arr) override;
     vst::tresult canProcessSampleSize(vst::int32 symbolicSampleSize) override;
     vst::uint32 getLatencySamples() override;
-    // UI thread; allocates the scratch buffers; takes the lock (ResetState takes it again).
+    // UI thread; allocates the scratch buffers; takes the lock (ResetState
+    // takes it again). Refused before initialize.
     vst::tresult setupProcessing(vst::ProcessSetup* setup) override;
-    // Audio or UI thread; no allocation; no lock.
+    // Audio or UI thread; no allocation; takes the lock. setProcessing(true)
+    // is refused unless active.
     vst::tresult setProcessing(vst::TBool state) override;
     // Audio thread; never allocates; holds the lock for the whole call.
+    // Unless active and set up it applies the parameter changes and writes silence.
     vst::tresult process(vst::ProcessData* data) override;
     // Any thread; no allocation; no lock.
     vst::uint32 getTailSamples() override;
@@ -176,19 +184,20 @@ private:
     void RouteOutputs(const vst::ProcessData& data, std::int32_t offset, std::int32_t frames, bool single);
     void ProcessPiece(const vst::ProcessData& data, std::int32_t offset, std::int32_t frames, bool single);
     void WriteSilence(const vst::ProcessData& data, bool single);
+    // Whether a call's audio of this sample size may run. Audio thread with the lock held.
+    bool AudioRuns(vst::int32 sampleSize) const;
     bool HostBypassed() const;
     void SetHostBypass(bool on);
 
     std::unique_ptr<PluginBase> effect_;
-    vst3::RefCount refs_;
-    bool initialised_ = false;
+    // Guarded by the effect's processing lock.
+    vst3::LifeCycle life_;
     vst::FUnknown* hostContext_ = nullptr;
     vst::IComponentHandler* handler_ = nullptr;
     vst::IComponentHandler2* handler2_ = nullptr;
     vst3::BusLists audioBuses_;
     vst3::HostParamList hostParams_;
     vst::ProcessSetup setup_{};
-    bool setUp_ = false;
     vst::ProcessContext context_{};
     std::vector<vst::IPlugView*> openViews_;
     // The timed parameter changes of the current process call.

@@ -12,6 +12,9 @@
 #include "core/ui_run_loop.h"
 #include "host_fakes.h"
 #include "test_effect.h"
+#include "vst3/boundary.h"
+#include "vst3/plugin_factory.h"
+#include "vst3/vst3_editor_view.h"
 
 namespace zalt::testing {
 namespace {
@@ -303,6 +306,89 @@ TEST_F(ViewTest, ContentScaleSetsThePhysicalSizeAndResizesAnOpenView) {
     EXPECT_EQ(timer->release(), 0u);
     EXPECT_EQ(fd->release(), 0u);
     scaling->release();
+    view->release();
+}
+
+// Every object the module hands out answers exactly its own ids, each through
+// the face a host expects, with one more reference per answer; anything else
+// gets kNoInterface and a null pointer, and a missing id or out-pointer is refused.
+TEST_F(ViewTest, EveryObjectAnswersItsOwnIdsAndNothingElse) {
+    IPlugView* view = fx->createView("editor");
+    view->setFrame(&frame);
+    ASSERT_EQ(view->attached(reinterpret_cast<void*>(0x1234), "X11EmbedWindowID"), kResultOk);
+    ITimerHandler* timer = loop.timer;
+    IEventHandler* fd = loop.fdHandler;
+    ASSERT_TRUE(timer && fd);
+    IPluginFactory* factory = AcquirePluginFactory([]() -> Vst3Plugin* { return nullptr; });
+    ASSERT_NE(factory, nullptr);
+    auto* factory3 = static_cast<IPluginFactory3*>(factory);
+    auto* scaling = static_cast<IPlugViewContentScaleSupport*>(static_cast<Vst3EditorView*>(view));
+    IComponent* component = fx;
+
+    struct Answer {
+        Tuid iid;
+        void* expected;  // null: kNoInterface
+    };
+    struct Object {
+        const char* name;
+        FUnknown* object;
+        std::vector<Answer> answers;
+    } objects[] = {
+        {"component",
+         component,
+         {{FUnknown::iid, component},
+          {IPluginBase::iid, static_cast<IPluginBase*>(component)},
+          {IComponent::iid, component},
+          {IAudioProcessor::iid, static_cast<IAudioProcessor*>(fx)},
+          {IEditController::iid, static_cast<IEditController*>(fx)},
+          {IEditController2::iid, static_cast<IEditController2*>(fx)},
+          {IUnitInfo::iid, static_cast<IUnitInfo*>(fx)},
+          {IConnectionPoint::iid, nullptr},
+          {IPlugView::iid, nullptr}}},
+        {"factory",
+         factory,
+         {{FUnknown::iid, factory3},
+          {IPluginFactory::iid, factory3},
+          {IPluginFactory2::iid, factory3},
+          {IPluginFactory3::iid, factory3},
+          {IComponent::iid, nullptr}}},
+        {"view",
+         view,
+         {{FUnknown::iid, view},
+          {IPlugView::iid, view},
+          {IPlugViewContentScaleSupport::iid, scaling},
+          {IPlugFrame::iid, nullptr},
+          {IComponent::iid, nullptr}}},
+        {"timer handler", timer, {{FUnknown::iid, timer}, {ITimerHandler::iid, timer}, {IEventHandler::iid, nullptr}}},
+        {"fd handler", fd, {{FUnknown::iid, fd}, {IEventHandler::iid, fd}, {ITimerHandler::iid, nullptr}}},
+    };
+    for (const Object& o : objects) {
+        SCOPED_TRACE(o.name);
+        for (const Answer& a : o.answers) {
+            const uint32 before = o.object->addRef() - 1;
+            o.object->release();
+            void* p = reinterpret_cast<void*>(1);
+            EXPECT_EQ(o.object->queryInterface(a.iid, &p), a.expected ? kResultOk : kNoInterface);
+            EXPECT_EQ(p, a.expected);
+            const uint32 after = o.object->addRef() - 1;
+            o.object->release();
+            EXPECT_EQ(after, before + (a.expected ? 1u : 0u));
+            if (p) static_cast<FUnknown*>(p)->release();
+        }
+        void* p = reinterpret_cast<void*>(1);
+        vst3::ForgetRefusal();
+        EXPECT_EQ(o.object->queryInterface(nullptr, &p), kInvalidArgument);
+        EXPECT_EQ(p, nullptr);
+        ASSERT_NE(vst3::LastRefusal().condition, nullptr);
+        EXPECT_STREQ(vst3::LastRefusal().condition, "queried");
+        EXPECT_EQ(o.object->queryInterface(FUnknown::iid, nullptr), kInvalidArgument);
+        EXPECT_STREQ(vst3::LastRefusal().condition, "obj");
+    }
+
+    EXPECT_EQ(factory->release(), 0u);
+    EXPECT_EQ(view->removed(), kResultOk);
+    EXPECT_EQ(timer->release(), 0u);
+    EXPECT_EQ(fd->release(), 0u);
     view->release();
 }
 

@@ -157,6 +157,42 @@ TEST_F(ModuleHost, InitializeAndTerminateTwice) {
     EXPECT_EQ(fx.controller->getParameterCount(), 10);
 }
 
+// The call orders Ardour 7 was seen to use, with the answers it got before
+// the component tracked its stage: its scanner's short visit, and a session
+// that runs, stops and starts again (the set-up is kept across it).
+TEST_F(ModuleHost, ArdoursCallOrdersKeepTheirAnswers) {
+    Instance scanned(module.factory);
+    ASSERT_NE(scanned.component, nullptr);
+    EXPECT_EQ(scanned.processor->setProcessing(0), kNotImplemented);
+    EXPECT_EQ(scanned.component->setActive(0), kResultOk);
+    EXPECT_EQ(scanned.component->terminate(), kResultOk);
+
+    Instance fx(module.factory);
+    ASSERT_NE(fx.component, nullptr);
+    std::vector<std::vector<float>> in(2, std::vector<float>(256, 0.1f));
+    auto loud = [&] {
+        const auto out = fx.Run(in, 256);
+        return std::fabs(out[0][255]) > 0.01f;
+    };
+    SpeakerArrangement stereo = arrangement::kStereo, stereoOut = arrangement::kStereo;
+    ProcessSetup setup{process_mode::kRealtime, sample_size::kSample32, 1024, 48000.0};
+    EXPECT_EQ(fx.component->initialize(&fx.app), kResultFalse);
+    EXPECT_EQ(fx.processor->setupProcessing(&setup), kResultOk);
+    EXPECT_EQ(fx.component->activateBus(media_type::kAudio, bus_direction::kInput, 0, 1), kResultOk);
+    EXPECT_EQ(fx.component->activateBus(media_type::kAudio, bus_direction::kOutput, 0, 1), kResultOk);
+    EXPECT_EQ(fx.processor->setBusArrangements(&stereo, 1, &stereoOut, 1), kResultOk);
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        EXPECT_EQ(fx.component->setActive(1), kResultOk);
+        EXPECT_EQ(fx.processor->setProcessing(1), kNotImplemented);
+        EXPECT_TRUE(loud());
+        EXPECT_EQ(fx.processor->setProcessing(0), kNotImplemented);
+        EXPECT_EQ(fx.component->setActive(0), kResultOk);
+    }
+    EXPECT_EQ(fx.component->terminate(), kResultOk);
+    EXPECT_EQ(fx.component->terminate(), kResultOk);
+}
+
 TEST_F(ModuleHost, TheTenParameterRecords) {
     Instance fx(module.factory);
     ASSERT_NE(fx.controller, nullptr);

@@ -21,6 +21,7 @@ public:
     }
     void ParameterChanged(int index) override { changed.push_back(index); }
     void ResetState() override { ++resets; }
+    void ActivationChanged(bool active) override { activations += active ? "on " : "off "; }
     void ProcessBlock(double* const* inputs, double* const* outputs, std::int32_t frames) override {
         ++blocks;
         largestBlock = std::max(largestBlock, frames);
@@ -29,6 +30,7 @@ public:
     }
 
     std::vector<int> changed;
+    std::string activations;  // "on " / "off " per ActivationChanged
     int resets = 0;
     int blocks = 0;
     std::int32_t largestBlock = 0;
@@ -42,6 +44,7 @@ public:
         : Vst3Plugin(fx ? std::move(fx) : std::make_unique<TestEffectCore>()),
           core(static_cast<TestEffectCore&>(Effect())),
           changed(core.changed),
+          activations(core.activations),
           resets(core.resets),
           blocks(core.blocks),
           largestBlock(core.largestBlock),
@@ -69,6 +72,7 @@ public:
 
     TestEffectCore& core;
     std::vector<int>& changed;
+    std::string& activations;
     int& resets;
     int& blocks;
     std::int32_t& largestBlock;

@@ -1,0 +1,108 @@
+// Where the VST 3 component stands between creation and destruction, and
+// what each host call does to that: one table, so that every call that comes
+// out of order has an answer decided here rather than by accident.
+//
+// The rungs are created → initialised → active → processing. Terminating
+// goes back to created, from which the host may initialise again. A set-up
+// is not a rung of its own but a mark beside them: hosts activate before any
+// set-up (the component then processes silence) and set up again between
+// runs, so it holds from the first accepted set-up until terminate.
+//
+// Calls that lead where the component already is (a second setActive(true),
+// setProcessing(false) when stopped, setActive(false) when inactive,
+// terminate when not initialised) are answered as done and do nothing: hosts
+// send them routinely (Ardour's scanner calls setProcessing(false) and
+// setActive(false) right after initialize, and it terminates twice).
+//
+// Plain values: the component keeps one LifeCycle and reads and changes it
+// under its processing lock only.
+#pragma once
+
+#include <cstdint>
+
+namespace zalt::vst3 {
+
+enum class Stage : std::uint8_t { kCreated, kInitialised, kActive, kProcessing };
+inline constexpr int kStageCount = 4;
+
+enum class LifeCall : std::uint8_t {
+    kInitialize,
+    kTerminate,
+    kSetupProcessing,
+    kActivate,         // setActive(true)
+    kDeactivate,       // setActive(false)
+    kStartProcessing,  // setProcessing(true)
+    kStopProcessing,   // setProcessing(false)
+    kProcess,          // process with audio (a parameter flush is allowed anywhere)
+};
+inline constexpr int kLifeCallCount = 8;
+
+enum class Verdict : std::uint8_t {
+    kGo,       // the call does its work and the stage becomes `next`
+    kAlready,  // the stage is already where the call leads: answered as done, nothing runs
+    kRefuse,   // out of order: refused, nothing changes
+};
+
+struct Step {
+    Verdict verdict;
+    Stage next;
+};
+
+namespace detail {
+constexpr Step Go(Stage next) { return {Verdict::kGo, next}; }
+constexpr Step Already(Stage at) { return {Verdict::kAlready, at}; }
+constexpr Step Refuse(Stage at) { return {Verdict::kRefuse, at}; }
+
+using S = Stage;
+// Rows: the stage; columns: the calls in LifeCall's order.
+inline constexpr Step kSteps[kStageCount][kLifeCallCount] = {
+    // created: nothing exists to set up, activate or process yet.
+    {Go(S::kInitialised), Already(S::kCreated), Refuse(S::kCreated), Refuse(S::kCreated), Already(S::kCreated),
+     Refuse(S::kCreated), Already(S::kCreated), Refuse(S::kCreated)},
+    // initialised
+    {Refuse(S::kInitialised), Go(S::kCreated), Go(S::kInitialised), Go(S::kActive), Already(S::kInitialised),
+     Refuse(S::kInitialised), Already(S::kInitialised), Refuse(S::kInitialised)},
+    // active. A set-up here is accepted as it always was: it runs under the
+    // processing lock, and refusing would leave the effect at a rate the host
+    // no longer uses. Terminate deactivates first.
+    {Refuse(S::kActive), Go(S::kCreated), Go(S::kActive), Already(S::kActive), Go(S::kInitialised), Go(S::kProcessing),
+     Already(S::kActive), Go(S::kActive)},
+    // processing. setActive(false) and terminate stop processing on the way down.
+    {Refuse(S::kProcessing), Go(S::kCreated), Go(S::kProcessing), Already(S::kProcessing), Go(S::kInitialised),
+     Already(S::kProcessing), Go(S::kActive), Go(S::kProcessing)},
+};
+}  // namespace detail
+
+// What `call` does in `stage`.
+constexpr Step StepFor(Stage stage, LifeCall call) {
+    return detail::kSteps[static_cast<int>(stage)][static_cast<int>(call)];
+}
+
+// Active or processing: the effect may run.
+constexpr bool IsActive(Stage stage) { return stage == Stage::kActive || stage == Stage::kProcessing; }
+
+class LifeCycle {
+public:
+    Stage Current() const { return stage_; }
+    bool SetUp() const { return setUp_; }
+
+    // Decides `call` and, when it goes, moves to its stage. (A call whose
+    // work then fails is undone by the call that leads back: a failed
+    // initialize by kTerminate.)
+    Step Enter(LifeCall call) {
+        const Step step = StepFor(stage_, call);
+        if (step.verdict == Verdict::kGo) {
+            stage_ = step.next;
+            if (stage_ == Stage::kCreated) setUp_ = false;
+        }
+        return step;
+    }
+    // Whether the component holds a set-up its scratch buffers were sized from.
+    void MarkSetUp(bool setUp) { setUp_ = setUp; }
+
+private:
+    Stage stage_ = Stage::kCreated;
+    bool setUp_ = false;
+};
+
+}  // namespace zalt::vst3
