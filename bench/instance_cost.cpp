@@ -37,6 +37,16 @@ double MsSince(Clock::time_point start) {
 
 std::size_t HeapInUse() { return mallinfo2().uordblks; }
 
+// Resident bytes of the process (what the instances have touched).
+std::size_t Resident() {
+    long pages = 0, resident = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return static_cast<std::size_t>(resident) * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
 // The few Xlib calls the host side makes, looked up in the libX11 the module
 // brought in, so nothing of X is loaded before the first instance is timed.
 struct XApi {
@@ -72,7 +82,7 @@ struct XApi {
 };
 
 struct Figures {
-    double firstMs = 0, furtherMs = 0, furtherKb = 0, attachMs = 0, openMs = 0;
+    double firstMs = 0, furtherMs = 0, furtherKb = 0, furtherResidentKb = 0, attachMs = 0, openMs = 0;
     int width = 0, height = 0;
 };
 
@@ -102,11 +112,12 @@ bool MeasureOnce(Figures& out) {
 
     std::vector<IComponent*> more;
     more.reserve(kFurther);
-    const std::size_t heapBefore = HeapInUse();
+    const std::size_t heapBefore = HeapInUse(), residentBefore = Resident();
     start = Clock::now();
     for (int i = 0; i < kFurther; ++i) more.push_back(NewInstance(module->factory, app));
     out.furtherMs = MsSince(start) / kFurther;
     out.furtherKb = static_cast<double>(HeapInUse() - heapBefore) / kFurther / 1024.0;
+    out.furtherResidentKb = static_cast<double>(Resident() - residentBefore) / kFurther / 1024.0;
 
     XApi x{};
     if (!x.Load()) return false;
@@ -162,7 +173,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no DISPLAY and %s\n", XvfbServer::Instance().Problem().c_str());
         return 1;
     }
-    std::vector<double> first, furtherMs, furtherKb, attach, open;
+    std::vector<double> first, furtherMs, furtherKb, furtherResidentKb, attach, open;
     int width = 0, height = 0;
     for (int r = 0; r < runs; ++r) {
         int fds[2];
@@ -190,6 +201,7 @@ int main(int argc, char** argv) {
         first.push_back(f.firstMs);
         furtherMs.push_back(f.furtherMs);
         furtherKb.push_back(f.furtherKb);
+        furtherResidentKb.push_back(f.furtherResidentKb);
         attach.push_back(f.attachMs);
         open.push_back(f.openMs);
         width = f.width;
@@ -198,7 +210,8 @@ int main(int argc, char** argv) {
     std::printf("medians of %d fresh processes, module %s\n", runs, ZALT_MODULE_PATH);
     std::printf("first instance          %8.3f ms   (goal <= 5 ms; dlopen to initialize)\n", Median(first));
     std::printf("each further instance   %8.3f ms   (goal <= 0.2 ms)\n", Median(furtherMs));
-    std::printf("each further instance   %8.1f kB   (goal <= 64 kB)\n", Median(furtherKb));
+    std::printf("each further instance   %8.1f kB   (goal <= 64 kB; heap allocated)\n", Median(furtherKb));
+    std::printf("each further instance   %8.1f kB   (resident: pages touched)\n", Median(furtherResidentKb));
     std::printf("first open, attached()  %8.3f ms\n", Median(attach));
     std::printf("first open, on screen   %8.3f ms   (goal <= 60 ms; %d x %d)\n", Median(open), width, height);
     return 0;
