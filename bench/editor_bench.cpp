@@ -31,7 +31,10 @@ struct Editor {
         graphics = built.get();
         plugin.AttachEditor(std::move(built));
         graphics->SetScale(scalePercent / 100.0);
-        graphics->OpenSurface();  // decoding and resampling happen here, not in the loops
+        // Decoding and resampling (of the knob frames shown, on the first
+        // paint) happen here, not in the loops.
+        graphics->OpenSurface();
+        graphics->PaintRegion(zalt::PixelRect{0, 0, graphics->LayoutWidth(), graphics->LayoutHeight()});
     }
 };
 

@@ -59,8 +59,9 @@ bool ClapPlugin::GuiSetScale(double scale) {
     if (!Check(guiCreated_, ClapRule::kGuiCreated)) return false;
     if (!Check(scale > 0.0 && std::isfinite(scale), ClapRule::kArgument)) return false;
     // The editor paints its layout at this many device pixels per layout
-    // pixel; get_size answers the physical size from now on.
-    effect_->Editor()->SetScale(scale);
+    // pixel; get_size answers the physical size from now on. An open window
+    // repaints at once and the host is asked to resize it (request_resize).
+    effect_->ScaleEditor(scale);
     return true;
 }
 

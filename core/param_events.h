@@ -30,11 +30,14 @@ namespace zalt {
 // applied together at the first one's offset), so hundreds of points in one
 // block cost at most frames / kMinSpacing pieces.
 
+// No default member values: a list's arrays (tens of kilobytes in every
+// plug-in instance) are then left untouched until events arrive, instead of
+// being written through at construction. Build events with all four fields.
 struct ParamEvent {
-    std::int32_t offset = 0;  // sample position in the block
-    std::int32_t index = 0;   // parameter index in the plug-in base's table
-    double value = 0.0;
-    bool normalised = true;  // 0…1 host scale; otherwise a plain value
+    std::int32_t offset;  // sample position in the block
+    std::int32_t index;   // parameter index in the plug-in base's table
+    double value;
+    bool normalised;  // 0…1 host scale; otherwise a plain value
 };
 
 constexpr std::int32_t kMinSpacing = 16;

@@ -98,6 +98,12 @@ public:
     virtual std::int32_t BindingKind() const { return bindingKind_; }
     // UI thread; asks the host for a new editor size; no allocation; no lock.
     virtual bool EditorSizeChanged(std::int32_t width, std::int32_t height);
+    // UI thread; no lock; may allocate (art and back buffer for the scale).
+    // Hands the editor a host's new screen scale (EditorLink::SetScale, which
+    // repaints an open window at the new size); when an open window changed
+    // size, asks the host for it through EditorSizeChanged. Answers whether
+    // the editor's physical size changed.
+    bool ScaleEditor(double scale);
     // Construction thread; takes the lock; may allocate (the editor's surface).
     virtual void AttachEditor(std::unique_ptr<EditorLink> editor);
     // Set-up only (allocates the delay store); no lock. Tells the host first.

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace zalt {
@@ -28,10 +29,24 @@ struct BitmapStrip {
 // instance, so each resource is decoded (or resampled) once per process and
 // scale. Scales are in percent: 100 is the 1x art, 200 the 2x art, others
 // are resampled from them. Entries are only added; the bitmaps live until
-// the module is unloaded. One lock guards the list; nothing holds it while
-// decoding. Any thread; Add allocates.
+// the module is unloaded.
+//
+// A strip whose frames can be made one at a time (a frame-indexed PNG, or
+// frames resampled from another entry) is entered lazily: its bitmap starts
+// transparent and each frame is filled the first time EnsureFrames asks for
+// it, so an editor pays for the frames it shows. A frame once filled never
+// changes.
+//
+// One recursive lock guards the list and the filling of frames (a resampled
+// frame fills the frame it comes from first). Any thread; Add, AddLazy and a
+// first EnsureFrames allocate.
 class StripCache {
 public:
+    // What filling one frame did: that frame alone, every frame at once (a
+    // fallback that decoded the whole image), or nothing usable.
+    enum class Filled { Frame, All, Failed };
+    using FrameFiller = std::function<Filled(int frame, RasterBitmap& into)>;
+
     // The bitmap cached for the resource id at the scale (first entry
     // wins), or null.
     static const RasterBitmap* Find(int resourceId, int scalePercent = 100);
@@ -41,9 +56,20 @@ public:
     // refers to it). A null bitmap is not cached, so a later load may try
     // again.
     static const RasterBitmap* Add(int resourceId, int scalePercent, std::unique_ptr<RasterBitmap> bitmap);
+    // The same for a strip of `frameCount` frames stacked top to bottom whose
+    // frames `fill` makes on demand (it may keep pointers to other entries).
+    static const RasterBitmap* AddLazy(int resourceId, int scalePercent, std::unique_ptr<RasterBitmap> bitmap,
+                                       int frameCount, FrameFiller fill);
+    // Fills frames first…last (0-based, clamped) of a cached bitmap that are
+    // not filled yet. A frame that cannot be made stays transparent and is
+    // not tried again. Nothing for a bitmap entered whole or not cached.
+    static void EnsureFrames(const RasterBitmap* bitmap, int first, int last);
     // Number of entries for the id and scale; lets tests see that a
     // resource was decoded only once.
     static int EntryCount(int resourceId, int scalePercent = 100);
+    // Frames filled so far in the first entry for the id and scale (its
+    // frame count when it was entered whole; 0 when there is none).
+    static int FilledFrames(int resourceId, int scalePercent = 100);
     // Entries and pixel bytes held over all ids and scales.
     static int TotalEntries();
     static std::size_t TotalBytes();

@@ -90,6 +90,16 @@ std::unique_ptr<RasterBitmap> Graphics::LoadPlatformBitmap(int resourceId, const
     return DecodePng(res.data, res.size);
 }
 
+bool Graphics::PlatformBitmapBytes(int resourceId, const char* fileName, const unsigned char*& data,
+                                   std::size_t& size) {
+    if (!HasPngExtension(fileName)) return false;
+    const EmbeddedResource res = FindEmbeddedResource(resourceId, "PNG");
+    if (res.data == nullptr) return false;
+    data = res.data;
+    size = res.size;
+    return true;
+}
+
 bool Graphics::PlatformBitmapSize(int resourceId, const char* fileName, int& width, int& height) {
     if (!HasPngExtension(fileName)) return false;
     const EmbeddedResource res = FindEmbeddedResource(resourceId, "PNG");
@@ -168,14 +178,15 @@ void Graphics::ResolveAllArt() {
 // At 1x and 2x the art is the resource itself. Other scales resample the
 // nearest larger set (the 2x art; from 1x only if this build lacks it), once
 // per process: the resampled frames join the shared cache under their scale.
+// Strips are entered frame by frame where their frames can be made alone.
 const RasterBitmap* Graphics::LoadArt(const ArtSlot& slot, int scalePercent) {
     if (const RasterBitmap* cached = StripCache::Find(slot.resourceId, scalePercent)) return cached;
-    if (scalePercent == 100)
-        return StripCache::Add(slot.resourceId, 100, LoadPlatformBitmap(slot.resourceId, slot.fileName.c_str()));
-    if (scalePercent == 200) {
-        const std::string name = HiResFileName(slot.fileName);
-        return StripCache::Add(slot.resourceId, 200,
-                               LoadPlatformBitmap(kHiResResourceOffset + slot.resourceId, name.c_str()));
+    if (scalePercent == 100 || scalePercent == 200) {
+        const bool hiRes = scalePercent == 200;
+        const std::string name = hiRes ? HiResFileName(slot.fileName) : slot.fileName;
+        const int id = hiRes ? kHiResResourceOffset + slot.resourceId : slot.resourceId;
+        if (const RasterBitmap* lazy = LoadFrameByFrame(slot, scalePercent, id, name.c_str())) return lazy;
+        return StripCache::Add(slot.resourceId, scalePercent, LoadPlatformBitmap(id, name.c_str()));
     }
     int basePercent = 200;
     const RasterBitmap* base = LoadArt(slot, 200);
@@ -184,8 +195,40 @@ const RasterBitmap* Graphics::LoadArt(const ArtSlot& slot, int scalePercent) {
         base = LoadArt(slot, 100);
     }
     if (base == nullptr) return nullptr;
-    return StripCache::Add(slot.resourceId, scalePercent,
-                           ResampleFrames(*base, slot.frameCount, static_cast<double>(scalePercent) / basePercent));
+    const double ratio = static_cast<double>(scalePercent) / basePercent;
+    const int frames = slot.frameCount;
+    if (frames == 1) return StripCache::Add(slot.resourceId, scalePercent, ResampleFrames(*base, 1, ratio));
+    int w = 0, h = 0;
+    std::unique_ptr<MemoryBitmap> bitmap;
+    if (ResampledSize(*base, frames, ratio, w, h)) bitmap = MemoryBitmap::Create(w, h);
+    return StripCache::AddLazy(
+        slot.resourceId, scalePercent, std::move(bitmap), frames, [base, frames, ratio](int frame, RasterBitmap& into) {
+            StripCache::EnsureFrames(base, frame, frame);
+            return ResampleFrameInto(*base, frames, ratio, frame, into) ? StripCache::Filled::Frame
+                                                                        : StripCache::Filled::Failed;
+        });
+}
+
+const RasterBitmap* Graphics::LoadFrameByFrame(const ArtSlot& slot, int scalePercent, int resourceId,
+                                               const char* fileName) {
+    const unsigned char* data = nullptr;
+    std::size_t size = 0;
+    if (slot.frameCount < 2 || !PlatformBitmapBytes(resourceId, fileName, data, size)) return nullptr;
+    auto index = std::make_shared<PngFrameIndex>();
+    if (!ReadPngFrameIndex(data, size, *index) || index->frameCount != slot.frameCount) return nullptr;
+    std::unique_ptr<MemoryBitmap> bitmap = MemoryBitmap::Create(index->width, index->height);
+    if (!bitmap) return nullptr;
+    return StripCache::AddLazy(slot.resourceId, scalePercent, std::move(bitmap), slot.frameCount,
+                               [index, data, size](int frame, RasterBitmap& into) {
+                                   if (DecodePngFrame(*index, frame, into)) return StripCache::Filled::Frame;
+                                   // A damaged frame: the whole image through the ordinary decoder.
+                                   const std::unique_ptr<MemoryBitmap> whole = DecodePng(data, size);
+                                   if (!whole || whole->Width() != into.Width() || whole->Height() != into.Height())
+                                       return StripCache::Filled::Failed;
+                                   std::memcpy(into.Pixels(), whole->Pixels(),
+                                               whole->StrideBytes() * static_cast<std::size_t>(whole->Height()));
+                                   return StripCache::Filled::All;
+                               });
 }
 
 const RasterBitmap* Graphics::Resolve(ArtSlot& slot) {
@@ -275,6 +318,8 @@ bool Graphics::BlitStrip(const BitmapStrip& strip, const PixelRect& dest, int so
     }
     sx += pc.left - d.left;
     sy += pc.top - d.top;
+    if (frames > 1 && physicalFrameHeight > 0)
+        StripCache::EnsureFrames(art, sy / physicalFrameHeight, (sy + pc.Height() - 1) / physicalFrameHeight);
     const BlendSpec spec = blend ? *blend : BlendSpec{};
     const RasterRect src{sx, sy, sx + pc.Width(), sy + pc.Height()};
     Blit(*surface_, *art, pc.left, pc.top, src, spec.weight, ModeOf(spec.method));

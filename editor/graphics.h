@@ -46,7 +46,9 @@ class PluginBase;
 // exists only between OpenSurface and CloseSurface (window hosts call them
 // around their window's life, headless users around their painting), and art
 // is decoded on the first OpenSurface that needs it at that scale, then
-// shared by every editor in the process.
+// shared by every editor in the process. Strips of many frames (the knobs)
+// are decoded or resampled a frame at a time, when a paint first shows that
+// frame.
 //
 // The audio thread only reaches ShowParamValue and ApplyHostValueAt, which
 // touch per-control atomics and never block; the control list is fixed
@@ -90,6 +92,13 @@ public:
     // when a surface first needs it; the 2x art is asked for as
     // kHiResResourceOffset + id with "@2x" before the file's extension.
     virtual std::unique_ptr<RasterBitmap> LoadPlatformBitmap(int resourceId, const char* fileName);
+    // The bytes of the same resource, read in place (they stay valid while
+    // the module is loaded), for decoding a strip frame by frame. False when
+    // the platform cannot lend them; the strip is then decoded whole through
+    // LoadPlatformBitmap. Headless: resources compiled into the program. UI
+    // thread; no allocation.
+    virtual bool PlatformBitmapBytes(int resourceId, const char* fileName, const unsigned char*& data,
+                                     std::size_t& size);
     // Size of the same resource from its PNG header, without decoding. False
     // when LoadPlatformBitmap would give none. Construction thread (LoadStrip).
     virtual bool PlatformBitmapSize(int resourceId, const char* fileName, int& width, int& height);
@@ -209,6 +218,8 @@ private:
     const RasterBitmap* ArtFor(const BitmapStrip& strip);
     const RasterBitmap* Resolve(ArtSlot& slot);
     const RasterBitmap* LoadArt(const ArtSlot& slot, int scalePercent);
+    // Enters a frame-indexed resource lazily; null when it is not one.
+    const RasterBitmap* LoadFrameByFrame(const ArtSlot& slot, int scalePercent, int resourceId, const char* fileName);
     void ResolveAllArt();
 
     std::vector<std::unique_ptr<Control>> controls_;

@@ -282,6 +282,17 @@ bool Win32Graphics::PlatformBitmapSize(int resourceId, const char* fileName, int
     return bytes != nullptr && ReadPngSize(bytes, size, width, height);
 }
 
+bool Win32Graphics::PlatformBitmapBytes(int resourceId, const char* fileName, const unsigned char*& data,
+                                        std::size_t& size) {
+    if (!HasPngExtension(fileName)) return false;
+    DWORD length = 0;
+    const void* bytes = ResourceBytes(static_cast<HMODULE>(moduleInstance_), resourceId, length);
+    if (bytes == nullptr) return false;
+    data = static_cast<const unsigned char*>(bytes);
+    size = length;
+    return true;
+}
+
 std::unique_ptr<RasterBitmap> Win32Graphics::LoadPlatformBitmap(int resourceId, const char* fileName) {
     if (!HasPngExtension(fileName)) return nullptr;
     DWORD size = 0;

@@ -38,6 +38,9 @@ public:
     // Construction thread (LoadStrip, before attaching); allocates the decoded
     // bitmap; no processing lock.
     std::unique_ptr<RasterBitmap> LoadPlatformBitmap(int resourceId, const char* fileName) override;
+    // UI thread; the module's resource bytes in place; no allocation; no lock.
+    bool PlatformBitmapBytes(int resourceId, const char* fileName, const unsigned char*& data,
+                             std::size_t& size) override;
     // Construction thread; reads the resource's PNG header only; no lock.
     bool PlatformBitmapSize(int resourceId, const char* fileName, int& width, int& height) override;
     // UI thread; no allocation; no lock. The DPI of the screen the editor

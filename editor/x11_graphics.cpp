@@ -1,8 +1,6 @@
 #include "editor/x11_graphics.h"
 
 #include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
@@ -13,8 +11,24 @@
 #include <vector>
 
 #include "editor/raster/raster_bitmap.h"
+#include "editor/x11_api.h"
 
 namespace zalt {
+
+namespace {
+
+// libX11, once loaded. Every call through it runs with a connection open or
+// just opened, which only happens after loading succeeded.
+const X11Api* gXlib = nullptr;
+
+const X11Api& Xlib() { return *gXlib; }
+
+bool XlibLoaded() {
+    if (gXlib == nullptr) gXlib = LoadX11Api();
+    return gXlib != nullptr;
+}
+
+}  // namespace
 
 // The process's one X connection and the editor windows on it. Reached only
 // on the user-interface thread, like every window operation.
@@ -88,11 +102,11 @@ bool SurfaceMatchesVisual(Display* display, const Visual* visual, int depth) {
     if (visual->red_mask != 0xFF0000 || visual->green_mask != 0xFF00 || visual->blue_mask != 0xFF) return false;
     if (ImageByteOrder(display) != LSBFirst) return false;
     int count = 0;
-    XPixmapFormatValues* formats = XListPixmapFormats(display, &count);
+    XPixmapFormatValues* formats = Xlib().XListPixmapFormats(display, &count);
     bool bpp32 = false;
     for (int i = 0; i < count; ++i)
         if (formats[i].depth == depth) bpp32 = formats[i].bits_per_pixel == 32;
-    if (formats) XFree(formats);
+    if (formats) Xlib().XFree(formats);
     return bpp32;
 }
 
@@ -100,10 +114,11 @@ bool SurfaceMatchesVisual(Display* display, const Visual* visual, int depth) {
 
 bool X11Connection::Acquire() {
     if (display == nullptr) {
-        display = XOpenDisplay(nullptr);
+        if (!XlibLoaded()) return false;
+        display = Xlib().XOpenDisplay(nullptr);
         if (display == nullptr) return false;
-        previousHandler = XSetErrorHandler(RecordXError);
-        xembedInfo = XInternAtom(display, "_XEMBED_INFO", False);
+        previousHandler = Xlib().XSetErrorHandler(RecordXError);
+        xembedInfo = Xlib().XInternAtom(display, "_XEMBED_INFO", False);
         anyError = false;
         lastErrorSerial = 0;
     }
@@ -125,21 +140,21 @@ void X11Connection::Release() {
 void X11Connection::CloseNow() {
     closePending = false;
     if (display == nullptr) return;
-    XSync(display, False);
-    XCloseDisplay(display);
+    Xlib().XSync(display, False);
+    Xlib().XCloseDisplay(display);
     display = nullptr;
     // Hand the process's handler back, unless someone installed theirs on top
     // of ours meanwhile: then theirs stays and keeps chaining through ours.
-    XErrorHandler current = XSetErrorHandler(previousHandler);
-    if (current != RecordXError) XSetErrorHandler(current);
+    XErrorHandler current = Xlib().XSetErrorHandler(previousHandler);
+    if (current != RecordXError) Xlib().XSetErrorHandler(current);
 }
 
 void X11Connection::Drain() {
     if (display == nullptr) return;
     ++dispatchDepth;
-    while (display != nullptr && !closePending && XPending(display) > 0) {
+    while (display != nullptr && !closePending && Xlib().XPending(display) > 0) {
         XEvent event;
-        XNextEvent(display, &event);
+        Xlib().XNextEvent(display, &event);
         for (X11Graphics* w : windows) {
             if (w->window_ == event.xany.window) {
                 w->HandleEvent(event);
@@ -147,7 +162,7 @@ void X11Connection::Drain() {
             }
         }
     }
-    if (display != nullptr) XFlush(display);
+    if (display != nullptr) Xlib().XFlush(display);
     if (--dispatchDepth == 0 && closePending) CloseNow();
 }
 
@@ -213,8 +228,9 @@ void* X11Graphics::CreateEditorWindow(void* parent) {
             int gx = 0, gy = 0;
             unsigned gw = 0, gh = 0, border = 0, depth = 0;
             const unsigned long serial = NextRequest(d);
-            if (XGetGeometry(d, window_, &root, &gx, &gy, &gw, &gh, &border, &depth) &&
-                XTranslateCoordinates(d, window_, newParent, 0, 0, &x, &y, &child) && !gConnection.ErrorSince(serial)) {
+            if (Xlib().XGetGeometry(d, window_, &root, &gx, &gy, &gw, &gh, &border, &depth) &&
+                Xlib().XTranslateCoordinates(d, window_, newParent, 0, 0, &x, &y, &child) &&
+                !gConnection.ErrorSince(serial)) {
                 w = gw;
                 h = gh;
             } else {
@@ -229,7 +245,7 @@ void* X11Graphics::CreateEditorWindow(void* parent) {
     // BadWindow, which the handler records.
     XWindowAttributes parentAttrs;
     const unsigned long checkSerial = NextRequest(d);
-    if (!XGetWindowAttributes(d, newParent, &parentAttrs) || gConnection.ErrorSince(checkSerial)) {
+    if (!Xlib().XGetWindowAttributes(d, newParent, &parentAttrs) || gConnection.ErrorSince(checkSerial)) {
         gConnection.Release();
         return nullptr;
     }
@@ -244,25 +260,25 @@ void* X11Graphics::CreateEditorWindow(void* parent) {
     attrs.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | ButtonMotionMask | KeyPressMask |
                        KeyReleaseMask | StructureNotifyMask;
     const unsigned long firstSerial = NextRequest(d);
-    const Window win = XCreateWindow(d, newParent, x, y, w, h, 0, depth, InputOutput, visual,
-                                     CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask, &attrs);
+    const Window win = Xlib().XCreateWindow(d, newParent, x, y, w, h, 0, depth, InputOutput, visual,
+                                            CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask, &attrs);
     // Strict embedders read _XEMBED_INFO when the child appears and reject one
     // without it or one that already says "mapped": set it before the flush.
     const long xembed[2] = {0, 0};  // version 0, flags: not mapped
-    XChangeProperty(d, win, gConnection.xembedInfo, gConnection.xembedInfo, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(xembed), 2);
-    XStoreName(d, win, "Zalt");
+    Xlib().XChangeProperty(d, win, gConnection.xembedInfo, gConnection.xembedInfo, 32, PropModeReplace,
+                           reinterpret_cast<const unsigned char*>(xembed), 2);
+    Xlib().XStoreName(d, win, "Zalt");
     XClassHint hint;
     char resName[] = "Zalt";
     char resClass[] = "ZaltEditorWindow";
     hint.res_name = resName;
     hint.res_class = resClass;
-    XSetClassHint(d, win, &hint);
+    Xlib().XSetClassHint(d, win, &hint);
     // Hosts that do not speak XEmbed show only a child that maps itself.
-    XMapWindow(d, win);
-    XSync(d, False);
+    Xlib().XMapWindow(d, win);
+    Xlib().XSync(d, False);
     if (gConnection.ErrorSince(firstSerial)) {
-        XDestroyWindow(d, win);
+        Xlib().XDestroyWindow(d, win);
         gConnection.Release();
         return nullptr;
     }
@@ -273,7 +289,7 @@ void* X11Graphics::CreateEditorWindow(void* parent) {
     buttonsDown_ = 0;
     lastLeftValid_ = false;
     exposed_ = PixelRect{};
-    gc_ = XCreateGC(d, win, 0, nullptr);
+    gc_ = Xlib().XCreateGC(d, win, 0, nullptr);
     visual_ = visual;
     depth_ = depth;
     OpenSurface();
@@ -283,19 +299,25 @@ void* X11Graphics::CreateEditorWindow(void* parent) {
 
     windowLoop_ = nextLoop_;
     timerRunning_ = windowLoop_ != nullptr && windowLoop_->AddTimer(this, 1000 / std::max(1, FrameRate()));
-    if (timerRunning_) gConnection.WatchFdThrough(this);
+    if (timerRunning_) {
+        gConnection.WatchFdThrough(this);
+        // The XSync above already read the window's first Expose into Xlib's
+        // queue, where it no longer wakes the fd watch: left there, the
+        // editor would show only at the first timer tick.
+        gConnection.Drain();
+    }
     if (!timerRunning_ && image_ != nullptr) {
         // Nothing will drive repaints: paint once into a pixmap the server
         // uses as the window's background, so exposes still show the editor.
         PaintRegion(PixelRect{0, 0, LayoutWidth(), LayoutHeight()});
-        staticPicture_ = XCreatePixmap(d, win, static_cast<unsigned>(Width()), static_cast<unsigned>(Height()),
-                                       static_cast<unsigned>(depth));
-        XPutImage(d, staticPicture_, static_cast<GC>(gc_), static_cast<XImage*>(image_), 0, 0, 0, 0,
-                  static_cast<unsigned>(Width()), static_cast<unsigned>(Height()));
-        XSetWindowBackgroundPixmap(d, win, staticPicture_);
-        XClearWindow(d, win);
+        staticPicture_ = Xlib().XCreatePixmap(d, win, static_cast<unsigned>(Width()), static_cast<unsigned>(Height()),
+                                              static_cast<unsigned>(depth));
+        Xlib().XPutImage(d, staticPicture_, static_cast<GC>(gc_), static_cast<XImage*>(image_), 0, 0, 0, 0,
+                         static_cast<unsigned>(Width()), static_cast<unsigned>(Height()));
+        Xlib().XSetWindowBackgroundPixmap(d, win, staticPicture_);
+        Xlib().XClearWindow(d, win);
     }
-    XFlush(d);
+    Xlib().XFlush(d);
     return WindowHandle();
 }
 
@@ -309,8 +331,8 @@ void X11Graphics::DestroyEditorWindow() {
     ReleaseWindowResources();
     // A window the server already destroyed with its parent answers BadWindow,
     // which is recorded and harmless.
-    if (!windowGone_) XDestroyWindow(d, window_);
-    XSync(d, False);
+    if (!windowGone_) Xlib().XDestroyWindow(d, window_);
+    Xlib().XSync(d, False);
     window_ = 0;
     parent_ = 0;
     windowGone_ = false;
@@ -326,9 +348,9 @@ void X11Graphics::BuildImage() {
     const bool direct = SurfaceMatchesVisual(d, visual, depth_);
     char* data = direct ? reinterpret_cast<char*>(s->Pixels())
                         : static_cast<char*>(std::calloc(static_cast<std::size_t>(s->Width()) * s->Height(), 4));
-    XImage* image = data ? XCreateImage(d, visual, static_cast<unsigned>(depth_), ZPixmap, 0, data,
-                                        static_cast<unsigned>(s->Width()), static_cast<unsigned>(s->Height()), 32,
-                                        direct ? static_cast<int>(s->StrideBytes()) : 0)
+    XImage* image = data ? Xlib().XCreateImage(d, visual, static_cast<unsigned>(depth_), ZPixmap, 0, data,
+                                               static_cast<unsigned>(s->Width()), static_cast<unsigned>(s->Height()),
+                                               32, direct ? static_cast<int>(s->StrideBytes()) : 0)
                          : nullptr;
     if (image == nullptr && !direct) std::free(data);
     image_ = image;
@@ -348,18 +370,18 @@ void X11Graphics::SurfaceResized() {
     Display* d = gConnection.display;
     DropImage();
     BuildImage();
-    if (!windowGone_) XResizeWindow(d, window_, static_cast<unsigned>(Width()), static_cast<unsigned>(Height()));
+    if (!windowGone_) Xlib().XResizeWindow(d, window_, static_cast<unsigned>(Width()), static_cast<unsigned>(Height()));
     if (staticPicture_ != 0 && image_ != nullptr) {
-        XFreePixmap(d, staticPicture_);
+        Xlib().XFreePixmap(d, staticPicture_);
         PaintRegion(PixelRect{0, 0, LayoutWidth(), LayoutHeight()});
-        staticPicture_ = XCreatePixmap(d, window_, static_cast<unsigned>(Width()), static_cast<unsigned>(Height()),
-                                       static_cast<unsigned>(depth_));
-        XPutImage(d, staticPicture_, static_cast<GC>(gc_), static_cast<XImage*>(image_), 0, 0, 0, 0,
-                  static_cast<unsigned>(Width()), static_cast<unsigned>(Height()));
-        XSetWindowBackgroundPixmap(d, window_, staticPicture_);
-        XClearWindow(d, window_);
+        staticPicture_ = Xlib().XCreatePixmap(d, window_, static_cast<unsigned>(Width()),
+                                              static_cast<unsigned>(Height()), static_cast<unsigned>(depth_));
+        Xlib().XPutImage(d, staticPicture_, static_cast<GC>(gc_), static_cast<XImage*>(image_), 0, 0, 0, 0,
+                         static_cast<unsigned>(Width()), static_cast<unsigned>(Height()));
+        Xlib().XSetWindowBackgroundPixmap(d, window_, staticPicture_);
+        Xlib().XClearWindow(d, window_);
     }
-    XFlush(d);
+    Xlib().XFlush(d);
 }
 
 double X11Graphics::ScaleFromDesktop(const char* resources, const char* gdkScale) {
@@ -393,10 +415,10 @@ double X11Graphics::SystemScale() const {
     // The open connection when there is one; else a short one of our own,
     // as hosts ask for the size before they hand over a window.
     Display* d = gConnection.display;
-    Display* own = d == nullptr ? XOpenDisplay(nullptr) : nullptr;
+    Display* own = d == nullptr && XlibLoaded() ? Xlib().XOpenDisplay(nullptr) : nullptr;
     if (own != nullptr) d = own;
-    const double scale = ScaleFromDesktop(d ? XResourceManagerString(d) : nullptr, std::getenv("GDK_SCALE"));
-    if (own != nullptr) XCloseDisplay(own);
+    const double scale = ScaleFromDesktop(d ? Xlib().XResourceManagerString(d) : nullptr, std::getenv("GDK_SCALE"));
+    if (own != nullptr) Xlib().XCloseDisplay(own);
     return scale > 0.0 ? scale : 1.0;
 }
 
@@ -404,11 +426,11 @@ void X11Graphics::ReleaseWindowResources() {
     Display* d = gConnection.display;
     DropImage();
     if (staticPicture_ != 0) {
-        XFreePixmap(d, staticPicture_);
+        Xlib().XFreePixmap(d, staticPicture_);
         staticPicture_ = 0;
     }
     if (gc_ != nullptr) {
-        XFreeGC(d, static_cast<GC>(gc_));
+        Xlib().XFreeGC(d, static_cast<GC>(gc_));
         gc_ = nullptr;
     }
 }
@@ -438,8 +460,8 @@ bool X11Graphics::PaintScreen(const PixelRect& r) {
             }
         }
     }
-    XPutImage(gConnection.display, window_, static_cast<GC>(gc_), image, c.left, c.top, c.left, c.top,
-              static_cast<unsigned>(c.Width()), static_cast<unsigned>(c.Height()));
+    Xlib().XPutImage(gConnection.display, window_, static_cast<GC>(gc_), image, c.left, c.top, c.left, c.top,
+                     static_cast<unsigned>(c.Width()), static_cast<unsigned>(c.Height()));
     return true;
 }
 
@@ -449,7 +471,7 @@ void X11Graphics::OnUiTimer() {
     gConnection.Drain();
     if (window_ == 0 || windowGone_) return;
     TimerTick();
-    if (gConnection.display) XFlush(gConnection.display);
+    if (gConnection.display) Xlib().XFlush(gConnection.display);
 }
 
 void X11Graphics::HandleEvent(XEvent& event) {
@@ -509,7 +531,7 @@ void X11Graphics::HandleEvent(XEvent& event) {
         }
         case KeyPress: {
             XKeyEvent& e = event.xkey;
-            const int code = TranslateKeysym(XLookupKeysym(&e, 0));
+            const int code = TranslateKeysym(Xlib().XLookupKeysym(&e, 0));
             if (code >= 0 && DispatchKey(ToLogical(e.x), ToLogical(e.y), code)) {
                 takenKeycode_ = e.keycode;
                 break;
@@ -543,7 +565,7 @@ void X11Graphics::ForwardKey(XEvent& event) {
     XKeyEvent k = event.xkey;
     int px = k.x, py = k.y;
     Window child = 0;
-    XTranslateCoordinates(d, window_, parent_, k.x, k.y, &px, &py, &child);
+    Xlib().XTranslateCoordinates(d, window_, parent_, k.x, k.y, &px, &py, &child);
     k.window = parent_;
     k.subwindow = window_;
     k.x = px;
@@ -551,7 +573,7 @@ void X11Graphics::ForwardKey(XEvent& event) {
     k.send_event = True;
     XEvent out;
     out.xkey = k;
-    XSendEvent(d, parent_, True, event.type == KeyPress ? KeyPressMask : KeyReleaseMask, &out);
+    Xlib().XSendEvent(d, parent_, True, event.type == KeyPress ? KeyPressMask : KeyReleaseMask, &out);
 }
 
 }  // namespace zalt

@@ -112,8 +112,9 @@ std::string Plugin(const Variant& v) {
 std::string Ui() {
     std::string s = "<" + std::string(kUiUri) + ">\n    a ui:X11UI ;\n";
     s += "    lv2:requiredFeature ui:idleInterface, ui:parent ;\n";
-    s += "    lv2:optionalFeature ui:resize, ui:touch, ui:noUserResize ;\n";
-    s += "    lv2:extensionData ui:idleInterface ;\n";
+    s += "    lv2:optionalFeature ui:resize, ui:touch, ui:noUserResize, opts:options, urid:map ;\n";
+    s += "    lv2:extensionData ui:idleInterface, opts:interface ;\n";
+    s += "    opts:supportedOption ui:scaleFactor ;\n";
     s += "    ui:portNotification";
     for (int i = 0; i < kVariantCount; ++i)
         s += std::string(i ? " ,\n        " : "\n        ") + "[ ui:plugin <" + kVariants[i].uri + "> ; lv2:symbol " +

@@ -27,19 +27,15 @@ bool IsOurPlugin(const char* uri) {
     return false;
 }
 
-// The host's ui:scaleFactor option (a float), or 0 when it gives none.
-double HostScaleFactor(const LV2_Feature* const* features) {
-    const LV2_Feature* map = FindFeature(features, LV2_URID__map);
-    const LV2_Feature* options = FindFeature(features, LV2_OPTIONS__options);
-    if (!map || !map->data || !options || !options->data) return 0.0;
-    const auto* urids = static_cast<const LV2_URID_Map*>(map->data);
-    if (!urids->map) return 0.0;
-    const LV2_URID scaleKey = urids->map(urids->handle, LV2_UI__scaleFactor);
-    const LV2_URID floatType = urids->map(urids->handle, LV2_ATOM__Float);
-    for (const auto* o = static_cast<const LV2_Options_Option*>(options->data); o->key != 0; ++o)
-        if (o->key == scaleKey && o->type == floatType && o->size == sizeof(float) && o->value)
-            return static_cast<double>(*static_cast<const float*>(o->value));
-    return 0.0;
+// A ui:scaleFactor option for this instance, as a float, or 0 when the
+// option is something else.
+double ScaleOption(const LV2_Options_Option& o, std::uint32_t scaleKey, std::uint32_t floatType) {
+    if (scaleKey == 0 || o.key != scaleKey || o.context != LV2_OPTIONS_INSTANCE || o.type != floatType ||
+        o.size != sizeof(float) || !o.value)
+        return 0.0;
+    float v;
+    std::memcpy(&v, o.value, sizeof v);
+    return std::isfinite(v) && v > 0.0f ? static_cast<double>(v) : 0.0;
 }
 
 }  // namespace
@@ -64,7 +60,17 @@ Lv2Ui* Lv2Ui::Create(const UiHooks& hooks, const char* pluginUri, LV2UI_Write_Fu
         ui->meterControl_ = hooks.meterControl(*ui->effect_);
         ui->effect_->SetHostLink(ui.get());
         // Physical size from the host's scale; without one the editor asks the desktop.
-        if (const double scale = HostScaleFactor(features); scale > 0.0) editor->SetScale(scale);
+        if (const LV2_Feature* map = FindFeature(features, LV2_URID__map); map && map->data) {
+            const auto* urids = static_cast<const LV2_URID_Map*>(map->data);
+            if (urids->map) {
+                ui->scaleKey_ = urids->map(urids->handle, LV2_UI__scaleFactor);
+                ui->floatType_ = urids->map(urids->handle, LV2_ATOM__Float);
+            }
+        }
+        if (const LV2_Feature* options = FindFeature(features, LV2_OPTIONS__options); options && options->data)
+            for (const auto* o = static_cast<const LV2_Options_Option*>(options->data); o->key != 0; ++o)
+                if (const double scale = ScaleOption(*o, ui->scaleKey_, ui->floatType_); scale > 0.0)
+                    editor->SetScale(scale);
         editor->UseRunLoop(&ui->loop_);
         void* window = editor->CreateEditorWindow(parent->data);
         editor->UseRunLoop(nullptr);
@@ -108,6 +114,40 @@ void Lv2Ui::PortEvent(std::uint32_t port, std::uint32_t size, std::uint32_t form
 int Lv2Ui::Idle() {
     loop_.Serve();
     return 0;
+}
+
+std::uint32_t Lv2Ui::GetOptions(LV2_Options_Option* options) {
+    std::uint32_t status = LV2_OPTIONS_SUCCESS;
+    for (LV2_Options_Option* o = options; o && o->key != 0; ++o) {
+        if (o->context != LV2_OPTIONS_INSTANCE) {
+            status |= LV2_OPTIONS_ERR_BAD_SUBJECT;
+        } else if (scaleKey_ == 0 || o->key != scaleKey_) {
+            status |= LV2_OPTIONS_ERR_BAD_KEY;
+        } else {
+            const EditorLink* editor = effect_->Editor();
+            scaleAnswer_ = static_cast<float>(editor ? editor->Scale() : 1.0);
+            o->size = sizeof scaleAnswer_;
+            o->type = floatType_;
+            o->value = &scaleAnswer_;
+        }
+    }
+    return status;
+}
+
+std::uint32_t Lv2Ui::SetOptions(const LV2_Options_Option* options) {
+    std::uint32_t status = LV2_OPTIONS_SUCCESS;
+    for (const LV2_Options_Option* o = options; o && o->key != 0; ++o) {
+        if (o->context != LV2_OPTIONS_INSTANCE) {
+            status |= LV2_OPTIONS_ERR_BAD_SUBJECT;
+        } else if (scaleKey_ == 0 || o->key != scaleKey_) {
+            status |= LV2_OPTIONS_ERR_BAD_KEY;
+        } else if (const double scale = ScaleOption(*o, scaleKey_, floatType_); scale > 0.0) {
+            effect_->ScaleEditor(scale);
+        } else {
+            status |= LV2_OPTIONS_ERR_BAD_VALUE;
+        }
+    }
+    return status;
 }
 
 void Lv2Ui::Touch(int index, bool grabbed) {

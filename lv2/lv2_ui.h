@@ -7,6 +7,7 @@
 #include "lv2/core/lv2.h"
 #include "lv2/idle_run_loop.h"
 #include "lv2/lv2_boundary.h"
+#include "lv2/options/options.h"
 #include "lv2/ui/ui.h"
 
 namespace zalt::lv2 {
@@ -44,6 +45,13 @@ public:
     void PortEvent(std::uint32_t port, std::uint32_t size, std::uint32_t format, const void* buffer);
     // UI thread; no allocation; no lock. Serves timers and X events; 0 while open.
     int Idle();
+    // The options interface (UI thread; no lock). ui:scaleFactor, a float,
+    // is the one option: get answers the scale the editor paints at; set
+    // repaints an open editor at the new scale and asks the host to resize
+    // (may allocate art and a back buffer). Other keys or subjects answer
+    // the LV2 error bits.
+    std::uint32_t GetOptions(LV2_Options_Option* options);
+    std::uint32_t SetOptions(const LV2_Options_Option* options);
 
     // ---- HostLink. UI thread; no allocation; no lock.
     void BeginEdit(int index) override;
@@ -65,6 +73,10 @@ private:
     const LV2UI_Resize* resize_ = nullptr;
     const LV2UI_Touch* touch_ = nullptr;
     int meterControl_ = -1;
+    // URIDs of ui:scaleFactor and atom:Float from the host's map (0 without one).
+    std::uint32_t scaleKey_ = 0;
+    std::uint32_t floatType_ = 0;
+    float scaleAnswer_ = 1.0f;  // what GetOptions points the host at
     // Declared before the effect: the editor's window unregisters from the
     // loop while the effect is destroyed.
     IdleRunLoop loop_;

@@ -40,8 +40,23 @@ int Idle(LV2UI_Handle handle) {
 
 const LV2UI_Idle_Interface kIdle{Idle};
 
+uint32_t GetOptions(LV2_Handle handle, LV2_Options_Option* options) {
+    Lv2Ui* ui = Checked<Lv2Ui>(handle);
+    return ui ? ui->GetOptions(options) : static_cast<uint32_t>(LV2_OPTIONS_ERR_UNKNOWN);
+}
+
+uint32_t SetOptions(LV2_Handle handle, const LV2_Options_Option* options) {
+    Lv2Ui* ui = Checked<Lv2Ui>(handle);
+    return ui ? ui->SetOptions(options) : static_cast<uint32_t>(LV2_OPTIONS_ERR_UNKNOWN);
+}
+
+const LV2_Options_Interface kOptions{GetOptions, SetOptions};
+
 const void* ExtensionData(const char* uri) {
-    return uri && std::string_view(uri) == LV2_UI__idleInterface ? &kIdle : nullptr;
+    if (!uri) return nullptr;
+    if (std::string_view(uri) == LV2_UI__idleInterface) return &kIdle;
+    if (std::string_view(uri) == LV2_OPTIONS__interface) return &kOptions;
+    return nullptr;
 }
 
 const LV2UI_Descriptor kDescriptor{zalt::lv2::kUiUri, Instantiate, Cleanup, PortEvent, ExtensionData};

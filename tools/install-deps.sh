@@ -9,6 +9,9 @@ packages=(
   python3 python3-matplotlib sox
   xvfb xdotool x11-utils imagemagick
 )
+# The artwork generator (tools/artwork), which a test runs to prove the
+# committed pictures are its output.
+packages+=(python3-cairo python3-numpy fonts-dejavu-core)
 # Ardour 7 is the real VST 3 host the tests load the module into.
 packages+=(ardour)
 # effect_compare_bench hosts a peer saturation plug-in through lilv.

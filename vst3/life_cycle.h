@@ -4,9 +4,10 @@
 //
 // The rungs are created → initialised → active → processing. Terminating
 // goes back to created, from which the host may initialise again. A set-up
-// is not a rung of its own but a mark beside them: hosts activate before any
-// set-up (the component then processes silence) and set up again between
-// runs, so it holds from the first accepted set-up until terminate.
+// is not a rung of its own but a mark beside them: a host may activate
+// before any set-up (the component then gives silence, as it always did) and
+// may set up again between runs, so the mark holds from the first accepted
+// set-up until terminate.
 //
 // Calls that lead where the component already is (a second setActive(true),
 // setProcessing(false) when stopped, setActive(false) when inactive,
@@ -54,7 +55,8 @@ constexpr Step Already(Stage at) { return {Verdict::kAlready, at}; }
 constexpr Step Refuse(Stage at) { return {Verdict::kRefuse, at}; }
 
 using S = Stage;
-// Rows: the stage; columns: the calls in LifeCall's order.
+// Rows: the stage; columns: the calls in LifeCall's order (initialize,
+// terminate, setupProcessing, setActive 1 / 0, setProcessing 1 / 0, process).
 inline constexpr Step kSteps[kStageCount][kLifeCallCount] = {
     // created: nothing exists to set up, activate or process yet.
     {Go(S::kInitialised), Already(S::kCreated), Refuse(S::kCreated), Refuse(S::kCreated), Already(S::kCreated),
@@ -71,6 +73,15 @@ inline constexpr Step kSteps[kStageCount][kLifeCallCount] = {
     {Refuse(S::kProcessing), Go(S::kCreated), Go(S::kProcessing), Already(S::kProcessing), Go(S::kInitialised),
      Already(S::kProcessing), Go(S::kActive), Go(S::kProcessing)},
 };
+
+// Only a call that goes may move the component.
+constexpr bool OnlyGoMoves() {
+    for (int stage = 0; stage < kStageCount; ++stage)
+        for (const Step& step : kSteps[stage])
+            if (step.verdict != Verdict::kGo && step.next != static_cast<Stage>(stage)) return false;
+    return true;
+}
+static_assert(OnlyGoMoves(), "a refused or already-done call leaves the stage where it is");
 }  // namespace detail
 
 // What `call` does in `stage`.

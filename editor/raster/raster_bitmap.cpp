@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace zalt {
 
@@ -126,8 +127,15 @@ std::uint32_t DodgePixel(std::uint32_t d, std::uint32_t s, std::uint32_t ea) {
 
 }  // namespace
 
+void RasterBitmap::FreePixels::operator()(std::uint32_t* p) const { std::free(p); }
+
+// calloc's zeroes are all-bits-zero, which is 0u. An empty bitmap still
+// gets one pixel's block so Pixels() is never null.
 RasterBitmap::RasterBitmap(int width, int height)
-    : width_(width), height_(height), pixels_(static_cast<std::size_t>(width) * height, 0u) {}
+    : width_(width),
+      height_(height),
+      pixels_(static_cast<std::uint32_t*>(
+          std::calloc(std::max<std::size_t>(1, static_cast<std::size_t>(width) * height), sizeof(std::uint32_t)))) {}
 
 std::uint32_t RasterBitmap::At(int x, int y) const {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
@@ -139,16 +147,20 @@ void RasterBitmap::Set(int x, int y, std::uint32_t pixel) {
     Row(y)[x] = pixel;
 }
 
-void RasterBitmap::Fill(std::uint32_t pixel) { std::fill(pixels_.begin(), pixels_.end(), pixel); }
+void RasterBitmap::Fill(std::uint32_t pixel) {
+    std::fill(pixels_.get(), pixels_.get() + static_cast<std::size_t>(width_) * height_, pixel);
+}
 
 std::unique_ptr<SurfaceBitmap> SurfaceBitmap::Create(int width, int height) {
     if (!SizeAllowed(width, height)) return nullptr;
-    return std::unique_ptr<SurfaceBitmap>(new SurfaceBitmap(width, height));
+    std::unique_ptr<SurfaceBitmap> bitmap(new SurfaceBitmap(width, height));
+    return bitmap->Allocated() ? std::move(bitmap) : nullptr;
 }
 
 std::unique_ptr<MemoryBitmap> MemoryBitmap::Create(int width, int height) {
     if (!SizeAllowed(width, height)) return nullptr;
-    return std::unique_ptr<MemoryBitmap>(new MemoryBitmap(width, height));
+    std::unique_ptr<MemoryBitmap> bitmap(new MemoryBitmap(width, height));
+    return bitmap->Allocated() ? std::move(bitmap) : nullptr;
 }
 
 void Blit(RasterBitmap& dest, const RasterBitmap& source, int destX, int destY, const RasterRect& sourceRect,

@@ -40,10 +40,10 @@ public:
     int Width() const { return width_; }
     int Height() const { return height_; }
     // Row-major, top row first, Width() pixels per row.
-    std::uint32_t* Pixels() { return pixels_.data(); }
-    const std::uint32_t* Pixels() const { return pixels_.data(); }
-    std::uint32_t* Row(int y) { return pixels_.data() + static_cast<std::size_t>(y) * width_; }
-    const std::uint32_t* Row(int y) const { return pixels_.data() + static_cast<std::size_t>(y) * width_; }
+    std::uint32_t* Pixels() { return pixels_.get(); }
+    const std::uint32_t* Pixels() const { return pixels_.get(); }
+    std::uint32_t* Row(int y) { return pixels_.get() + static_cast<std::size_t>(y) * width_; }
+    const std::uint32_t* Row(int y) const { return pixels_.get() + static_cast<std::size_t>(y) * width_; }
     std::size_t StrideBytes() const { return static_cast<std::size_t>(width_) * 4; }
 
     // Bounds-checked access; outside the bitmap At answers 0 and Set ignores.
@@ -52,13 +52,20 @@ public:
     void Fill(std::uint32_t pixel);
 
 protected:
-    // Callers guarantee 0 <= width, height within the limits above.
+    // Callers guarantee 0 <= width, height within the limits above, and
+    // check Allocated() afterwards.
     RasterBitmap(int width, int height);
+    bool Allocated() const { return pixels_ != nullptr; }
 
 private:
+    struct FreePixels {
+        void operator()(std::uint32_t* p) const;
+    };
     int width_;
     int height_;
-    std::vector<std::uint32_t> pixels_;
+    // From calloc: a large bitmap filled frame by frame costs memory only
+    // for the pages its frames land on.
+    std::unique_ptr<std::uint32_t[], FreePixels> pixels_;
 };
 
 // The editor's off-screen back buffer, the bitmap the window host copies to
@@ -117,6 +124,29 @@ std::unique_ptr<MemoryBitmap> DecodePng(const void* bytes, std::size_t length);
 // does not start like a PNG or whose size exceeds the limits above.
 bool ReadPngSize(const void* bytes, std::size_t length, int& width, int& height);
 
+// A PNG whose frames were compressed one by one, as the artwork generator
+// writes its strips: a private "frIX" chunk holds the frame count and where
+// each frame starts in the zlib stream of the image's single IDAT chunk.
+// Points into the PNG bytes, which must outlive it.
+struct PngFrameIndex {
+    int width = 0;
+    int height = 0;
+    int frameCount = 0;
+    const unsigned char* stream = nullptr;  // the IDAT chunk's data
+    std::size_t streamSize = 0;
+    std::vector<std::uint32_t> offsets;  // one per frame, into stream
+};
+
+// Reads the index of an 8-bit RGBA, non-interlaced PNG that has one. False
+// for anything else (an ordinary PNG included); decode those whole.
+bool ReadPngFrameIndex(const void* bytes, std::size_t length, PngFrameIndex& index);
+
+// Inflates one frame (0-based) into its rows of `dest`, which has the
+// image's size; the other rows are left alone. The pixels are those
+// DecodePng gives for the same rows. False when the frame's data is damaged
+// (its rows may then hold anything).
+bool DecodePngFrame(const PngFrameIndex& index, int frame, RasterBitmap& dest);
+
 // Resizes every one of `frameCount` equal frames stacked top to bottom in
 // `source` by `ratio` on its own (so no frame bleeds into its neighbour), and
 // stacks the results in the same order. Each output frame is
@@ -125,5 +155,12 @@ bool ReadPngSize(const void* bytes, std::size_t length, int& width, int& height)
 // applied to premultiplied colour so transparent pixels lend no colour to
 // the edges. None when the frames or the result are empty or too large.
 std::unique_ptr<MemoryBitmap> ResampleFrames(const RasterBitmap& source, int frameCount, double ratio);
+
+// The same for one frame (0-based) at a time: ResampledSize gives the size
+// of the whole result (false where ResampleFrames gives none), and
+// ResampleFrameInto fills that frame's rows of `out`, a bitmap of that size,
+// reading only the frame's own rows of `source`.
+bool ResampledSize(const RasterBitmap& source, int frameCount, double ratio, int& width, int& height);
+bool ResampleFrameInto(const RasterBitmap& source, int frameCount, double ratio, int frame, RasterBitmap& out);
 
 }  // namespace zalt

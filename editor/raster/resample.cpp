@@ -70,60 +70,80 @@ std::uint32_t Pack(float a, float r, float g, float b) {
 
 }  // namespace
 
-std::unique_ptr<MemoryBitmap> ResampleFrames(const RasterBitmap& source, int frameCount, double ratio) {
-    if (frameCount < 1 || !(ratio > 0.0) || !std::isfinite(ratio)) return nullptr;
+bool ResampledSize(const RasterBitmap& source, int frameCount, double ratio, int& width, int& height) {
+    if (frameCount < 1 || !(ratio > 0.0) || !std::isfinite(ratio)) return false;
     const int fw = source.Width();
     const int fh = source.Height() / frameCount;
-    if (fw <= 0 || fh <= 0) return nullptr;
+    if (fw <= 0 || fh <= 0) return false;
     const int ow = OutputLength(fw, ratio);
     const int oh = OutputLength(fh, ratio);
-    if (static_cast<std::int64_t>(oh) * frameCount > kMaxBitmapSide) return nullptr;
-    std::unique_ptr<MemoryBitmap> out = MemoryBitmap::Create(ow, oh * frameCount);
-    if (!out) return nullptr;
+    if (ow > kMaxBitmapSide || static_cast<std::int64_t>(oh) * frameCount > kMaxBitmapSide) return false;
+    width = ow;
+    height = oh * frameCount;
+    return true;
+}
 
+// One frame in premultiplied floats: source, then the horizontal pass
+// (ow × fh), then the vertical pass straight into pixels.
+bool ResampleFrameInto(const RasterBitmap& source, int frameCount, double ratio, int frame, RasterBitmap& out) {
+    int width = 0, height = 0;
+    if (!ResampledSize(source, frameCount, ratio, width, height) || out.Width() != width || out.Height() != height ||
+        frame < 0 || frame >= frameCount)
+        return false;
+    const int fw = source.Width();
+    const int fh = source.Height() / frameCount;
+    const int ow = width;
+    const int oh = height / frameCount;
     const AxisTaps across = MakeTaps(ow, ratio);
     const AxisTaps down = MakeTaps(oh, ratio);
-    // One frame at a time in premultiplied floats: source, then the
-    // horizontal pass (ow × fh), then the vertical pass straight into pixels.
     std::vector<float> pre(static_cast<std::size_t>(fw) * fh * 4);
     std::vector<float> mid(static_cast<std::size_t>(ow) * fh * 4);
     std::vector<float> acc(static_cast<std::size_t>(ow) * 4);
-    for (int f = 0; f < frameCount; ++f) {
-        for (int y = 0; y < fh; ++y) {
-            const std::uint32_t* row = source.Row(f * fh + y);
-            float* p = &pre[static_cast<std::size_t>(y) * fw * 4];
-            for (int x = 0; x < fw; ++x) {
-                const float a = static_cast<float>(AlphaOf(row[x]));
-                p[4 * x] = a;
-                p[4 * x + 1] = static_cast<float>(RedOf(row[x])) * a / 255.0f;
-                p[4 * x + 2] = static_cast<float>(GreenOf(row[x])) * a / 255.0f;
-                p[4 * x + 3] = static_cast<float>(BlueOf(row[x])) * a / 255.0f;
-            }
-        }
-        for (int y = 0; y < fh; ++y) {
-            const float* src = &pre[static_cast<std::size_t>(y) * fw * 4];
-            float* dst = &mid[static_cast<std::size_t>(y) * ow * 4];
-            for (int o = 0; o < ow; ++o) {
-                float sum[4] = {0, 0, 0, 0};
-                const float* w = &across.weights[static_cast<std::size_t>(across.offset[o])];
-                for (int k = 0; k < across.count[o]; ++k) {
-                    const float* s = src + 4 * ClampIndex(across.first[o] + k, fw);
-                    for (int c = 0; c < 4; ++c) sum[c] += w[k] * s[c];
-                }
-                for (int c = 0; c < 4; ++c) dst[4 * o + c] = sum[c];
-            }
-        }
-        for (int o = 0; o < oh; ++o) {
-            std::fill(acc.begin(), acc.end(), 0.0f);
-            const float* w = &down.weights[static_cast<std::size_t>(down.offset[o])];
-            for (int k = 0; k < down.count[o]; ++k) {
-                const float* s = &mid[static_cast<std::size_t>(ClampIndex(down.first[o] + k, fh)) * ow * 4];
-                for (std::size_t i = 0; i < acc.size(); ++i) acc[i] += w[k] * s[i];
-            }
-            std::uint32_t* row = out->Row(f * oh + o);
-            for (int x = 0; x < ow; ++x) row[x] = Pack(acc[4 * x], acc[4 * x + 1], acc[4 * x + 2], acc[4 * x + 3]);
+    const int f = frame;
+    for (int y = 0; y < fh; ++y) {
+        const std::uint32_t* row = source.Row(f * fh + y);
+        float* p = &pre[static_cast<std::size_t>(y) * fw * 4];
+        for (int x = 0; x < fw; ++x) {
+            const float a = static_cast<float>(AlphaOf(row[x]));
+            p[4 * x] = a;
+            p[4 * x + 1] = static_cast<float>(RedOf(row[x])) * a / 255.0f;
+            p[4 * x + 2] = static_cast<float>(GreenOf(row[x])) * a / 255.0f;
+            p[4 * x + 3] = static_cast<float>(BlueOf(row[x])) * a / 255.0f;
         }
     }
+    for (int y = 0; y < fh; ++y) {
+        const float* src = &pre[static_cast<std::size_t>(y) * fw * 4];
+        float* dst = &mid[static_cast<std::size_t>(y) * ow * 4];
+        for (int o = 0; o < ow; ++o) {
+            float sum[4] = {0, 0, 0, 0};
+            const float* w = &across.weights[static_cast<std::size_t>(across.offset[o])];
+            for (int k = 0; k < across.count[o]; ++k) {
+                const float* s = src + 4 * ClampIndex(across.first[o] + k, fw);
+                for (int c = 0; c < 4; ++c) sum[c] += w[k] * s[c];
+            }
+            for (int c = 0; c < 4; ++c) dst[4 * o + c] = sum[c];
+        }
+    }
+    for (int o = 0; o < oh; ++o) {
+        std::fill(acc.begin(), acc.end(), 0.0f);
+        const float* w = &down.weights[static_cast<std::size_t>(down.offset[o])];
+        for (int k = 0; k < down.count[o]; ++k) {
+            const float* s = &mid[static_cast<std::size_t>(ClampIndex(down.first[o] + k, fh)) * ow * 4];
+            for (std::size_t i = 0; i < acc.size(); ++i) acc[i] += w[k] * s[i];
+        }
+        std::uint32_t* row = out.Row(f * oh + o);
+        for (int x = 0; x < ow; ++x) row[x] = Pack(acc[4 * x], acc[4 * x + 1], acc[4 * x + 2], acc[4 * x + 3]);
+    }
+    return true;
+}
+
+std::unique_ptr<MemoryBitmap> ResampleFrames(const RasterBitmap& source, int frameCount, double ratio) {
+    int width = 0, height = 0;
+    if (!ResampledSize(source, frameCount, ratio, width, height)) return nullptr;
+    std::unique_ptr<MemoryBitmap> out = MemoryBitmap::Create(width, height);
+    if (!out) return nullptr;
+    for (int f = 0; f < frameCount; ++f)
+        if (!ResampleFrameInto(source, frameCount, ratio, f, *out)) return nullptr;
     return out;
 }
 

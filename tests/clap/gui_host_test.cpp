@@ -28,9 +28,10 @@ constexpr int kDriveLeft = 34, kDriveTop = 118, kDriveSize = 100;
 constexpr double kDrivePerPixel = 10.0 / (kDriveSize * 4.0);
 constexpr int kHostX = 100, kHostY = 100;
 
-std::vector<std::uint32_t> Snapshot(const std::vector<std::string>& settings) {
+std::vector<std::uint32_t> Snapshot(const std::vector<std::string>& settings, double scale = 1.0) {
     SnapshotOptions options;
     options.settings = settings;
+    options.scale = scale;
     options.outputPath = ::testing::TempDir() + "zalt_clap_gui_snapshot.png";
     std::string error;
     std::vector<std::uint32_t> out;
@@ -118,18 +119,19 @@ protected:
             }
         }
     }
-    std::vector<std::uint32_t> EditorPixels(Window in) {
+    std::vector<std::uint32_t> EditorPixels(Window in, std::uint32_t w = kWidth, std::uint32_t h = kHeight) {
         const Window child = display.FirstChild(in);
         if (!child) return {};
-        return display.Capture(child, kWidth, kHeight);
+        return display.Capture(child, static_cast<int>(w), static_cast<int>(h));
     }
     // Waits (up to three seconds of the host's loop) for the picture, so a
     // busy machine's slow server does not decide the result.
-    int DifferenceOnceSettled(Window in, const std::vector<std::uint32_t>& expected) {
-        int differing = DifferingPixels(EditorPixels(in), expected);
+    int DifferenceOnceSettled(Window in, const std::vector<std::uint32_t>& expected, std::uint32_t w = kWidth,
+                              std::uint32_t h = kHeight) {
+        int differing = DifferingPixels(EditorPixels(in, w, h), expected);
         for (int waited = 0; differing != 0 && waited < 3000; waited += 100) {
             Run(100);
-            differing = DifferingPixels(EditorPixels(in), expected);
+            differing = DifferingPixels(EditorPixels(in, w, h), expected);
         }
         return differing;
     }
@@ -197,6 +199,36 @@ TEST_F(ClapEditorOnScreen, ShowsTheSnapshotPictureAndFollowsAutomation) {
     EXPECT_EQ(display.ChildCount(parent), 0);
     EXPECT_TRUE(host.timers.empty());
     EXPECT_TRUE(host.fds.empty());
+}
+
+// set_scale while the editor is shown: get_size answers the new physical
+// size, the host is asked to resize to it, and the window shows
+// zalt-snapshot's picture at that scale. The same scale again asks nothing.
+TEST_F(ClapEditorOnScreen, ScaleChangeWhileShownResizesAndRepaints) {
+    const Window large = display.TopLevel(kHostX, kHostY, 700, 900);  // room for the largest case
+    ASSERT_TRUE(Open(large));
+    EXPECT_EQ(DifferenceOnceSettled(large, Snapshot({})), 0);
+    EXPECT_TRUE(host.resizeRequests.empty());
+    struct Case {
+        double scale;
+        std::uint32_t width, height;
+    };
+    for (const Case& c : {Case{2.0, 608, 832}, Case{1.5, 456, 624}, Case{1.0, kWidth, kHeight}}) {
+        SCOPED_TRACE(c.scale);
+        ASSERT_TRUE(gui->setScale(plugin, c.scale));
+        std::uint32_t w = 0, h = 0;
+        ASSERT_TRUE(gui->getSize(plugin, &w, &h));
+        EXPECT_EQ(w, c.width);
+        EXPECT_EQ(h, c.height);
+        ASSERT_FALSE(host.resizeRequests.empty());
+        EXPECT_EQ(host.resizeRequests.back(), std::make_pair(c.width, c.height));
+        EXPECT_EQ(DifferenceOnceSettled(large, Snapshot({}, c.scale), c.width, c.height), 0);
+    }
+    const std::size_t requests = host.resizeRequests.size();
+    EXPECT_EQ(requests, 3u);
+    ASSERT_TRUE(gui->setScale(plugin, 1.0));
+    EXPECT_EQ(host.resizeRequests.size(), requests);
+    gui->destroy(plugin);
 }
 
 TEST_F(ClapEditorOnScreen, DragSendsGestureBeginValuesAndEnd) {

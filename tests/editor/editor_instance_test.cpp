@@ -6,8 +6,10 @@
 #include <memory>
 #include <vector>
 
+#include "core/param_table.h"
 #include "editor/bitmap_strip.h"
 #include "editor/graphics.h"
+#include "editor/zalt_editor_layout.h"
 #include "effect/zalt.h"
 
 namespace zalt {
@@ -42,8 +44,22 @@ TEST(EditorInstances, NoSurfaceAndNoDecodedPixelsBeforeTheFirstView) {
     EXPECT_EQ(editors[0]->ResolvedArtCount(), 7);
     EXPECT_EQ(StripCache::TotalEntries(), 7);
     EXPECT_EQ(editors[1]->Surface(), nullptr) << "other instances stay bare";
+    // Of the knob strips only the frames the knobs show are decoded: DRIVE
+    // at 0 and the other three large knobs at their middle frame; turning
+    // one knob decodes one frame more.
+    const PixelRect all{0, 0, 304, 416};
+    editors[0]->PaintRegion(all);
+    const int largeKnobFrames = StripCache::FilledFrames(kImageLargeKnob);
+    EXPECT_GE(largeKnobFrames, 1);
+    EXPECT_LE(largeKnobFrames, 4);
+    EXPECT_LE(StripCache::FilledFrames(kImageSmallKnob), 2);
+    editors[0]->ShowParamValue(kDrive, 1.0, true);
+    editors[0]->PaintRegion(all);
+    EXPECT_EQ(StripCache::FilledFrames(kImageLargeKnob), largeKnobFrames + 1);
     editors[1]->OpenSurface();
+    editors[1]->PaintRegion(all);
     EXPECT_EQ(StripCache::TotalEntries(), 7) << "a second view decodes nothing";
+    EXPECT_EQ(StripCache::FilledFrames(kImageLargeKnob), largeKnobFrames + 1);
     editors[0]->CloseSurface();
     EXPECT_EQ(editors[0]->Surface(), nullptr);
     EXPECT_EQ(StripCache::TotalEntries(), 7) << "the art stays for the next view";

@@ -29,9 +29,11 @@ constexpr int kWidth = 304, kHeight = 416;
 constexpr int kDriveLeft = 34, kDriveTop = 118, kDriveSize = 100;
 constexpr int kHostX = 100, kHostY = 100;
 
-std::vector<std::uint32_t> Snapshot(const std::vector<std::string>& settings, double needle = -1.0) {
+std::vector<std::uint32_t> Snapshot(const std::vector<std::string>& settings, double needle = -1.0,
+                                    double scale = 1.0) {
     SnapshotOptions options;
     options.settings = settings;
+    options.scale = scale;
     options.hasNeedle = needle >= 0.0;
     options.needle = needle;
     options.outputPath = ::testing::TempDir() + "zalt_lv2_ui_snapshot.png";
@@ -146,16 +148,17 @@ protected:
             usleep(30000);
         }
     }
-    std::vector<std::uint32_t> EditorPixels() {
+    std::vector<std::uint32_t> EditorPixels(int width = kWidth, int height = kHeight) {
         const Window child = host.FirstChild(parent);
-        return child ? host.Capture(child, kWidth, kHeight) : std::vector<std::uint32_t>{};
+        return child ? host.Capture(child, width, height) : std::vector<std::uint32_t>{};
     }
     // Idles until the editor shows `expected` or three seconds have passed.
-    int DifferenceOnceSettled(LV2UI_Handle ui, const std::vector<std::uint32_t>& expected) {
-        int differing = DifferingPixels(EditorPixels(), expected);
+    int DifferenceOnceSettled(LV2UI_Handle ui, const std::vector<std::uint32_t>& expected, int width = kWidth,
+                              int height = kHeight) {
+        int differing = DifferingPixels(EditorPixels(width, height), expected);
         for (int waited = 0; differing != 0 && waited < 3000; waited += 100) {
             Idle(ui, 100);
-            differing = DifferingPixels(EditorPixels(), expected);
+            differing = DifferingPixels(EditorPixels(width, height), expected);
         }
         return differing;
     }
@@ -231,6 +234,66 @@ TEST_F(UiOnScreen, TakesTheHostsScaleFactor) {
     ASSERT_TRUE(XGetGeometry(host.display, reinterpret_cast<Window>(widget), &root, &x, &y, &w, &h, &border, &depth));
     EXPECT_EQ(w, 2u * kWidth);
     EXPECT_EQ(h, 2u * kHeight);
+    descriptor->cleanup(ui);
+}
+
+// The host changes ui:scaleFactor through the options interface while the
+// editor is open: the UI asks for the new size through ui:resize, the window
+// takes it and shows zalt-snapshot's picture at that scale; get answers the
+// scale in use; options the UI does not have, or unusable values, answer
+// their error bits and change nothing.
+TEST_F(UiOnScreen, ScaleChangesThroughTheOptionsInterfaceWhileOpen) {
+    parent = host.TopLevel(kHostX, kHostY, 700, 900);  // room for the largest case
+    LV2UI_Handle ui = Open(lv2::kStereoUri, true, true, 1.0f);
+    ASSERT_NE(ui, nullptr);
+    const auto* opts = static_cast<const LV2_Options_Interface*>(descriptor->extension_data(LV2_OPTIONS__interface));
+    ASSERT_NE(opts, nullptr);
+    ASSERT_TRUE(opts->get && opts->set);
+    EXPECT_EQ(DifferenceOnceSettled(ui, Snapshot({})), 0);
+    const LV2_URID scaleKey = MapUri(&uriList, LV2_UI__scaleFactor);
+    const LV2_URID floatType = MapUri(&uriList, LV2_ATOM__Float);
+    auto set = [&](LV2_Options_Option option) {
+        const LV2_Options_Option list[2] = {option, {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
+        return opts->set(ui, list);
+    };
+    struct Case {
+        float scale;
+        int width, height;
+    };
+    for (const Case& c : {Case{2.0f, 608, 832}, Case{1.5f, 456, 624}, Case{1.0f, kWidth, kHeight}}) {
+        SCOPED_TRACE(c.scale);
+        EXPECT_EQ(set({LV2_OPTIONS_INSTANCE, 0, scaleKey, sizeof(float), floatType, &c.scale}), 0u);
+        EXPECT_EQ(log.width, c.width);
+        EXPECT_EQ(log.height, c.height);
+        Window root = 0;
+        int x = 0, y = 0;
+        unsigned w = 0, h = 0, border = 0, depth = 0;
+        ASSERT_TRUE(
+            XGetGeometry(host.display, reinterpret_cast<Window>(widget), &root, &x, &y, &w, &h, &border, &depth));
+        EXPECT_EQ(static_cast<int>(w), c.width);
+        EXPECT_EQ(static_cast<int>(h), c.height);
+        EXPECT_EQ(DifferenceOnceSettled(ui, Snapshot({}, -1.0, c.scale), c.width, c.height), 0);
+        LV2_Options_Option query[2] = {{LV2_OPTIONS_INSTANCE, 0, scaleKey, 0, 0, nullptr},
+                                       {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
+        EXPECT_EQ(opts->get(ui, query), 0u);
+        ASSERT_EQ(query[0].type, floatType);
+        ASSERT_NE(query[0].value, nullptr);
+        EXPECT_FLOAT_EQ(*static_cast<const float*>(query[0].value), c.scale);
+    }
+
+    const float two = 2.0f, zero = 0.0f;
+    const double twoDouble = 2.0;
+    log.width = log.height = 0;
+    EXPECT_EQ(
+        set({LV2_OPTIONS_INSTANCE, 0, MapUri(&uriList, "urn:zalt:no-such-option"), sizeof(float), floatType, &two}),
+        static_cast<uint32_t>(LV2_OPTIONS_ERR_BAD_KEY));
+    EXPECT_EQ(set({LV2_OPTIONS_PORT, 3, scaleKey, sizeof(float), floatType, &two}),
+              static_cast<uint32_t>(LV2_OPTIONS_ERR_BAD_SUBJECT));
+    EXPECT_EQ(set({LV2_OPTIONS_INSTANCE, 0, scaleKey, sizeof(float), floatType, &zero}),
+              static_cast<uint32_t>(LV2_OPTIONS_ERR_BAD_VALUE));
+    EXPECT_EQ(set({LV2_OPTIONS_INSTANCE, 0, scaleKey, sizeof(double), MapUri(&uriList, LV2_ATOM__Double), &twoDouble}),
+              static_cast<uint32_t>(LV2_OPTIONS_ERR_BAD_VALUE));
+    EXPECT_EQ(log.width, 0) << "no resize for a refused option";
     descriptor->cleanup(ui);
 }
 

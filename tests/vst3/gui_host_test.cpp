@@ -124,7 +124,7 @@ protected:
     // `in` shows `expected` or three seconds have passed, so a busy machine's
     // slow server does not decide the result; answers the last difference.
     int DifferenceOnceSettled(Window in, const std::vector<std::uint32_t>& expected, bool withLoop = true,
-                              int scale = 1) {
+                              double scale = 1.0) {
         int differing = DifferingPixels(EditorPixels(in, scale), expected);
         for (int waited = 0; differing != 0 && waited < 3000; waited += 100) {
             if (withLoop)
@@ -135,10 +135,11 @@ protected:
         }
         return differing;
     }
-    std::vector<std::uint32_t> EditorPixels(Window in, int scale = 1) {
+    std::vector<std::uint32_t> EditorPixels(Window in, double scale = 1.0) {
         const Window child = host.FirstChild(in);
         if (!child) return {};
-        return host.Capture(child, kWidth * scale, kHeight * scale);
+        return host.Capture(child, static_cast<int>(std::lround(kWidth * scale)),
+                            static_cast<int>(std::lround(kHeight * scale)));
     }
     // Everything the editor registered and created is gone.
     void ExpectNothingLeft() {
@@ -221,6 +222,46 @@ TEST_F(EditorOnScreen, DesktopAt192DpiGivesADoubleSizeEditor) {
         EXPECT_EQ(h, 832u);
         Run(300);
         EXPECT_EQ(DifferenceOnceSettled(big, Snapshot({}, 2.0), true, 2), 0);
+        view->setFrame(nullptr);
+        EXPECT_EQ(view->removed(), kResultOk);
+        EXPECT_EQ(view->release(), 0u);
+    }
+    XDestroyWindow(host.display, big);
+    XSync(host.display, False);
+    ExpectNothingLeft();
+}
+
+// The host changes the content scale while the view is attached: getSize
+// answers the new physical size, the frame is asked for it, and the window
+// shows zalt-snapshot's picture at that scale.
+TEST_F(EditorOnScreen, ContentScaleChangeWhileAttachedResizesAndRepaints) {
+    const Window big = host.TopLevel(kHostX, kHostY, 700, 900);
+    {
+        Instance fx(module.factory);
+        IPlugView* view = fx.View();
+        ASSERT_NE(view, nullptr);
+        auto* scaling = Query<IPlugViewContentScaleSupport>(view);
+        ASSERT_NE(scaling, nullptr);
+        view->setFrame(&frame);
+        ASSERT_EQ(view->attached(reinterpret_cast<void*>(big), "X11EmbedWindowID"), kResultOk);
+        EXPECT_EQ(DifferenceOnceSettled(big, Snapshot({})), 0);
+        struct Case {
+            float scale;
+            int width, height;
+        };
+        for (const Case& c : {Case{2.0f, 608, 832}, Case{1.5f, 456, 624}, Case{1.0f, kWidth, kHeight}}) {
+            SCOPED_TRACE(c.scale);
+            ASSERT_EQ(scaling->setContentScaleFactor(c.scale), kResultOk);
+            ViewRect r{};
+            ASSERT_EQ(view->getSize(&r), kResultOk);
+            EXPECT_EQ(r.right, c.width);
+            EXPECT_EQ(r.bottom, c.height);
+            ASSERT_FALSE(frame.resizes.empty());
+            EXPECT_EQ(frame.resizes.back(), std::make_pair(c.width, c.height));
+            EXPECT_EQ(DifferenceOnceSettled(big, Snapshot({}, c.scale), true, c.scale), 0);
+        }
+        EXPECT_EQ(frame.resizes.size(), 3u) << "one request per change";
+        scaling->release();
         view->setFrame(nullptr);
         EXPECT_EQ(view->removed(), kResultOk);
         EXPECT_EQ(view->release(), 0u);

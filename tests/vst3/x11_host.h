@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host_fakes.h"
@@ -225,7 +226,12 @@ public:
         if (loop_ && IidEquals(queried, IRunLoop::iid)) return loop_->queryInterface(queried, obj);
         return kNoInterface;
     }
-    tresult resizeView(IPlugView*, ViewRect*) override { return kResultFalse; }
+    // Records the size asked for; refuses, as a host whose window is fixed.
+    tresult resizeView(IPlugView*, ViewRect* r) override {
+        if (r) resizes.emplace_back(r->right - r->left, r->bottom - r->top);
+        return kResultFalse;
+    }
+    std::vector<std::pair<int, int>> resizes;
 
 private:
     HostRunLoop* loop_;

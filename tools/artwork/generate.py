@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Draws Zalt's editor artwork and writes the seven PNGs to resources/img.
 
-Needs Debian's python3-cairo (run it with /usr/bin/python3) and the DejaVu
-fonts. The output is deterministic: textures use a fixed random seed.
+Needs Debian's python3-cairo and python3-numpy (run it with /usr/bin/python3)
+and the DejaVu fonts. The output is deterministic: textures use a fixed
+random seed, and the same zlib gives the same bytes.
 
     /usr/bin/python3 tools/artwork/generate.py [--out DIR] [--preview FILE]
 
@@ -10,6 +11,13 @@ Every picture is drawn twice from the same drawing code: at 1x (NAME.png)
 and at 2x (NAME@2x.png, twice as many pixels each way) for high-density
 screens. All geometry below is in 1x pixels; the 2x pass only sets cairo's
 device scale, so both sets line up exactly.
+
+Strips of several frames are written with every frame compressed on its
+own: the deflate stream is fully flushed at each frame boundary, a frame's
+first row uses a filter that needs no row above it, and a private chunk
+"frIX" (frame count, then each frame's byte offset in the zlib stream of the
+one IDAT chunk) lets the editor inflate only the frames it shows. Any PNG
+reader still sees an ordinary image with the same pixels.
 
 --preview also writes the editor as it appears at its default settings
 (knobs at their default frames, needle at 0 VU), for looking at the result;
@@ -42,9 +50,12 @@ import argparse
 import math
 import os
 import random
+import struct
 import sys
+import zlib
 
 import cairo
+import numpy
 
 W, H = 304, 416
 
@@ -783,11 +794,88 @@ def preview(images, path):
     s.write_to_png(path)
 
 
+def straight_rgba(surface):
+    """The surface's pixels as PNG rows (R, G, B, A), colour divided by alpha
+    exactly as cairo's own PNG writer does it."""
+    surface.flush()
+    w, h, stride = surface.get_width(), surface.get_height(), surface.get_stride()
+    data = numpy.frombuffer(surface.get_data(), dtype=numpy.uint8).reshape(h, stride)[:, :w * 4]
+    px = data.reshape(h, w, 4).astype(numpy.uint32)
+    if sys.byteorder == "little":
+        b, g, r, a = px[..., 0], px[..., 1], px[..., 2], px[..., 3]
+    else:
+        a, r, g, b = px[..., 0], px[..., 1], px[..., 2], px[..., 3]
+    safe = numpy.maximum(a, 1)
+    out = numpy.zeros((h, w, 4), dtype=numpy.uint8)
+    for i, c in enumerate((r, g, b)):
+        out[..., i] = numpy.where(a == 0, 0, (c * 255 + a // 2) // safe)
+    out[..., 3] = a
+    return out.reshape(h, w * 4)
+
+
+def filtered_rows(rgba, frame_height):
+    """Each row with the PNG filter whose output has the smallest sum of
+    magnitudes (the usual heuristic); a frame's first row only None or Sub."""
+    h, n = rgba.shape
+    x = rgba.astype(numpy.int16)
+    up = numpy.zeros_like(x)
+    up[1:] = x[:-1]
+    left = numpy.zeros_like(x)
+    left[:, 4:] = x[:, :-4]
+    upleft = numpy.zeros_like(x)
+    upleft[1:, 4:] = x[:-1, :-4]
+    p = left + up - upleft
+    pa, pb, pc = numpy.abs(p - left), numpy.abs(p - up), numpy.abs(p - upleft)
+    paeth = numpy.where((pa <= pb) & (pa <= pc), left, numpy.where(pb <= pc, up, upleft))
+    candidates = numpy.stack([x, x - left, x - up, x - (left + up) // 2, x - paeth]) & 0xFF
+    signed = numpy.minimum(candidates, 256 - candidates)
+    cost = signed.sum(axis=2)
+    first_rows = numpy.arange(h) % frame_height == 0
+    cost[2:, first_rows] = numpy.iinfo(cost.dtype).max
+    choice = cost.argmin(axis=0)
+    rows = numpy.empty((h, n + 1), dtype=numpy.uint8)
+    rows[:, 0] = choice
+    rows[:, 1:] = candidates[choice, numpy.arange(h)]
+    return rows
+
+
+def png_chunk(kind, body):
+    return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
+
+
+def write_strip_png(surface, frames, path):
+    rgba = straight_rgba(surface)
+    h, w = rgba.shape[0], rgba.shape[1] // 4
+    fh = h // frames
+    rows = filtered_rows(rgba, fh)
+    z = zlib.compressobj(9)
+    stream, offsets = b"", []
+    for f in range(frames):
+        stream += z.compress(rows[f * fh:(f + 1) * fh].tobytes())
+        stream += z.flush(zlib.Z_FULL_FLUSH if f + 1 < frames else zlib.Z_FINISH)
+        if f + 1 < frames:
+            offsets.append(len(stream))
+    offsets.insert(0, 2)  # after the two-byte zlib header
+    with open(path, "wb") as out:
+        out.write(b"\x89PNG\r\n\x1a\n")
+        out.write(png_chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0)))
+        out.write(png_chunk(b"frIX", struct.pack(">I%dI" % frames, frames, *offsets)))
+        out.write(png_chunk(b"IDAT", stream))
+        out.write(png_chunk(b"IEND", b""))
+
+
 def scaled_name(name, scale):
     if scale == 1:
         return name
     stem, ext = os.path.splitext(name)
     return "%s@%dx%s" % (stem, scale, ext)
+
+
+# Frames stacked in each picture.
+FRAMES = {
+    "VUBG1.png": 1, "BG1.png": 1, "LED.png": 2, "KnobS1.png": LARGE_FRAMES, "InGain1.png": SMALL_FRAMES,
+    "Needle1.png": 1, "Bypass.png": 2,
+}
 
 
 def draw_set(scale, out, preview_path):
@@ -812,7 +900,11 @@ def draw_set(scale, out, preview_path):
         want = (expected[name][0] * scale, expected[name][1] * scale)
         if size != want:
             sys.exit("%s at %dx is %dx%d, expected %dx%d" % ((name, scale) + size + want))
-        surface.write_to_png(os.path.join(out, scaled_name(name, scale)))
+        path = os.path.join(out, scaled_name(name, scale))
+        if FRAMES[name] > 1:
+            write_strip_png(surface, FRAMES[name], path)
+        else:
+            surface.write_to_png(path)
     if preview_path:
         preview(images, scaled_name(preview_path, scale))
 

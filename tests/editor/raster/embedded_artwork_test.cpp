@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "editor/raster/embedded_resources.h"
 #include "editor/raster/raster_bitmap.h"
@@ -156,6 +158,74 @@ TEST(Artwork, PanelNeedleAndFaceplateComposeToAnOpaqueEditor) {
         const double beside = MeanLuminance(*surface, needleLeft + 1, 63, needleLeft + 3, 67);
         EXPECT_LT(atNeedle + 80.0, beside) << "needle value " << value;
     }
+}
+
+// Every strip of several frames, at 1x and 2x, inflates frame by frame to
+// exactly the pixels the whole-image decoder gives, in any order (here last
+// frame first, so no frame leans on the one before it). Single pictures are
+// ordinary PNGs without an index.
+TEST(EmbeddedResources, StripsDecodeFrameByFrameToTheWholeImagesPixels) {
+    for (const ImageFacts& f : kImages) {
+        for (int id : {f.id, f.id + 100}) {
+            const EmbeddedResource r = FindEmbeddedResource(id, "PNG");
+            ASSERT_NE(r.data, nullptr) << id;
+            PngFrameIndex index;
+            const bool indexed = ReadPngFrameIndex(r.data, r.size, index);
+            EXPECT_EQ(indexed, f.frames > 1) << id;
+            if (!indexed) continue;
+            EXPECT_EQ(index.frameCount, f.frames) << id;
+            const auto whole = DecodePng(r.data, r.size);
+            ASSERT_NE(whole, nullptr) << id;
+            auto frames = MemoryBitmap::Create(whole->Width(), whole->Height());
+            for (int frame = f.frames - 1; frame >= 0; --frame)
+                ASSERT_TRUE(DecodePngFrame(index, frame, *frames)) << id << " frame " << frame;
+            EXPECT_EQ(std::memcmp(frames->Pixels(), whole->Pixels(), whole->StrideBytes() * whole->Height()), 0) << id;
+        }
+    }
+}
+
+// Damage the index reader must catch rather than paint garbage from: each
+// case edits a copy of the lamp strip (2 frames).
+TEST(PngFrameIndex, DamagedIndexesAreRefused) {
+    const EmbeddedResource r = FindEmbeddedResource(103, "PNG");
+    ASSERT_NE(r.data, nullptr);
+    const std::vector<unsigned char> good(r.data, r.data + r.size);
+    // Chunks after the signature: IHDR at 8 (body at 16), then frIX at 33
+    // (body at 41: count, offset of frame 0, offset of frame 1).
+    ASSERT_EQ(std::memcmp(&good[37], "frIX", 4), 0);
+    auto put32 = [](std::vector<unsigned char>& b, std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) b[at + i] = static_cast<unsigned char>(v >> (24 - 8 * i));
+    };
+    struct Case {
+        const char* what;
+        void (*edit)(std::vector<unsigned char>&, decltype(put32)&);
+    };
+    const Case cases[] = {
+        {"colour type 2 (RGB)", [](auto& b, auto&) { b[25] = 2; }},
+        {"interlaced", [](auto& b, auto&) { b[28] = 1; }},
+        {"frame count that does not divide the height", [](auto& b, auto& p) { p(b, 20, 35); }},
+        {"offsets that do not rise", [](auto& b, auto& p) { p(b, 49, 2); }},
+        {"offset past the stream", [](auto& b, auto& p) { p(b, 49, 0x7FFFFFFF); }},
+        {"first frame inside the zlib header", [](auto& b, auto& p) { p(b, 45, 1); }},
+        {"chunk longer than the file", [](auto& b, auto& p) { p(b, 33, 0x10000); }},
+        {"not a PNG", [](auto& b, auto&) { b[1] = 'Q'; }},
+    };
+    PngFrameIndex index;
+    ASSERT_TRUE(ReadPngFrameIndex(good.data(), good.size(), index));
+    for (const Case& c : cases) {
+        std::vector<unsigned char> bad = good;
+        c.edit(bad, put32);
+        EXPECT_FALSE(ReadPngFrameIndex(bad.data(), bad.size(), index)) << c.what;
+    }
+    // A stream cut inside the last frame, and a bitmap of the wrong size.
+    ASSERT_TRUE(ReadPngFrameIndex(good.data(), good.size(), index));
+    auto target = MemoryBitmap::Create(index.width, index.height);
+    PngFrameIndex cut = index;
+    cut.streamSize = cut.offsets[1] + 4;
+    EXPECT_FALSE(DecodePngFrame(cut, 1, *target));
+    auto wrong = MemoryBitmap::Create(index.width, index.height + 1);
+    EXPECT_FALSE(DecodePngFrame(index, 0, *wrong));
+    EXPECT_FALSE(DecodePngFrame(index, 2, *target));
 }
 
 }  // namespace
