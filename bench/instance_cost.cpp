@@ -8,9 +8,10 @@
 //                    until the whole window shows the editor on the X server
 //                    (the host's window is magenta, which the art never is)
 // Each run is a fresh child process; the figures printed are medians over
-// the runs. Without DISPLAY a private Xvfb is started.
+// the runs. Without DISPLAY a private Xvfb is started. With SCALE the host
+// gives that content scale before attaching.
 //
-//   instance_cost [RUNS]
+//   instance_cost [RUNS] [SCALE]
 #include <dlfcn.h>
 #include <malloc.h>
 #include <sys/wait.h>
@@ -96,7 +97,7 @@ IComponent* NewInstance(IPluginFactory* factory, FakeHostApp& app) {
 }
 
 // One fresh process's figures; false when something refused.
-bool MeasureOnce(Figures& out) {
+bool MeasureOnce(Figures& out, float scale) {
     constexpr int kFurther = 50;
     static FakeHostApp app;
 
@@ -124,7 +125,7 @@ bool MeasureOnce(Figures& out) {
     Display* d = x.openDisplay(nullptr);
     if (!d) return false;
     constexpr unsigned long kMagenta = 0xFF00FF;
-    const Window host = x.createSimple(d, x.defaultRoot(d), 0, 0, 700, 900, 0, 0, kMagenta);
+    const Window host = x.createSimple(d, x.defaultRoot(d), 0, 0, 1000, 1000, 0, 0, kMagenta);
     x.mapWindow(d, host);
     x.sync(d, False);
     HostRunLoop loop;
@@ -135,6 +136,12 @@ bool MeasureOnce(Figures& out) {
     IPlugView* view = controller->createView("editor");
     if (!view) return false;
     view->setFrame(&frame);
+    if (scale > 0.0f) {
+        auto* scaling = Query<IPlugViewContentScaleSupport>(view);
+        if (!scaling) return false;
+        scaling->setContentScaleFactor(scale);
+        scaling->release();
+    }
     ViewRect size{};
     view->getSize(&size);
     out.width = size.right - size.left;
@@ -169,6 +176,7 @@ double Median(std::vector<double> v) {
 int main(int argc, char** argv) {
     using namespace zalt::testing;
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+    const float scale = argc > 2 ? static_cast<float>(std::atof(argv[2])) : 0.0f;
     if (!std::getenv("DISPLAY") && !XvfbServer::Instance().Running()) {
         std::fprintf(stderr, "no DISPLAY and %s\n", XvfbServer::Instance().Problem().c_str());
         return 1;
@@ -182,7 +190,7 @@ int main(int argc, char** argv) {
         if (child == 0) {
             close(fds[0]);
             Figures f;
-            const bool ok = MeasureOnce(f);
+            const bool ok = MeasureOnce(f, scale);
             if (ok) {
                 if (write(fds[1], &f, sizeof f) != static_cast<ssize_t>(sizeof f)) _exit(2);
             }
@@ -213,6 +221,7 @@ int main(int argc, char** argv) {
     std::printf("each further instance   %8.1f kB   (goal <= 64 kB; heap allocated)\n", Median(furtherKb));
     std::printf("each further instance   %8.1f kB   (resident: pages touched)\n", Median(furtherResidentKb));
     std::printf("first open, attached()  %8.3f ms\n", Median(attach));
-    std::printf("first open, on screen   %8.3f ms   (goal <= 60 ms; %d x %d)\n", Median(open), width, height);
+    std::printf("first open, on screen   %8.3f ms   (goal <= 60 ms at scale 1; %d x %d)\n", Median(open), width,
+                height);
     return 0;
 }

@@ -89,8 +89,10 @@ public:
     // Decoded bitmap of a "PNG" resource, or none. Only a file name ending in
     // ".png" (any case) is accepted. Headless: resources compiled into the
     // program. Called at most once per resource id and process (strip cache),
-    // when a surface first needs it; the 2x art is asked for as
-    // kHiResResourceOffset + id with "@2x" before the file's extension.
+    // when a surface first needs it, and not at all for a strip that
+    // PlatformBitmapBytes lends as a frame-indexed PNG (decoded frame by
+    // frame instead); the 2x art is asked for as kHiResResourceOffset + id
+    // with "@2x" before the file's extension. UI thread; allocates; no lock.
     virtual std::unique_ptr<RasterBitmap> LoadPlatformBitmap(int resourceId, const char* fileName);
     // The bytes of the same resource, read in place (they stay valid while
     // the module is loaded), for decoding a strip frame by frame. False when

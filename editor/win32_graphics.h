@@ -35,8 +35,8 @@ public:
     void DestroyEditorWindow() override;
     // Any thread; no allocation; no processing lock.
     void* WindowHandle() const override { return window_; }
-    // Construction thread (LoadStrip, before attaching); allocates the decoded
-    // bitmap; no processing lock.
+    // UI thread (the first surface that needs the picture); allocates the
+    // decoded bitmap; no processing lock.
     std::unique_ptr<RasterBitmap> LoadPlatformBitmap(int resourceId, const char* fileName) override;
     // UI thread; the module's resource bytes in place; no allocation; no lock.
     bool PlatformBitmapBytes(int resourceId, const char* fileName, const unsigned char*& data,

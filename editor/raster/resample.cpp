@@ -58,14 +58,17 @@ int OutputLength(int length, double ratio) {
     return std::max(1, static_cast<int>(std::ceil(length * ratio - 1e-6)));
 }
 
+// Non-negative value to the nearest integer (halves up); no library call.
+inline std::uint32_t RoundNonNegative(float v) { return static_cast<std::uint32_t>(v + 0.5f); }
+
 std::uint32_t Pack(float a, float r, float g, float b) {
     a = std::min(255.0f, std::max(0.0f, a));
     if (a < 0.5f) return 0;
-    auto channel = [a](float c) {
-        c = std::min(a, std::max(0.0f, c)) * 255.0f / a;
-        return static_cast<std::uint32_t>(std::lround(c));
+    const float unpremultiply = 255.0f / a;
+    auto channel = [a, unpremultiply](float c) {
+        return RoundNonNegative(std::min(a, std::max(0.0f, c)) * unpremultiply);
     };
-    return PackArgb(static_cast<std::uint32_t>(std::lround(a)), channel(r), channel(g), channel(b));
+    return PackArgb(RoundNonNegative(a), channel(r), channel(g), channel(b));
 }
 
 }  // namespace
@@ -83,8 +86,11 @@ bool ResampledSize(const RasterBitmap& source, int frameCount, double ratio, int
     return true;
 }
 
-// One frame in premultiplied floats: source, then the horizontal pass
-// (ow × fh), then the vertical pass straight into pixels.
+// One output row at a time, in premultiplied floats: the vertical taps
+// gather the frame's source rows into one row (fw wide), then the
+// horizontal taps make the output row from it and it is packed. Two rows of
+// scratch, however large the frame: large scratch buffers cost a page fault
+// per 4 kB on first touch, more than the arithmetic.
 bool ResampleFrameInto(const RasterBitmap& source, int frameCount, double ratio, int frame, RasterBitmap& out) {
     int width = 0, height = 0;
     if (!ResampledSize(source, frameCount, ratio, width, height) || out.Width() != width || out.Height() != height ||
@@ -96,43 +102,33 @@ bool ResampleFrameInto(const RasterBitmap& source, int frameCount, double ratio,
     const int oh = height / frameCount;
     const AxisTaps across = MakeTaps(ow, ratio);
     const AxisTaps down = MakeTaps(oh, ratio);
-    std::vector<float> pre(static_cast<std::size_t>(fw) * fh * 4);
-    std::vector<float> mid(static_cast<std::size_t>(ow) * fh * 4);
-    std::vector<float> acc(static_cast<std::size_t>(ow) * 4);
-    const int f = frame;
-    for (int y = 0; y < fh; ++y) {
-        const std::uint32_t* row = source.Row(f * fh + y);
-        float* p = &pre[static_cast<std::size_t>(y) * fw * 4];
-        for (int x = 0; x < fw; ++x) {
-            const float a = static_cast<float>(AlphaOf(row[x]));
-            p[4 * x] = a;
-            p[4 * x + 1] = static_cast<float>(RedOf(row[x])) * a / 255.0f;
-            p[4 * x + 2] = static_cast<float>(GreenOf(row[x])) * a / 255.0f;
-            p[4 * x + 3] = static_cast<float>(BlueOf(row[x])) * a / 255.0f;
-        }
-    }
-    for (int y = 0; y < fh; ++y) {
-        const float* src = &pre[static_cast<std::size_t>(y) * fw * 4];
-        float* dst = &mid[static_cast<std::size_t>(y) * ow * 4];
-        for (int o = 0; o < ow; ++o) {
-            float sum[4] = {0, 0, 0, 0};
-            const float* w = &across.weights[static_cast<std::size_t>(across.offset[o])];
-            for (int k = 0; k < across.count[o]; ++k) {
-                const float* s = src + 4 * ClampIndex(across.first[o] + k, fw);
-                for (int c = 0; c < 4; ++c) sum[c] += w[k] * s[c];
-            }
-            for (int c = 0; c < 4; ++c) dst[4 * o + c] = sum[c];
-        }
-    }
+    std::vector<float> gathered(static_cast<std::size_t>(fw) * 4);
     for (int o = 0; o < oh; ++o) {
-        std::fill(acc.begin(), acc.end(), 0.0f);
+        std::fill(gathered.begin(), gathered.end(), 0.0f);
         const float* w = &down.weights[static_cast<std::size_t>(down.offset[o])];
         for (int k = 0; k < down.count[o]; ++k) {
-            const float* s = &mid[static_cast<std::size_t>(ClampIndex(down.first[o] + k, fh)) * ow * 4];
-            for (std::size_t i = 0; i < acc.size(); ++i) acc[i] += w[k] * s[i];
+            const std::uint32_t* row = source.Row(frame * fh + ClampIndex(down.first[o] + k, fh));
+            const float weight = w[k];
+            float* g = gathered.data();
+            for (int x = 0; x < fw; ++x, g += 4) {
+                const float a = static_cast<float>(AlphaOf(row[x]));
+                const float premultiply = a * (1.0f / 255.0f);
+                g[0] += weight * a;
+                g[1] += weight * (static_cast<float>(RedOf(row[x])) * premultiply);
+                g[2] += weight * (static_cast<float>(GreenOf(row[x])) * premultiply);
+                g[3] += weight * (static_cast<float>(BlueOf(row[x])) * premultiply);
+            }
         }
-        std::uint32_t* row = out.Row(f * oh + o);
-        for (int x = 0; x < ow; ++x) row[x] = Pack(acc[4 * x], acc[4 * x + 1], acc[4 * x + 2], acc[4 * x + 3]);
+        std::uint32_t* outRow = out.Row(frame * oh + o);
+        for (int x = 0; x < ow; ++x) {
+            float sum[4] = {0, 0, 0, 0};
+            const float* wx = &across.weights[static_cast<std::size_t>(across.offset[x])];
+            for (int k = 0; k < across.count[x]; ++k) {
+                const float* g = &gathered[4 * static_cast<std::size_t>(ClampIndex(across.first[x] + k, fw))];
+                for (int c = 0; c < 4; ++c) sum[c] += wx[k] * g[c];
+            }
+            outRow[x] = Pack(sum[0], sum[1], sum[2], sum[3]);
+        }
     }
     return true;
 }

@@ -4,6 +4,7 @@
 // gesture begin, values and gesture end, and closing leaves nothing behind.
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -32,7 +33,8 @@ std::vector<std::uint32_t> Snapshot(const std::vector<std::string>& settings, do
     SnapshotOptions options;
     options.settings = settings;
     options.scale = scale;
-    options.outputPath = ::testing::TempDir() + "zalt_clap_gui_snapshot.png";
+    // One file per process: ctest runs several tests of this program at once.
+    options.outputPath = ::testing::TempDir() + "zalt_clap_gui_snapshot_" + std::to_string(getpid()) + ".png";
     std::string error;
     std::vector<std::uint32_t> out;
     if (RunSnapshot(options, error) != kSnapshotOk) {

@@ -4,6 +4,7 @@
 // only. Every picture is compared with zalt-snapshot's for the same settings.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -36,7 +37,8 @@ std::vector<std::uint32_t> Snapshot(const std::vector<std::string>& settings, do
     options.scale = scale;
     options.hasNeedle = needle >= 0.0;
     options.needle = needle;
-    options.outputPath = ::testing::TempDir() + "zalt_lv2_ui_snapshot.png";
+    // One file per process: ctest runs several tests of this program at once.
+    options.outputPath = ::testing::TempDir() + "zalt_lv2_ui_snapshot_" + std::to_string(getpid()) + ".png";
     std::string error;
     std::vector<std::uint32_t> out;
     if (RunSnapshot(options, error) != kSnapshotOk) {

@@ -4,6 +4,7 @@
 // back. Every picture is compared with zalt-snapshot's for the same settings.
 #include <X11/Xatom.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -75,7 +76,8 @@ std::vector<std::uint32_t> Snapshot(const std::vector<std::string>& settings, do
     SnapshotOptions options;
     options.settings = settings;
     options.scale = scale;
-    options.outputPath = ::testing::TempDir() + "zalt_gui_snapshot.png";
+    // One file per process: ctest runs several tests of this program at once.
+    options.outputPath = ::testing::TempDir() + "zalt_gui_snapshot_" + std::to_string(getpid()) + ".png";
     std::string error;
     std::vector<std::uint32_t> out;
     if (RunSnapshot(options, error) != kSnapshotOk) {

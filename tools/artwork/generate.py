@@ -813,9 +813,10 @@ def straight_rgba(surface):
     return out.reshape(h, w * 4)
 
 
-def filtered_rows(rgba, frame_height):
-    """Each row with the PNG filter whose output has the smallest sum of
-    magnitudes (the usual heuristic); a frame's first row only None or Sub."""
+def filtered_rows(rgba):
+    """Each row of one frame with the PNG filter whose output has the
+    smallest sum of magnitudes (the usual heuristic); the first row only None
+    or Sub, as it may not look at the frame above."""
     h, n = rgba.shape
     x = rgba.astype(numpy.int16)
     up = numpy.zeros_like(x)
@@ -830,8 +831,7 @@ def filtered_rows(rgba, frame_height):
     candidates = numpy.stack([x, x - left, x - up, x - (left + up) // 2, x - paeth]) & 0xFF
     signed = numpy.minimum(candidates, 256 - candidates)
     cost = signed.sum(axis=2)
-    first_rows = numpy.arange(h) % frame_height == 0
-    cost[2:, first_rows] = numpy.iinfo(cost.dtype).max
+    cost[2:, 0] = numpy.iinfo(cost.dtype).max
     choice = cost.argmin(axis=0)
     rows = numpy.empty((h, n + 1), dtype=numpy.uint8)
     rows[:, 0] = choice
@@ -847,11 +847,11 @@ def write_strip_png(surface, frames, path):
     rgba = straight_rgba(surface)
     h, w = rgba.shape[0], rgba.shape[1] // 4
     fh = h // frames
-    rows = filtered_rows(rgba, fh)
     z = zlib.compressobj(9)
     stream, offsets = b"", []
     for f in range(frames):
-        stream += z.compress(rows[f * fh:(f + 1) * fh].tobytes())
+        # A frame at a time keeps the filter candidates small.
+        stream += z.compress(filtered_rows(rgba[f * fh:(f + 1) * fh]).tobytes())
         stream += z.flush(zlib.Z_FULL_FLUSH if f + 1 < frames else zlib.Z_FINISH)
         if f + 1 < frames:
             offsets.append(len(stream))
