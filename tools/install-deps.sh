@@ -19,8 +19,9 @@ packages+=(liblilv-dev calf-plugins)
 # The LV2 bundle builds on Debian's LV2 headers; its tests host it through
 # lilv and Debian's lv2apply and validate it with sord_validate.
 packages+=(lv2-dev lilv-utils sordi)
-# Qtractor, an independent CLAP host, scans the CLAP module in the tests.
-packages+=(qtractor)
+# Qtractor, an independent CLAP host, scans the CLAP module and restores and
+# saves its state in a session on a JACK dummy server in the tests.
+packages+=(qtractor jackd2)
 # Sanitizer and fuzzing builds use clang's runtime (libFuzzer).
 if [ "${1:-}" = "--hardening" ]; then
   packages=(clang-14 libclang-rt-14-dev llvm-14)
