@@ -30,33 +30,40 @@ namespace zalt {
 // applied together at the first one's offset), so hundreds of points in one
 // block cost at most frames / kMinSpacing pieces.
 
-// No default member values: a list's arrays (tens of kilobytes in every
-// plug-in instance) are then left untouched until events arrive, instead of
-// being written through at construction. Build events with all four fields.
+// No default member values: a list's arrays (kilobytes in every plug-in
+// instance) are then left untouched until events arrive, instead of being
+// written through at construction. Packed into 16 bytes for the same reason.
 struct ParamEvent {
     std::int32_t offset;  // sample position in the block
-    std::int32_t index;   // parameter index in the plug-in base's table
+    std::int16_t index;   // parameter index in the plug-in base's table
+    bool normalised;      // 0…1 host scale; otherwise a plain value
     double value;
-    bool normalised;  // 0…1 host scale; otherwise a plain value
 };
+static_assert(sizeof(ParamEvent) == 16, "a list holds a thousand of these in every instance");
 
 constexpr std::int32_t kMinSpacing = 16;
 
 template <int Capacity = 1024>
 class ParamEventList {
+    static_assert(Capacity > 0 && Capacity <= 32767, "positions are kept as 16-bit numbers");
+
 public:
     static constexpr int kCapacity = Capacity;
 
     // Audio thread; no allocation.
-    void Clear() { count_ = 0; }
+    void Clear() {
+        count_ = 0;
+        sorted_ = false;
+    }
 
     // Audio thread; no allocation. Returns false when the change is dropped
-    // (NaN value). When the list is full, the change replaces the latest kept
+    // (NaN value, or an index no table can hold). When the list is full, the change replaces the latest kept
     // change of the same parameter, so a parameter's final value always
     // arrives; it is dropped only when that parameter has no change kept.
     bool Add(std::int32_t offset, std::int32_t index, double value, bool normalised) {
-        if (std::isnan(value)) return false;
-        const ParamEvent e{offset, index, value, normalised};
+        if (std::isnan(value) || index < INT16_MIN || index > INT16_MAX) return false;
+        const ParamEvent e{offset, static_cast<std::int16_t>(index), normalised, value};
+        sorted_ = false;
         if (count_ < Capacity) {
             events_[count_++] = e;
             return true;
@@ -71,41 +78,47 @@ public:
     }
 
     int Count() const { return count_; }
-    const ParamEvent& operator[](int i) const { return events_[i]; }
+    // The i-th change: in arrival order, or in offset order after Prepare.
+    const ParamEvent& operator[](int i) const { return events_[sorted_ ? order_[i] : i]; }
 
     // Audio thread; no allocation. Offsets into 0…frames − 1 (0 for an
-    // empty block), then a stable sort by offset: a bottom-up merge sort
-    // over a scratch array of the same capacity, O(n log n) whatever order
-    // the host sent.
+    // empty block), then a stable sort by offset: a bottom-up merge sort of
+    // the changes' positions (two bytes each, not the changes themselves),
+    // O(n log n) whatever order the host sent.
     void Prepare(std::int32_t frames) {
         const std::int32_t last = frames > 0 ? frames - 1 : 0;
         for (int i = 0; i < count_; ++i) {
             std::int32_t& o = events_[i].offset;
             o = o < 0 ? 0 : (o > last ? last : o);
+            order_[i] = static_cast<std::int16_t>(i);
         }
-        ParamEvent* from = events_;
-        ParamEvent* to = scratch_;
+        std::int16_t* from = order_;
+        std::int16_t* to = scratch_;
         for (int width = 1; width < count_; width *= 2) {
             for (int left = 0; left < count_; left += 2 * width) {
                 const int mid = left + width < count_ ? left + width : count_;
                 const int right = left + 2 * width < count_ ? left + 2 * width : count_;
                 int a = left, b = mid, k = left;
-                while (a < mid && b < right) to[k++] = from[b].offset < from[a].offset ? from[b++] : from[a++];
+                while (a < mid && b < right)
+                    to[k++] = events_[from[b]].offset < events_[from[a]].offset ? from[b++] : from[a++];
                 while (a < mid) to[k++] = from[a++];
                 while (b < right) to[k++] = from[b++];
             }
-            ParamEvent* t = from;
+            std::int16_t* t = from;
             from = to;
             to = t;
         }
-        if (from != events_)
-            for (int i = 0; i < count_; ++i) events_[i] = from[i];
+        if (from != order_)
+            for (int i = 0; i < count_; ++i) order_[i] = from[i];
+        sorted_ = true;
     }
 
 private:
     ParamEvent events_[Capacity];
-    ParamEvent scratch_[Capacity];
+    std::int16_t order_[Capacity];
+    std::int16_t scratch_[Capacity];
     int count_ = 0;
+    bool sorted_ = false;
 };
 
 // One change into the effect: the table value (normalised through the
