@@ -19,7 +19,7 @@
 #include "lv2/options/options.h"
 #include "lv2/ui/ui.h"
 #include "lv2/urid/urid.h"
-#include "tools/zalt-snapshot/snapshot.h"
+#include "tests/support/snapshot_pixels.h"
 #include "x11_host.h"
 
 namespace zalt::testing {
@@ -29,38 +29,6 @@ constexpr int kWidth = 304, kHeight = 416;
 // The DRIVE knob's rectangle and drag rule (one pixel up: 1 / (100 × 4)).
 constexpr int kDriveLeft = 34, kDriveTop = 118, kDriveSize = 100;
 constexpr int kHostX = 100, kHostY = 100;
-
-std::vector<std::uint32_t> Snapshot(const std::vector<std::string>& settings, double needle = -1.0,
-                                    double scale = 1.0) {
-    SnapshotOptions options;
-    options.settings = settings;
-    options.scale = scale;
-    options.hasNeedle = needle >= 0.0;
-    options.needle = needle;
-    // One file per process: ctest runs several tests of this program at once.
-    options.outputPath = ::testing::TempDir() + "zalt_lv2_ui_snapshot_" + std::to_string(getpid()) + ".png";
-    std::string error;
-    std::vector<std::uint32_t> out;
-    if (RunSnapshot(options, error) != kSnapshotOk) {
-        ADD_FAILURE() << "zalt-snapshot: " << error;
-        return out;
-    }
-    std::ifstream file(options.outputPath, std::ios::binary);
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    std::remove(options.outputPath.c_str());
-    auto bitmap = DecodePng(bytes.data(), bytes.size());
-    if (!bitmap) return out;
-    for (int y = 0; y < bitmap->Height(); ++y)
-        for (int x = 0; x < bitmap->Width(); ++x) out.push_back(bitmap->Row(y)[x] & 0xFFFFFFu);
-    return out;
-}
-
-int DifferingPixels(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
-    if (a.size() != b.size() || a.empty()) return -1;
-    int n = 0;
-    for (std::size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
-    return n;
-}
 
 // What the UI told the host, in order.
 struct HostLog {
@@ -200,7 +168,7 @@ TEST_F(UiOnScreen, ShowsTheSnapshotPictureAndFollowsThePorts) {
         Port(ui, lv2::kFirstParamPort + kVuMode, 2.0f);
         Port(ui, lv2::kNeedlePort, 0.7f);
         EXPECT_EQ(DifferenceOnceSettled(
-                      ui, Snapshot({"Drive=6.5", "Asymmetry=7", "Freq Response=-4", "VU Mode=2"}, double(0.7f))),
+                      ui, Snapshot({"Drive=6.5", "Asymmetry=7", "Freq Response=-4", "VU Mode=2"}, 1.0, double(0.7f))),
                   0);
         EXPECT_TRUE(log.lines.empty()) << "port values from the host are not written back";
         descriptor->cleanup(ui);
@@ -274,7 +242,7 @@ TEST_F(UiOnScreen, ScaleChangesThroughTheOptionsInterfaceWhileOpen) {
             XGetGeometry(host.display, reinterpret_cast<Window>(widget), &root, &x, &y, &w, &h, &border, &depth));
         EXPECT_EQ(static_cast<int>(w), c.width);
         EXPECT_EQ(static_cast<int>(h), c.height);
-        EXPECT_EQ(DifferenceOnceSettled(ui, Snapshot({}, -1.0, c.scale), c.width, c.height), 0);
+        EXPECT_EQ(DifferenceOnceSettled(ui, Snapshot({}, c.scale), c.width, c.height), 0);
         LV2_Options_Option query[2] = {{LV2_OPTIONS_INSTANCE, 0, scaleKey, 0, 0, nullptr},
                                        {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
         EXPECT_EQ(opts->get(ui, query), 0u);

@@ -16,7 +16,7 @@
 
 #include "editor/raster/raster_bitmap.h"
 #include "module_loader.h"
-#include "tools/zalt-snapshot/snapshot.h"
+#include "tests/support/snapshot_pixels.h"
 #include "x11_host.h"
 
 namespace zalt::testing {
@@ -70,36 +70,6 @@ struct Instance {
     IAudioProcessor* processor = nullptr;
     IEditController* controller = nullptr;
 };
-
-// zalt-snapshot's picture for the settings, as 0xRRGGBB.
-std::vector<std::uint32_t> Snapshot(const std::vector<std::string>& settings, double scale = 1.0) {
-    SnapshotOptions options;
-    options.settings = settings;
-    options.scale = scale;
-    // One file per process: ctest runs several tests of this program at once.
-    options.outputPath = ::testing::TempDir() + "zalt_gui_snapshot_" + std::to_string(getpid()) + ".png";
-    std::string error;
-    std::vector<std::uint32_t> out;
-    if (RunSnapshot(options, error) != kSnapshotOk) {
-        ADD_FAILURE() << "zalt-snapshot: " << error;
-        return out;
-    }
-    std::ifstream file(options.outputPath, std::ios::binary);
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    std::remove(options.outputPath.c_str());
-    auto bitmap = DecodePng(bytes.data(), bytes.size());
-    if (!bitmap) return out;
-    for (int y = 0; y < bitmap->Height(); ++y)
-        for (int x = 0; x < bitmap->Width(); ++x) out.push_back(bitmap->Row(y)[x] & 0xFFFFFFu);
-    return out;
-}
-
-int DifferingPixels(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
-    if (a.size() != b.size()) return -1;
-    int n = 0;
-    for (std::size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
-    return n;
-}
 
 // xdotool talks to the server through the XTest extension, as a user would.
 void Xdo(const std::string& args) {
