@@ -17,41 +17,19 @@
 #include "clap/abi/events.h"
 #include "clap/abi/extensions.h"
 #include "clap/abi/gui.h"
-
-#if defined(_WIN32)
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
+#include "tests/support/shared_library.h"
 
 namespace zalt::testing {
 
 class ClapModule {
 public:
-    explicit ClapModule(const char* path) {
-#if defined(_WIN32)
-        handle_ = LoadLibraryA(path);
-        if (handle_) entry = reinterpret_cast<const clap::PluginEntry*>(GetProcAddress(handle_, "clap_entry"));
-#else
-        handle_ = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-        if (handle_) entry = static_cast<const clap::PluginEntry*>(dlsym(handle_, "clap_entry"));
-#endif
+    explicit ClapModule(const char* path) : library_(path) {
+        entry = static_cast<const clap::PluginEntry*>(library_.Symbol("clap_entry"));
         if (entry && entry->init(path))
             factory = static_cast<const clap::PluginFactory*>(entry->getFactory(clap::kPluginFactoryId));
     }
     ~ClapModule() {
         if (factory) entry->deinit();
-#if defined(_WIN32)
-        if (handle_) FreeLibrary(handle_);
-#else
-        if (handle_) dlclose(handle_);
-#endif
     }
     ClapModule(const ClapModule&) = delete;
     ClapModule& operator=(const ClapModule&) = delete;
@@ -60,11 +38,7 @@ public:
     const clap::PluginFactory* factory = nullptr;
 
 private:
-#if defined(_WIN32)
-    HMODULE handle_ = nullptr;
-#else
-    void* handle_ = nullptr;
-#endif
+    SharedLibrary library_;
 };
 
 // The host record and its extensions. The thread that made it is the main

@@ -5,19 +5,8 @@
 
 #include <string>
 
+#include "tests/support/shared_library.h"
 #include "vst3/abi/factory.h"
-
-#if defined(_WIN32)
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
 
 namespace zalt::testing {
 
@@ -33,58 +22,35 @@ inline constexpr unsigned char kClassIdBytes[16] = {0xF2, 0xAE, 0xE7, 0x0D, 0x00
 
 class LoadedModule {
 public:
+    using Handle = SharedLibrary::Handle;
+    explicit LoadedModule(const char* path) : library_(path) {
+        auto get = library_.Get<vst::IPluginFactory*()>("GetPluginFactory");
 #if defined(_WIN32)
-    using Handle = HMODULE;
-    explicit LoadedModule(const char* path) {
-        handle_ = LoadLibraryA(path);
-        if (!handle_) {
-            error_ = "LoadLibrary error " + std::to_string(GetLastError());
-            return;
-        }
-        auto entry = reinterpret_cast<bool (*)()>(reinterpret_cast<void*>(GetProcAddress(handle_, "InitDll")));
-        auto get = reinterpret_cast<vst::IPluginFactory* (*)()>(
-            reinterpret_cast<void*>(GetProcAddress(handle_, "GetPluginFactory")));
-        exit_ = reinterpret_cast<bool (*)()>(reinterpret_cast<void*>(GetProcAddress(handle_, "ExitDll")));
+        auto entry = library_.Get<bool()>("InitDll");
+        exit_ = library_.Get<bool()>("ExitDll");
         if (entry && get && exit_ && entry()) factory = get();
-    }
-    ~LoadedModule() {
-        if (factory) factory->release();
-        if (exit_) exit_();
-        if (handle_) FreeLibrary(handle_);
-    }
 #else
-    using Handle = void*;
-    explicit LoadedModule(const char* path) {
-        handle_ = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-        if (!handle_) {
-            const char* e = dlerror();
-            error_ = e ? e : "dlopen failed";
-            return;
-        }
-        auto entry = reinterpret_cast<bool (*)(void*)>(dlsym(handle_, "ModuleEntry"));
-        auto get = reinterpret_cast<vst::IPluginFactory* (*)()>(dlsym(handle_, "GetPluginFactory"));
-        exit_ = reinterpret_cast<bool (*)()>(dlsym(handle_, "ModuleExit"));
-        if (entry && get && exit_ && entry(handle_)) factory = get();
+        auto entry = library_.Get<bool(void*)>("ModuleEntry");
+        exit_ = library_.Get<bool()>("ModuleExit");
+        if (entry && get && exit_ && entry(library_.NativeHandle())) factory = get();
+#endif
     }
     ~LoadedModule() {
         if (factory) factory->release();
         if (exit_) exit_();
-        if (handle_) dlclose(handle_);
     }
-#endif
     LoadedModule(const LoadedModule&) = delete;
     LoadedModule& operator=(const LoadedModule&) = delete;
 
-    Handle NativeHandle() const { return handle_; }
+    Handle NativeHandle() const { return library_.NativeHandle(); }
     // Why loading failed, when it did.
-    const std::string& Error() const { return error_; }
+    const std::string& Error() const { return library_.Error(); }
 
     vst::IPluginFactory* factory = nullptr;
 
 private:
-    Handle handle_ = nullptr;
+    SharedLibrary library_;
     bool (*exit_)() = nullptr;
-    std::string error_;
 };
 
 }  // namespace zalt::testing
