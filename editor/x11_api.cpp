@@ -12,13 +12,8 @@ bool Resolve(void* lib, const char* name, Function& out) {
     return out != nullptr;
 }
 
-}  // namespace
-
-const X11Api* LoadX11Api() {
+const X11Api* Load() {
     static X11Api api;
-    static int state = 0;  // 0: not tried, 1: loaded, -1: unavailable
-    if (state != 0) return state == 1 ? &api : nullptr;
-    state = -1;
     // Never unloaded: Xlib keeps state (error handlers, connections) that
     // must not point into an unmapped library.
     void* lib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
@@ -55,9 +50,16 @@ const X11Api* LoadX11Api() {
     all = Resolve(lib, "XStoreName", api.XStoreName) && all;
     all = Resolve(lib, "XSync", api.XSync) && all;
     all = Resolve(lib, "XTranslateCoordinates", api.XTranslateCoordinates) && all;
-    if (!all) return nullptr;
-    state = 1;
-    return &api;
+    return all ? &api : nullptr;
+}
+
+}  // namespace
+
+// Loaded once per process, whichever thread asks first (hosts differ in the
+// thread they create editors on).
+const X11Api* LoadX11Api() {
+    static const X11Api* const api = Load();
+    return api;
 }
 
 }  // namespace zalt

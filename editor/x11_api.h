@@ -48,7 +48,7 @@ struct X11Api {
 
 // Every call resolved, or null when libX11 cannot be loaded (then no
 // editor window opens and the desktop's scale reads as unknown). UI thread;
-// the first call loads the library; no lock.
+// the first call loads the library and may allocate; later calls only read.
 const X11Api* LoadX11Api();
 
 }  // namespace zalt
