@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace zalt {
 
@@ -198,11 +199,18 @@ void Blit(RasterBitmap& dest, const RasterBitmap& source, int destX, int destY, 
     const std::int64_t rows = std::min(sb - st, dest.Height() - dy);
     if (cols <= 0 || rows <= 0) return;
 
+    // A full-weight copy between two bitmaps is the source's pixels as they
+    // are: one memcpy a row (the background under the needle, every frame).
+    const bool plainCopy = mode == BlitMode::Copy && w == 255 && &dest != &source;
     for (std::int64_t row = 0; row < rows; ++row) {
         const std::uint32_t* s = source.Row(static_cast<int>(st + row)) + sl;
         std::uint32_t* d = dest.Row(static_cast<int>(dy + row)) + dx;
         switch (mode) {
             case BlitMode::Copy:
+                if (plainCopy) {
+                    std::memcpy(d, s, static_cast<std::size_t>(cols) * sizeof(std::uint32_t));
+                    break;
+                }
                 for (std::int64_t i = 0; i < cols; ++i) d[i] = CopyPixel(d[i], s[i], w);
                 break;
             case BlitMode::Add:
