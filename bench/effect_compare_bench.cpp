@@ -166,6 +166,10 @@ int main(int argc, char** argv) {
 #endif
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 21;
     const int blocksPerRound = argc > 2 ? std::atoi(argv[2]) : 40;
+    if (rounds < 1 || blocksPerRound < 1) {
+        std::fprintf(stderr, "usage: effect_compare_bench [rounds >= 1] [blocks per round >= 1] [name filter]\n");
+        return 2;
+    }
     const std::string filter = argc > 3 ? argv[3] : "";
     Signal s;
     zalt::ClapEntryInit("bench", &MakeClapEffect);
