@@ -68,7 +68,8 @@ T* ChannelOf(T* const* table, std::uint32_t channel) {
 
 ClapPlugin::ClapPlugin(const clap::Host* host, const clap::PluginDescriptor* descriptor, std::uint32_t channels,
                        std::unique_ptr<PluginBase> effect)
-    : effect_(std::move(effect)),
+    : session_(std::move(effect)),
+      effect_(&session_.Effect()),
       channels_(std::min<std::uint32_t>({std::max<std::uint32_t>(channels, 1u),
                                          static_cast<std::uint32_t>(effect_->Inputs().size()),
                                          static_cast<std::uint32_t>(effect_->Outputs().size())})) {
@@ -88,7 +89,6 @@ ClapPlugin::ClapPlugin(const clap::Host* host, const clap::PluginDescriptor* des
 
     for (std::size_t j = 0; j < effect_->Inputs().size(); ++j) effect_->Inputs()[j].connected = j < channels_;
     for (std::size_t j = 0; j < effect_->Outputs().size(); ++j) effect_->Outputs()[j].connected = j < channels_;
-    effect_->CreateBypassDelay();
     effect_->SetHostLink(this);
 }
 
@@ -105,13 +105,40 @@ ClapPlugin* ClapPlugin::From(const clap::Plugin* plugin) {
 }
 
 bool ClapPlugin::Check(bool holds, ClapRule rule) const {
-    return Require(initialised_ ? &host_ : nullptr, holds, rule);
+    return Require(life_.Current() != Stage::kCreated ? &host_ : nullptr, holds, rule);
+}
+
+// CLAP's calls on the shared life-cycle table: init is initialize, activate
+// is set-up and activation in one, destroy is terminate. A call the table
+// finds already done is an error in CLAP and refused like one out of order.
+ClapRule ClapPlugin::Refusal(LifeCall call) const {
+    const Stage stage = life_.Current();
+    switch (call) {
+        case LifeCall::kInitialize:
+            return ClapRule::kNotInitialised;
+        case LifeCall::kActivate:
+            return stage == Stage::kCreated ? ClapRule::kInitialised : ClapRule::kInactive;
+        case LifeCall::kStartProcessing:
+            return IsActive() ? ClapRule::kNotProcessing : ClapRule::kActive;
+        case LifeCall::kStopProcessing:
+        case LifeCall::kProcess:
+            return IsActive() ? ClapRule::kProcessing : ClapRule::kActive;
+        default:
+            return ClapRule::kActive;
+    }
+}
+
+bool ClapPlugin::Allows(LifeCall call) const {
+    const Verdict verdict = StepFor(life_.Current(), call).verdict;
+    // Audio runs between start and stop only, not merely while active.
+    const bool go = verdict == Verdict::kGo && (call != LifeCall::kProcess || life_.Current() == Stage::kProcessing);
+    return Check(go, Refusal(call));
 }
 
 bool ClapPlugin::Init() {
-    if (!Check(!initialised_, ClapRule::kNotInitialised)) return false;
+    if (!Allows(LifeCall::kInitialize)) return false;
     host_.Query();
-    initialised_ = true;
+    life_.Enter(LifeCall::kInitialize);
     ExpectMainThread(host_);
     effect_->HostInitialised();
     return true;
@@ -120,37 +147,23 @@ bool ClapPlugin::Init() {
 void ClapPlugin::Destroy() {
     ExpectMainThread(host_);
     // A host that destroys an active plug-in broke the order; the memory is freed all the same.
-    if (!Check(!IsActive(), ClapRule::kInactive)) {
-        processing_.store(false, std::memory_order_release);
-        Deactivate();
-    }
+    if (!Check(!IsActive(), ClapRule::kInactive)) Deactivate();
+    life_.Enter(LifeCall::kTerminate);
     delete this;
 }
 
 bool ClapPlugin::Activate(double sampleRate, std::uint32_t minFrames, std::uint32_t maxFrames) {
-    if (!Check(initialised_, ClapRule::kInitialised) || !Check(!IsActive(), ClapRule::kInactive)) return false;
+    if (!Allows(LifeCall::kActivate)) return false;
     ExpectMainThread(host_);
-    // The scratch buffers are sized from the largest block and every
-    // coefficient from the rate: refuse what would mean gigabytes of scratch
-    // or coefficients that are not finite.
-    const bool usable = sampleRate >= kMinSampleRate && sampleRate <= kMaxSampleRate && maxFrames >= 1 &&
-                        maxFrames <= kMaxBlockSize && minFrames <= maxFrames;
-    if (!Check(usable, ClapRule::kSetupRange)) return false;
-    PluginBase& fx = *effect_;
-    {
-        LockGuard guard(fx.Lock());
-        fx.sampleRate = sampleRate;
-        try {
-            fx.ChangeBlockSize(static_cast<std::int32_t>(maxFrames));
-        } catch (const std::bad_alloc&) {
-            fx.ChangeBlockSize(0);
-            return false;
-        }
-        maxFrames_ = maxFrames;
-    }
-    fx.ResetState();
-    fx.ActivationChanged(true);
-    active_.store(true, std::memory_order_release);
+    const bool usable = BlockLengthUsable(maxFrames) && minFrames <= maxFrames;
+    const HostSession::SetupResult setUp =
+        usable ? session_.Setup(sampleRate, static_cast<std::int32_t>(maxFrames)) : HostSession::SetupResult::kRefused;
+    if (!Check(setUp != HostSession::SetupResult::kRefused, ClapRule::kSetupRange)) return false;
+    if (setUp != HostSession::SetupResult::kOk) return false;
+    life_.Enter(LifeCall::kSetup);
+    life_.MarkSetUp(true);
+    effect_->ActivationChanged(true);
+    life_.Enter(LifeCall::kActivate);
     return true;
 }
 
@@ -158,23 +171,20 @@ void ClapPlugin::Deactivate() {
     if (!Check(IsActive(), ClapRule::kActive)) return;
     ExpectMainThread(host_);
     effect_->ActivationChanged(false);
-    processing_.store(false, std::memory_order_release);
-    active_.store(false, std::memory_order_release);
+    life_.Enter(LifeCall::kDeactivate);
 }
 
 bool ClapPlugin::StartProcessing() {
-    if (!Check(IsActive(), ClapRule::kActive)) return false;
-    if (!Check(!processing_.load(std::memory_order_acquire), ClapRule::kNotProcessing)) return false;
+    if (!Allows(LifeCall::kStartProcessing)) return false;
     ExpectAudioThread(host_);
-    processing_.store(true, std::memory_order_release);
+    life_.Enter(LifeCall::kStartProcessing);
     return true;
 }
 
 void ClapPlugin::StopProcessing() {
-    if (!Check(IsActive(), ClapRule::kActive)) return;
-    if (!Check(processing_.load(std::memory_order_acquire), ClapRule::kProcessing)) return;
+    if (!Allows(LifeCall::kStopProcessing)) return;
     ExpectAudioThread(host_);
-    processing_.store(false, std::memory_order_release);
+    life_.Enter(LifeCall::kStopProcessing);
 }
 
 void ClapPlugin::Reset() {
@@ -212,40 +222,29 @@ const void* ClapPlugin::Extension(const char* id) const {
 clap::ProcessStatus ClapPlugin::Process(const clap::Process* process) {
     if (!Check(process != nullptr, ClapRule::kArgument)) return clap::process_status::kError;
     // Before activate the scratch buffers may not exist: nothing is written.
-    if (!Check(IsActive(), ClapRule::kActive)) return clap::process_status::kError;
-    if (!Check(processing_.load(std::memory_order_acquire), ClapRule::kProcessing)) return clap::process_status::kError;
+    if (!Allows(LifeCall::kProcess)) return clap::process_status::kError;
     ExpectAudioThread(host_);
     const std::uint32_t frames = process->framesCount;
     const clap::AudioBuffer* out = process->audioOutputsCount > 0 ? process->audioOutputs : nullptr;
     if (frames > 0 && !Check(out && out->channelCount > 0 && (out->data32 || out->data64), ClapRule::kAudioBuffers))
         return clap::process_status::kError;
 
-    PluginBase& fx = *effect_;
-    LockGuard guard(fx.Lock());
+    LockGuard guard(session_.Lock());
     if (process->transport) KeepTransport(*process->transport);
     TakeEvents(process->inEvents);
     if (frames == 0) {
         // Only parameter changes: applied now, as a flush would.
-        events_.Prepare(0);
-        for (int i = 0; i < events_.Count(); ++i) ApplyParamEvent(fx, events_[i]);
+        session_.ApplyChangesNow();
     } else {
-        // Each change takes effect at its own sample: the block runs in pieces
-        // between the change points, and in parts of the set-up's largest
-        // block, which the scratch holds.
-        ProcessInPieces(fx, events_, static_cast<std::int32_t>(frames), [&](std::int32_t offset, std::int32_t n) {
-            for (std::int32_t done = 0; done < n;) {
-                const std::int32_t part = std::min(n - done, static_cast<std::int32_t>(maxFrames_));
-                ProcessPiece(*process, static_cast<std::uint32_t>(offset + done), static_cast<std::uint32_t>(part));
-                done += part;
-            }
-        });
+        SessionAudio audio;
+        RouteAudio(*process, audio);
+        session_.Run(audio, frames);
     }
     PushQueuedEdits(process->outEvents);
     return clap::process_status::kContinue;
 }
 
-void ClapPlugin::ProcessPiece(const clap::Process& process, std::uint32_t offset, std::uint32_t frames) {
-    PluginBase& fx = *effect_;
+void ClapPlugin::RouteAudio(const clap::Process& process, SessionAudio& audio) const {
     const clap::AudioBuffer& out = process.audioOutputs[0];
     const clap::AudioBuffer* in =
         process.audioInputsCount > 0 && process.audioInputs ? &process.audioInputs[0] : nullptr;
@@ -256,58 +255,32 @@ void ClapPlugin::ProcessPiece(const clap::Process& process, std::uint32_t offset
     // otherwise the effect runs mono on the first channel and any further
     // host output channel gets silence, whatever the ports announced.
     const std::uint32_t used = channels_ >= 2 && inChannels >= 2 && out.channelCount >= 2 ? 2u : 1u;
-    const auto n = static_cast<std::int32_t>(frames);
-
-    for (std::size_t j = 0; j < fx.Inputs().size(); ++j) {
-        InputChannel& c = fx.Inputs()[j];
-        const auto k = static_cast<std::uint32_t>(j);
-        void* source = nullptr;
-        if (k < used && k < inChannels)
-            source =
-                inDouble ? static_cast<void*>(ChannelOf(in->data64, k)) : static_cast<void*>(ChannelOf(in->data32, k));
-        c.connected = k < used;
-        if (!source) {
-            std::fill_n(c.scratch.begin(), n, 0.0);
-            *c.slot = c.scratch.data();
-        } else if (inDouble) {
-            *c.slot = static_cast<double*>(source) + offset;
-        } else {
-            float* from = static_cast<float*>(source) + offset;
-            fx.LoadInputsFromSingle(static_cast<int>(j), 1, &from, n);
+    for (std::uint32_t k = 0; k < used; ++k) {
+        audio.inUsed[k] = true;
+        if (k < inChannels) {
+            if (inDouble)
+                audio.in64[k] = ChannelOf(in->data64, k);
+            else
+                audio.in32[k] = ChannelOf(in->data32, k);
         }
-    }
-    for (std::size_t j = 0; j < fx.Outputs().size(); ++j) {
-        OutputChannel& c = fx.Outputs()[j];
-        const auto k = static_cast<std::uint32_t>(j);
-        c.connected = false;
-        c.singleDestination = nullptr;
-        *c.slot = c.scratch.data();
-        if (k >= used || k >= out.channelCount) continue;
-        if (outDouble) {
-            if (double* dst = ChannelOf(out.data64, k)) {
-                c.connected = true;
-                *c.slot = dst + offset;
-            }
-        } else if (float* dst = ChannelOf(out.data32, k)) {
-            c.connected = true;
-            c.singleDestination = dst + offset;
+        if (k < out.channelCount) {
+            if (outDouble)
+                audio.out64[k] = ChannelOf(out.data64, k);
+            else
+                audio.out32[k] = ChannelOf(out.data32, k);
         }
     }
     for (std::uint32_t k = used; k < out.channelCount; ++k) {
         if (outDouble) {
-            if (double* dst = ChannelOf(out.data64, k)) std::fill_n(dst + offset, n, 0.0);
+            if (double* dst = ChannelOf(out.data64, k)) std::fill_n(dst, process.framesCount, 0.0);
         } else if (float* dst = ChannelOf(out.data32, k)) {
-            std::fill_n(dst + offset, n, 0.0f);
+            std::fill_n(dst, process.framesCount, 0.0f);
         }
     }
-    if (fx.hostBypass.load(std::memory_order_relaxed))
-        fx.RunBypassed(n);
-    else
-        fx.RunEffect(n);
 }
 
 void ClapPlugin::TakeEvents(const clap::InputEvents* in) {
-    events_.Clear();
+    session_.ClearChanges();
     const std::uint32_t count = in && in->size && in->get ? in->size(in) : 0;
     for (std::uint32_t i = 0; i < count; ++i) TakeEvent(in->get(in, i));
 }
@@ -333,21 +306,13 @@ void ClapPlugin::TakeEvent(const clap::EventHeader* event) {
 
 void ClapPlugin::TakeParamValue(std::uint32_t time, clap::Id id, double plain) {
     if (!std::isfinite(plain)) return;
-    PluginBase& fx = *effect_;
     if (id == kHostBypassId) {
-        fx.hostBypass.store(plain >= 0.5, std::memory_order_relaxed);
+        session_.SetHostBypass(plain >= 0.5);
         return;
     }
-    if (!Check(id < static_cast<clap::Id>(fx.ParamCount()), ClapRule::kKnownParam)) return;
-    const int index = static_cast<int>(id);
-    const std::int32_t offset = static_cast<std::int32_t>(std::min<std::uint32_t>(time, 0x7FFFFFFF));
-    const PlugParam& p = *fx.ParamAt(index);
-    // A stepped value goes to its nearest step through the parameter's own
-    // mapping; a continuous one is taken as given.
-    if (p.kind == ParamKind::Continuous)
-        events_.Add(offset, index, plain, false);
-    else
-        events_.Add(offset, index, p.ToNormalised(plain), true);
+    if (!Check(id < static_cast<clap::Id>(effect_->ParamCount()), ClapRule::kKnownParam)) return;
+    const auto offset = static_cast<std::int32_t>(std::min<std::uint32_t>(time, 0x7FFFFFFF));
+    session_.TakeValue(offset, static_cast<int>(id), plain, ValueScale::kPlain);
 }
 
 void ClapPlugin::KeepTransport(const clap::EventTransport& t) {

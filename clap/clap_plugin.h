@@ -12,7 +12,8 @@
 #include "clap/edit_queue.h"
 #include "clap/host_extensions.h"
 #include "core/host_link.h"
-#include "core/param_events.h"
+#include "core/host_session.h"
+#include "core/life_cycle.h"
 #include "core/plugin_base.h"
 #include "core/ui_run_loop.h"
 
@@ -27,12 +28,6 @@ namespace zalt {
 // parameter ids; the host's bypass is one more parameter with its own id.
 class ClapPlugin final : public HostLink, private UiRunLoop {
 public:
-    static constexpr clap::Id kHostBypassId = 0x62706173;  // "bpas", as the other formats
-    static constexpr std::uint32_t kMaxBlockSize = 1u << 20;
-    static constexpr double kMinSampleRate = 1000.0;
-    static constexpr double kMaxSampleRate = 1000000.0;
-    static constexpr std::int32_t kStateFlagBytes = 4;
-
     // Factory thread (any); allocates; calls nothing of the host. `channels`
     // (1 or 2) is what the main ports announce and the most that is processed.
     ClapPlugin(const clap::Host* host, const clap::PluginDescriptor* descriptor, std::uint32_t channels,
@@ -46,12 +41,16 @@ public:
     // rule) for null or for a record this module did not make. Any thread.
     static ClapPlugin* From(const clap::Plugin* plugin);
 
-    PluginBase& Effect() { return *effect_; }
+    PluginBase& Effect() { return session_.Effect(); }
     std::uint32_t Channels() const { return channels_; }
     const ClapHostExtensions& Host() const { return host_; }
-    bool IsActive() const { return active_.load(std::memory_order_acquire); }
+    bool IsActive() const { return zalt::IsActive(life_.Current()); }
+    Stage LifeStage() const { return life_.Current(); }
     // The one check of this instance's calls (see boundary.h).
     bool Check(bool holds, ClapRule rule) const;
+    // Whether the life-cycle table lets `call` go now; a refusal is checked
+    // (and, where the build records them, recorded) with the rule it broke.
+    bool Allows(LifeCall call) const;
 
     // ---- life cycle
     // Main thread; no allocation; no lock.
@@ -129,23 +128,22 @@ private:
     void TakeEvent(const clap::EventHeader* event);
     void TakeParamValue(std::uint32_t time, clap::Id id, double plain);
     void PushQueuedEdits(const clap::OutputEvents* out);
-    void ProcessPiece(const clap::Process& process, std::uint32_t offset, std::uint32_t frames);
+    // Audio thread; no allocation. The session's view of the host's buffers
+    // for one call; host channels beyond the ones processed get silence.
+    void RouteAudio(const clap::Process& process, SessionAudio& audio) const;
     void KeepTransport(const clap::EventTransport& transport);
+    ClapRule Refusal(LifeCall call) const;
 
     clap::Plugin record_{};
     ClapHostExtensions host_;
-    std::unique_ptr<PluginBase> effect_;
+    HostSession session_;
+    PluginBase* effect_;  // the session's effect
     std::uint32_t channels_;
-    bool initialised_ = false;
-    std::atomic<bool> active_{false};
-    std::atomic<bool> processing_{false};
+    LifeCycle life_;
     std::atomic<bool> offline_{false};
-    std::uint32_t maxFrames_ = 0;
 
     // The editor's gestures and values on their way to the host.
     EditQueue edits_;
-    // The host's timed parameter changes of the current call.
-    ParamEventList<> events_;
 
     // Transport of the last block, read by the editor on its thread.
     std::atomic<double> tempo_{120.0};

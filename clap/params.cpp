@@ -126,12 +126,9 @@ void ClapPlugin::Flush(const clap::InputEvents* in, const clap::OutputEvents* ou
         ExpectAudioThread(host_);
     else
         ExpectMainThread(host_);
-    PluginBase& fx = *effect_;
-    LockGuard guard(fx.Lock());
+    LockGuard guard(session_.Lock());
     TakeEvents(in);
-    events_.Prepare(0);
-    for (int i = 0; i < events_.Count(); ++i) ApplyParamEvent(fx, events_[i]);
-    events_.Clear();
+    session_.ApplyChangesNow();
     PushQueuedEdits(out);
 }
 

@@ -12,19 +12,13 @@ namespace zalt {
 bool ClapPlugin::SaveState(const clap::OStream* stream) {
     if (!Check(stream != nullptr && stream->write != nullptr, ClapRule::kArgument)) return false;
     ExpectMainThread(host_);
-    PluginBase& fx = *effect_;
-    StateChunk chunk;
-    {
-        LockGuard guard(fx.Lock());
-        if (!fx.WriteState(chunk)) return false;
-    }
-    const std::uint8_t flag[kStateFlagBytes] = {static_cast<std::uint8_t>(fx.hostBypass.load() ? 1 : 0), 0, 0, 0};
-    if (!chunk.Append(flag, kStateFlagBytes)) return false;
+    StateChunk frame;
+    if (!session_.SaveState(frame)) return false;
     // A stream may take fewer bytes than offered; one that takes none has failed.
     std::uint64_t done = 0;
-    const auto size = static_cast<std::uint64_t>(chunk.Size());
+    const auto size = static_cast<std::uint64_t>(frame.Size());
     while (done < size) {
-        const std::int64_t wrote = stream->write(stream, chunk.Data() + done, size - done);
+        const std::int64_t wrote = stream->write(stream, frame.Data() + done, size - done);
         if (!Check(wrote > 0 && static_cast<std::uint64_t>(wrote) <= size - done, ClapRule::kStream)) return false;
         done += static_cast<std::uint64_t>(wrote);
     }
@@ -34,29 +28,17 @@ bool ClapPlugin::SaveState(const clap::OStream* stream) {
 bool ClapPlugin::LoadState(const clap::IStream* stream) {
     if (!Check(stream != nullptr && stream->read != nullptr, ClapRule::kArgument)) return false;
     ExpectMainThread(host_);
-    PluginBase& fx = *effect_;
     // The current state fixes the length; every byte arrives before anything changes.
-    StateChunk chunk;
-    if (!fx.WriteState(chunk) || chunk.Size() <= 0) return false;
-    const auto length = static_cast<std::uint64_t>(chunk.Size());
-    std::uint8_t flag[kStateFlagBytes] = {};
-    const std::uint64_t total = length + kStateFlagBytes;
+    StateChunk frame;
+    if (!session_.SaveState(frame)) return false;
+    const auto total = static_cast<std::uint64_t>(frame.Size());
     std::uint64_t have = 0;
     while (have < total) {
-        std::uint8_t* to = have < length ? chunk.Data() + have : flag + (have - length);
-        const std::uint64_t want = have < length ? length - have : total - have;
-        const std::int64_t got = stream->read(stream, to, want);
-        if (!Check(got > 0 && static_cast<std::uint64_t>(got) <= want, ClapRule::kStream)) return false;
+        const std::int64_t got = stream->read(stream, frame.Data() + have, total - have);
+        if (!Check(got > 0 && static_cast<std::uint64_t>(got) <= total - have, ClapRule::kStream)) return false;
         have += static_cast<std::uint64_t>(got);
     }
-    {
-        LockGuard guard(fx.Lock());
-        fx.ReadState(chunk, 0);
-        const std::uint32_t on = static_cast<std::uint32_t>(flag[0]) | static_cast<std::uint32_t>(flag[1]) << 8 |
-                                 static_cast<std::uint32_t>(flag[2]) << 16 | static_cast<std::uint32_t>(flag[3]) << 24;
-        fx.hostBypass.store(on != 0);
-    }
-    fx.RefreshEditorControls();
+    session_.LoadState(frame);
     if (host_.params && host_.params->rescan) host_.params->rescan(host_.host, clap::param_rescan::kValues);
     return true;
 }

@@ -16,11 +16,8 @@ namespace zalt {
 
 using namespace vst;
 
-Vst3Plugin::Vst3Plugin(std::unique_ptr<PluginBase> effect) : effect_(std::move(effect)) {
+Vst3Plugin::Vst3Plugin(std::unique_ptr<PluginBase> effect) : session_(std::move(effect)), effect_(&session_.Effect()) {
     effect_->SetHostLink(this);
-    for (InputChannel& c : effect_->Inputs()) c.connected = true;
-    for (OutputChannel& c : effect_->Outputs()) c.connected = true;
-    effect_->CreateBypassDelay();
     effect_->SetInputBusName(0, "Main Input");
     effect_->SetOutputBusName(0, "Output");
 }
@@ -30,11 +27,12 @@ Vst3Plugin::~Vst3Plugin() {
     vst3::ReleaseAndClear(handler2_);
     vst3::ReleaseAndClear(handler_);
     vst3::ReleaseAndClear(hostContext_);
-    // The effect and its editor go before the host link they hold.
-    effect_.reset();
+    // The effect and its editor go before the host link they hold: the
+    // session is a member and goes after this body, so withdraw the link.
+    effect_->SetHostLink(nullptr);
 }
 
-vst3::Stage Vst3Plugin::LifeStage() const {
+Stage Vst3Plugin::LifeStage() const {
     LockGuard guard(effect_->Lock());
     return life_.Current();
 }
@@ -44,8 +42,8 @@ vst3::Stage Vst3Plugin::LifeStage() const {
 tresult Vst3Plugin::initialize(FUnknown* context) {
     {
         LockGuard guard(effect_->Lock());
-        const vst3::Verdict initialization = life_.Enter(vst3::LifeCall::kInitialize).verdict;
-        ZALT_HOST_CHECK(initialization == vst3::Verdict::kGo, kResultFalse);
+        const Verdict initialization = life_.Enter(LifeCall::kInitialize).verdict;
+        ZALT_HOST_CHECK(initialization == Verdict::kGo, kResultFalse);
     }
     if (context) {
         context->addRef();
@@ -58,7 +56,7 @@ tresult Vst3Plugin::initialize(FUnknown* context) {
         audioBuses_.Clear();
         hostParams_.Clear();
         vst3::ReleaseAndClear(hostContext_);
-        life_.Enter(vst3::LifeCall::kTerminate);
+        life_.Enter(LifeCall::kTerminate);
         return kOutOfMemory;
     }
     effect_->HostInitialised();
@@ -112,8 +110,8 @@ tresult Vst3Plugin::terminate() {
     {
         LockGuard guard(effect_->Lock());
         // A host that terminates an active object gets it deactivated on the way.
-        const bool wasActive = vst3::IsActive(life_.Current());
-        life_.Enter(vst3::LifeCall::kTerminate);  // never refused
+        const bool wasActive = IsActive(life_.Current());
+        life_.Enter(LifeCall::kTerminate);  // never refused
         if (wasActive) effect_->ActivationChanged(false);
         hostParams_.Clear();
         audioBuses_.Clear();
@@ -166,25 +164,21 @@ tresult Vst3Plugin::activateBus(MediaType type, BusDirection dir, int32 index, T
 
 tresult Vst3Plugin::setActive(TBool state) {
     LockGuard guard(effect_->Lock());
-    const vst3::Verdict activation =
-        life_.Enter(state ? vst3::LifeCall::kActivate : vst3::LifeCall::kDeactivate).verdict;
-    ZALT_HOST_CHECK(activation != vst3::Verdict::kRefuse, kResultFalse);
-    if (activation == vst3::Verdict::kGo) effect_->ActivationChanged(state != 0);
+    const Verdict activation = life_.Enter(state ? LifeCall::kActivate : LifeCall::kDeactivate).verdict;
+    ZALT_HOST_CHECK(activation != Verdict::kRefuse, kResultFalse);
+    if (activation == Verdict::kGo) effect_->ActivationChanged(state != 0);
     return kResultOk;
 }
 
 tresult Vst3Plugin::getState(IBStream* stream) {
     ZALT_HOST_CHECK(stream, kInvalidArgument);
     LockGuard guard(effect_->Lock());
-    StateChunk chunk;
-    if (!effect_->WriteState(chunk)) return kResultFalse;
-    std::uint8_t flag[kStateFlagBytes] = {static_cast<std::uint8_t>(HostBypassed() ? 1 : 0), 0, 0, 0};
+    StateChunk frame;
+    if (!session_.SaveState(frame)) return kResultFalse;
     // A stream that takes fewer bytes than offered has lost the state: say so.
     int32 written = 0;
-    if (stream->write(chunk.Data(), chunk.Size(), &written) != kResultOk || written != chunk.Size())
+    if (stream->write(frame.Data(), frame.Size(), &written) != kResultOk || written != frame.Size())
         return kResultFalse;
-    written = 0;
-    if (stream->write(flag, kStateFlagBytes, &written) != kResultOk || written != kStateFlagBytes) return kResultFalse;
     return kResultOk;
 }
 
@@ -192,25 +186,24 @@ tresult Vst3Plugin::setState(IBStream* stream) {
     ZALT_HOST_CHECK(stream, kInvalidArgument);
     LockGuard guard(effect_->Lock());
     // The current values fix the length to read and fill whatever a short stream leaves out.
-    StateChunk chunk;
-    if (!effect_->WriteState(chunk) || chunk.Size() <= 0) return kResultFalse;
-    const int32 length = chunk.Size();
+    StateChunk frame;
+    if (!session_.SaveState(frame)) return kResultFalse;
+    const int32 length = frame.Size() - kStateFlagBytes;
     // A stream may hand over its bytes in parts; stop at the first read that brings nothing.
     int32 have = 0;
     while (have < length) {
         int32 got = 0;
-        if (stream->read(chunk.Data() + have, length - have, &got) != kResultOk || got <= 0) break;
+        if (stream->read(frame.Data() + have, length - have, &got) != kResultOk || got <= 0) break;
         have += std::min(got, length - have);
     }
-    effect_->ReadState(chunk, 0);
-    std::uint8_t flag[kStateFlagBytes] = {0, 0, 0, 0};
-    if (stream->read(flag, kStateFlagBytes, nullptr) != kResultOk) return kResultFalse;
-    const std::int32_t on = static_cast<std::int32_t>(
-        static_cast<std::uint32_t>(flag[0]) | static_cast<std::uint32_t>(flag[1]) << 8 |
-        static_cast<std::uint32_t>(flag[2]) << 16 | static_cast<std::uint32_t>(flag[3]) << 24);
-    SetHostBypass(on != 0);
-    effect_->RefreshEditorControls();
-    return kResultOk;
+    // Without its flag the state still sets the values; the host's bypass stays as it is.
+    std::uint8_t* flag = frame.Data() + length;
+    const std::uint8_t keep[kStateFlagBytes] = {flag[0], flag[1], flag[2], flag[3]};
+    std::fill_n(flag, kStateFlagBytes, 0);
+    const bool flagRead = stream->read(flag, kStateFlagBytes, nullptr) == kResultOk;
+    if (!flagRead) std::copy_n(keep, kStateFlagBytes, flag);
+    session_.LoadState(frame);
+    return flagRead ? kResultOk : kResultFalse;
 }
 
 // ---------------------------------------------------------------- IAudioProcessor
@@ -267,9 +260,8 @@ uint32 Vst3Plugin::getLatencySamples() { return 0; }
 uint32 Vst3Plugin::getTailSamples() { return tail::kNoTail; }
 tresult Vst3Plugin::setProcessing(TBool state) {
     LockGuard guard(effect_->Lock());
-    const vst3::Verdict processing =
-        life_.Enter(state ? vst3::LifeCall::kStartProcessing : vst3::LifeCall::kStopProcessing).verdict;
-    ZALT_HOST_CHECK(processing != vst3::Verdict::kRefuse, kResultFalse);
+    const Verdict processing = life_.Enter(state ? LifeCall::kStartProcessing : LifeCall::kStopProcessing).verdict;
+    ZALT_HOST_CHECK(processing != Verdict::kRefuse, kResultFalse);
     // The answer this call has always had: the effect runs the same whether
     // or not the host announces it, and hosts take kNotImplemented as done.
     return kNotImplemented;
@@ -280,33 +272,24 @@ tresult Vst3Plugin::setupProcessing(ProcessSetup* setup) {
     ZALT_HOST_CHECK(
         setup->symbolicSampleSize == sample_size::kSample32 || setup->symbolicSampleSize == sample_size::kSample64,
         kResultFalse);
-    // The scratch buffers are sized from here and every coefficient from the
-    // rate: a block beyond any host's (a million samples) or a rate outside
-    // 1 kHz…1 MHz would mean gigabytes of scratch or non-finite coefficients.
-    ZALT_HOST_CHECK(setup->maxSamplesPerBlock > 0 && setup->maxSamplesPerBlock <= kMaxBlockSize, kInvalidArgument);
-    ZALT_HOST_CHECK(setup->sampleRate >= kMinSampleRate && setup->sampleRate <= kMaxSampleRate, kInvalidArgument);
+    ZALT_HOST_CHECK(BlockLengthUsable(setup->maxSamplesPerBlock), kInvalidArgument);
+    ZALT_HOST_CHECK(SampleRateUsable(setup->sampleRate), kInvalidArgument);
     const ProcessSetup copy = *setup;
     LockGuard guard(effect_->Lock());
-    const vst3::Verdict setUp = life_.Enter(vst3::LifeCall::kSetupProcessing).verdict;
-    ZALT_HOST_CHECK(setUp == vst3::Verdict::kGo, kResultFalse);
+    const Verdict setUp = life_.Enter(LifeCall::kSetup).verdict;
+    ZALT_HOST_CHECK(setUp == Verdict::kGo, kResultFalse);
     SetHostBypass(false);
-    effect_->sampleRate = copy.sampleRate;
-    try {
-        effect_->ChangeBlockSize(copy.maxSamplesPerBlock);
-    } catch (const std::bad_alloc&) {
-        // Leave no scratch buffer shorter than the block size process would trust.
-        effect_->ChangeBlockSize(0);
+    if (session_.Setup(copy.sampleRate, copy.maxSamplesPerBlock) != HostSession::SetupResult::kOk) {
         life_.MarkSetUp(false);
         return kOutOfMemory;
     }
-    effect_->ResetState();
     setup_ = copy;
     life_.MarkSetUp(true);
     return kResultOk;
 }
 
 void Vst3Plugin::ApplyParameterChanges(IParameterChanges* changes) {
-    events_.Clear();
+    session_.ClearChanges();
     if (!changes) return;
     const int32 queues = changes->getParameterCount();
     for (int32 q = 0; q < queues; ++q) {
@@ -331,54 +314,30 @@ void Vst3Plugin::ApplyParameterChanges(IParameterChanges* changes) {
                 int32 offset = 0;
                 ParamValue value = 0.0;
                 if (queue->getPoint(p, &offset, &value) != kResultOk) continue;
-                events_.Add(offset, static_cast<std::int32_t>(id), value, true);
+                session_.TakeValue(offset, static_cast<int>(id), value, ValueScale::kNormalised);
             }
         }
     }
 }
 
-void Vst3Plugin::ApplyEventsNow() {
-    events_.Prepare(0);
-    for (int i = 0; i < events_.Count(); ++i) ApplyParamEvent(*effect_, events_[i]);
-    events_.Clear();
-}
+void Vst3Plugin::ApplyEventsNow() { session_.ApplyChangesNow(); }
 
-// Points the input table at this piece of the first input bus. A channel the
-// host gives no buffer for is not connected and reads silence from its scratch.
-void Vst3Plugin::RouteInputs(const ProcessData& data, std::int32_t offset, std::int32_t frames, bool single) {
-    const AudioBusBuffers* bus = data.numInputs > 0 && data.inputs ? &data.inputs[0] : nullptr;
-    const int32 hostChannels = bus && bus->channelBuffers32 ? std::max(bus->numChannels, 0) : 0;
-    for (std::size_t j = 0; j < effect_->Inputs().size(); ++j) {
-        InputChannel& c = effect_->Inputs()[j];
-        const int32 k = static_cast<int32>(j);
-        void* source = k < hostChannels ? (single ? static_cast<void*>(bus->channelBuffers32[k])
-                                                  : static_cast<void*>(bus->channelBuffers64[k]))
-                                        : nullptr;
-        c.connected = source != nullptr;
-        if (!source) {
-            std::fill_n(c.scratch.begin(), frames, 0.0);
-            *c.slot = c.scratch.data();
-        } else if (single) {
-            float* from = static_cast<float*>(source) + offset;
-            effect_->LoadInputsFromSingle(static_cast<int>(j), 1, &from, frames);
-        } else {
-            *c.slot = static_cast<double*>(source) + offset;
-        }
-    }
-}
-
-// Points the output table at this piece of the host's output buses. Inactive
-// or undeclared buses and missing buffers are not connected: the effect then
-// writes into scratch and the host's memory is left alone. Host channels
-// beyond the effect's own on an active bus are given silence.
-void Vst3Plugin::RouteOutputs(const ProcessData& data, std::int32_t offset, std::int32_t frames, bool single) {
-    for (OutputChannel& c : effect_->Outputs()) {
-        c.connected = false;
-        c.singleDestination = nullptr;
-        *c.slot = c.scratch.data();
+// A channel the host gives no buffer for reads silence. Inactive or
+// undeclared output buses and missing buffers are not written: the effect
+// then writes into scratch and the host's memory is left alone. Host
+// channels beyond the effect's own on an active bus are given silence.
+void Vst3Plugin::RouteAudio(const ProcessData& data, bool single, SessionAudio& audio) {
+    const AudioBusBuffers* in = data.numInputs > 0 && data.inputs ? &data.inputs[0] : nullptr;
+    const int32 hostInputs = in && in->channelBuffers32 ? std::max(in->numChannels, 0) : 0;
+    const int32 ins = std::min(static_cast<int32>(effect_->Inputs().size()), hostInputs);
+    for (int32 k = 0; k < ins && k < SessionAudio::kMaxChannels; ++k) {
+        if (single)
+            audio.in32[k] = in->channelBuffers32[k];
+        else
+            audio.in64[k] = in->channelBuffers64[k];
     }
     if (!data.outputs) return;
-    const int32 ours = static_cast<int32>(effect_->Outputs().size());
+    const int32 ours = std::min(static_cast<int32>(effect_->Outputs().size()), SessionAudio::kMaxChannels);
     int32 first = 0;
     for (int32 b = 0; b < data.numOutputs; ++b) {
         const AudioBusBuffers& bus = data.outputs[b];
@@ -389,46 +348,16 @@ void Vst3Plugin::RouteOutputs(const ProcessData& data, std::int32_t offset, std:
             const int32 j = first + k;
             if (single) {
                 float* dst = bus.channelBuffers32[k];
-                if (!dst) continue;
-                if (j >= ours) {
-                    std::fill_n(dst + offset, frames, 0.0f);
-                    continue;
-                }
-                OutputChannel& c = effect_->Outputs()[static_cast<std::size_t>(j)];
-                c.connected = true;
-                c.singleDestination = dst + offset;
+                if (dst && j >= ours) std::fill_n(dst, data.numSamples, 0.0f);
+                if (dst && j < ours) audio.out32[j] = dst;
             } else {
                 double* dst = bus.channelBuffers64[k];
-                if (!dst) continue;
-                if (j >= ours) {
-                    std::fill_n(dst + offset, frames, 0.0);
-                    continue;
-                }
-                OutputChannel& c = effect_->Outputs()[static_cast<std::size_t>(j)];
-                c.connected = true;
-                *c.slot = dst + offset;
+                if (dst && j >= ours) std::fill_n(dst, data.numSamples, 0.0);
+                if (dst && j < ours) audio.out64[j] = dst;
             }
         }
         first += n;
     }
-}
-
-void Vst3Plugin::ProcessPiece(const ProcessData& data, std::int32_t offset, std::int32_t frames, bool single) {
-    RouteInputs(data, offset, frames, single);
-    RouteOutputs(data, offset, frames, single);
-    if (single) {
-        if (HostBypassed())
-            effect_->RunBypassed(frames);
-        else
-            effect_->RunEffect(frames);
-        return;
-    }
-    if (!HostBypassed())
-        effect_->ProcessBlock(effect_->InputTable(), effect_->OutputTable(), frames);
-    else if (effect_->latency != 0 && effect_->Delay())
-        effect_->Delay()->Process(effect_->InputTable(), effect_->OutputTable(), frames);
-    else
-        effect_->PluginBase::ProcessBlock(effect_->InputTable(), effect_->OutputTable(), frames);
 }
 
 // Nothing can be processed safely: every output buffer the host passed gets zeros.
@@ -450,8 +379,8 @@ void Vst3Plugin::WriteSilence(const ProcessData& data, bool single) {
 bool Vst3Plugin::AudioRuns(int32 sampleSize) const {
     // Before setActive(true) or after setActive(false) the host is not
     // running the effect: its state stays as the last run left it.
-    const vst3::Verdict audio = vst3::StepFor(life_.Current(), vst3::LifeCall::kProcess).verdict;
-    ZALT_HOST_CHECK(audio == vst3::Verdict::kGo, false);
+    const Verdict audio = StepFor(life_.Current(), LifeCall::kProcess).verdict;
+    ZALT_HOST_CHECK(audio == Verdict::kGo, false);
     // Buffers of another sample size than the set-up, or no set-up at all:
     // the scratch buffers cannot be trusted for them.
     ZALT_HOST_CHECK(life_.SetUp() && effect_->blockSize > 0 && sampleSize == setup_.symbolicSampleSize, false);
@@ -479,15 +408,9 @@ tresult Vst3Plugin::process(ProcessData* data) {
         WriteSilence(*data, single);
         return kResultOk;
     }
-    // Pieces between the change points; the scratch buffers hold one set-up
-    // block, so a longer piece goes in parts.
-    ProcessInPieces(*effect_, events_, data->numSamples, [&](std::int32_t offset, std::int32_t count) {
-        for (int32 done = 0; done < count;) {
-            const int32 frames = std::min(effect_->blockSize, count - done);
-            ProcessPiece(*data, offset + done, frames, single);
-            done += frames;
-        }
-    });
+    SessionAudio audio;
+    RouteAudio(*data, single, audio);
+    session_.Run(audio, static_cast<std::uint32_t>(data->numSamples));
     return kResultOk;
 }
 
@@ -677,8 +600,8 @@ void Vst3Plugin::LatencyChanging(std::int32_t) {
     if (handler_) handler_->restartComponent(restart_flags::kLatencyChanged);
 }
 
-bool Vst3Plugin::HostBypassed() const { return effect_->hostBypass.load(std::memory_order_relaxed); }
+bool Vst3Plugin::HostBypassed() const { return session_.HostBypassed(); }
 
-void Vst3Plugin::SetHostBypass(bool on) { effect_->hostBypass.store(on, std::memory_order_relaxed); }
+void Vst3Plugin::SetHostBypass(bool on) { session_.SetHostBypass(on); }
 
 }  // namespace zalt

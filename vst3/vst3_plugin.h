@@ -3,7 +3,8 @@
 #include <memory>
 #include <vector>
 
-#include "core/param_events.h"
+#include "core/host_session.h"
+#include "core/life_cycle.h"
 #include "core/plugin_base.h"
 #include "vst3/abi/component.h"
 #include "vst3/abi/component_handler.h"
@@ -14,7 +15,6 @@
 #include "vst3/abi/view.h"
 #include "vst3/bus_list.h"
 #include "vst3/host_param.h"
-#include "vst3/life_cycle.h"
 #include "vst3/ref_count.h"
 
 namespace zalt {
@@ -37,13 +37,8 @@ class Vst3Plugin
                       vst3::Face<vst::IEditController2>, vst3::Face<vst::IUnitInfo>>,
           vst::IUnitInfo, vst::IComponent, vst::IAudioProcessor, vst::IEditController, vst::IEditController2> {
 public:
-    static constexpr vst::ParamID kHostBypassId = 0x62706173;  // "bpas"
-    // Set-ups outside these bounds are refused.
-    static constexpr vst::int32 kMaxBlockSize = 1 << 20;
-    static constexpr double kMinSampleRate = 1000.0;
-    static constexpr double kMaxSampleRate = 1000000.0;
+    static constexpr vst::ParamID kHostBypassId = zalt::kHostBypassId;
     static constexpr vst::ParamID kPresetId = 0x70727374;  // "prst"; also the program list's id
-    static constexpr std::int32_t kStateFlagBytes = 4;
 
     // Construction thread (the factory's); may allocate.
     explicit Vst3Plugin(std::unique_ptr<PluginBase> effect);
@@ -53,7 +48,7 @@ public:
     const PluginBase& Effect() const { return *effect_; }
 
     // Where the host has brought the object (vst3/life_cycle.h). Any thread; no allocation; takes the lock.
-    vst3::Stage LifeStage() const;
+    Stage LifeStage() const;
 
     // ---- FUnknown: from RefCounted.
 
@@ -174,24 +169,25 @@ protected:
 private:
     void BuildBusesAndParams();
     // Host bypass and preset at once (last point); every point of the
-    // effect's parameters into events_, to be applied at its sample offset.
+    // effect's parameters into the session, to be applied at its sample offset.
     // Audio thread with the lock held; no allocation.
     void ApplyParameterChanges(vst::IParameterChanges* changes);
-    // events_ applied at once, for calls that process no audio. Audio
-    // thread with the lock held; no allocation.
+    // The collected changes applied at once, for calls that process no
+    // audio. Audio thread with the lock held; no allocation.
     void ApplyEventsNow();
-    void RouteInputs(const vst::ProcessData& data, std::int32_t offset, std::int32_t frames, bool single);
-    void RouteOutputs(const vst::ProcessData& data, std::int32_t offset, std::int32_t frames, bool single);
-    void ProcessPiece(const vst::ProcessData& data, std::int32_t offset, std::int32_t frames, bool single);
+    // The session's view of the host's buffers for one call; host channels
+    // beyond the effect's get silence. Audio thread; no allocation.
+    void RouteAudio(const vst::ProcessData& data, bool single, SessionAudio& audio);
     void WriteSilence(const vst::ProcessData& data, bool single);
     // Whether a call's audio of this sample size may run. Audio thread with the lock held.
     bool AudioRuns(vst::int32 sampleSize) const;
     bool HostBypassed() const;
     void SetHostBypass(bool on);
 
-    std::unique_ptr<PluginBase> effect_;
+    HostSession session_;
+    PluginBase* effect_;  // the session's effect
     // Guarded by the effect's processing lock.
-    vst3::LifeCycle life_;
+    LifeCycle life_;
     vst::FUnknown* hostContext_ = nullptr;
     vst::IComponentHandler* handler_ = nullptr;
     vst::IComponentHandler2* handler2_ = nullptr;
@@ -201,7 +197,6 @@ private:
     vst::ProcessContext context_{};
     std::vector<vst::IPlugView*> openViews_;
     // The timed parameter changes of the current process call.
-    ParamEventList<> events_;
 };
 
 }  // namespace zalt

@@ -526,7 +526,7 @@ TEST_F(BindingTest, RefusalsRecordTheFailedCheck) {
         {[&] { return fx->setupProcessing(nullptr); }, kInvalidArgument, "setup"},
         {[&] { return fx->setupProcessing(&oddSize); }, kResultFalse,
          "setup->symbolicSampleSize == sample_size::kSample32"},
-        {[&] { return fx->setupProcessing(&slowRate); }, kInvalidArgument, "setup->sampleRate >= kMinSampleRate"},
+        {[&] { return fx->setupProcessing(&slowRate); }, kInvalidArgument, "SampleRateUsable(setup->sampleRate)"},
         {[&] { return fx->setBusArrangements(&stereo, 1, nullptr, 1); }, kInvalidArgument, "(numOuts == 0 || outputs)"},
         {[&] { return fx->process(nullptr); }, kInvalidArgument, "data"},
     };

@@ -6,15 +6,15 @@
 #include <functional>
 #include <string>
 
+#include "core/life_cycle.h"
 #include "host_fakes.h"
 #include "test_effect.h"
 #include "vst3/boundary.h"
-#include "vst3/life_cycle.h"
 
 namespace zalt::testing {
 namespace {
 
-using vst3::Stage;
+using zalt::Stage;
 
 // Where a case starts, reached by the calls a host makes.
 enum class Start { kFresh, kInitialised, kSetUp, kActiveUnset, kActive, kProcessing, kReactivated, kTerminated };

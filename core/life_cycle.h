@@ -1,6 +1,8 @@
-// Where the VST 3 component stands between creation and destruction, and
-// what each host call does to that: one table, so that every call that comes
-// out of order has an answer decided here rather than by accident.
+// Where a plug-in instance stands between creation and destruction, and what
+// each host call does to that: one table for every format, so that every
+// call that comes out of order has an answer decided here rather than by
+// accident. Each format maps its own calls onto these (its wrapper says how)
+// and may answer an already-done call as its interface demands.
 //
 // The rungs are created → initialised → active → processing. Terminating
 // goes back to created, from which the host may initialise again. A set-up
@@ -9,19 +11,22 @@
 // may set up again between runs, so the mark holds from the first accepted
 // set-up until terminate.
 //
-// Calls that lead where the component already is (a second setActive(true),
-// setProcessing(false) when stopped, setActive(false) when inactive,
-// terminate when not initialised) are answered as done and do nothing: hosts
-// send them routinely (Ardour's scanner calls setProcessing(false) and
-// setActive(false) right after initialize, and it terminates twice).
+// Calls that lead where the instance already is (a second activation, a stop
+// when stopped, a deactivation when inactive, terminate when not
+// initialised) are "already" and do nothing: VST 3 hosts send them routinely
+// (Ardour's scanner calls setProcessing(false) and setActive(false) right
+// after initialize, and it terminates twice) and get them answered as done;
+// CLAP, whose interface forbids them, refuses them.
 //
-// Plain values: the component keeps one LifeCycle and reads and changes it
-// under its processing lock only.
+// The stage is atomic so that a format whose calls come from two threads
+// without a lock (CLAP's start and stop on the audio thread) may read it
+// anywhere; a wrapper still changes it from one call at a time.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
-namespace zalt::vst3 {
+namespace zalt {
 
 enum class Stage : std::uint8_t { kCreated, kInitialised, kActive, kProcessing };
 inline constexpr int kStageCount = 4;
@@ -29,11 +34,11 @@ inline constexpr int kStageCount = 4;
 enum class LifeCall : std::uint8_t {
     kInitialize,
     kTerminate,
-    kSetupProcessing,
-    kActivate,         // setActive(true)
-    kDeactivate,       // setActive(false)
-    kStartProcessing,  // setProcessing(true)
-    kStopProcessing,   // setProcessing(false)
+    kSetup,            // setupProcessing; CLAP and LV2 set up on activation and instantiation
+    kActivate,         // setActive(true), activate
+    kDeactivate,       // setActive(false), deactivate
+    kStartProcessing,  // setProcessing(true), start_processing
+    kStopProcessing,   // setProcessing(false), stop_processing
     kProcess,          // process with audio (a parameter flush is allowed anywhere)
 };
 inline constexpr int kLifeCallCount = 8;
@@ -94,17 +99,17 @@ constexpr bool IsActive(Stage stage) { return stage == Stage::kActive || stage =
 
 class LifeCycle {
 public:
-    Stage Current() const { return stage_; }
+    Stage Current() const { return stage_.load(std::memory_order_acquire); }
     bool SetUp() const { return setUp_; }
 
     // Decides `call` and, when it goes, moves to its stage. (A call whose
     // work then fails is undone by the call that leads back: a failed
     // initialize by kTerminate.)
     Step Enter(LifeCall call) {
-        const Step step = StepFor(stage_, call);
+        const Step step = StepFor(Current(), call);
         if (step.verdict == Verdict::kGo) {
-            stage_ = step.next;
-            if (stage_ == Stage::kCreated) setUp_ = false;
+            stage_.store(step.next, std::memory_order_release);
+            if (step.next == Stage::kCreated) setUp_ = false;
         }
         return step;
     }
@@ -112,8 +117,8 @@ public:
     void MarkSetUp(bool setUp) { setUp_ = setUp; }
 
 private:
-    Stage stage_ = Stage::kCreated;
+    std::atomic<Stage> stage_{Stage::kCreated};
     bool setUp_ = false;
 };
 
-}  // namespace zalt::vst3
+}  // namespace zalt

@@ -1,0 +1,104 @@
+// What every plug-in format does with the effect, written once: set-up, the
+// host's value changes, running a block in pieces between them, the host's
+// bypass and the saved state. A format's wrapper owns one session and only
+// translates its host's calls and buffers into the session's terms.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "core/param_events.h"
+#include "core/plugin_base.h"
+#include "core/state_chunk.h"
+
+namespace zalt {
+
+// Limits every format checks a host's set-up against. The scratch buffers are
+// sized from the largest block and every coefficient from the rate: a block
+// beyond any host's would mean gigabytes of scratch, a rate outside these
+// bounds coefficients that are not finite.
+inline constexpr std::int32_t kMaxBlockFrames = 1 << 20;
+inline constexpr double kMinSampleRate = 1000.0;
+inline constexpr double kMaxSampleRate = 1000000.0;
+// The host's own bypass switch, with the same id in every format: "bpas".
+inline constexpr std::uint32_t kHostBypassId = 0x62706173;
+// The saved state ends with the host-bypass flag, four bytes little-endian.
+inline constexpr std::int32_t kStateFlagBytes = 4;
+
+bool SampleRateUsable(double rate);
+bool BlockLengthUsable(std::int64_t frames);
+
+// How a host hands over a value.
+enum class ValueScale { kNormalised, kPlain };
+
+// Where each of the effect's channels reads and writes during one call, each
+// pointer at the call's first frame. A channel with neither input pointer
+// reads silence; one with neither output pointer writes nowhere. `inUsed`
+// is what the effect hears as the channel being connected (a stereo effect
+// runs mono when its second input is not used).
+struct SessionAudio {
+    static constexpr int kMaxChannels = 8;
+    const float* in32[kMaxChannels] = {};
+    const double* in64[kMaxChannels] = {};
+    bool inUsed[kMaxChannels] = {};
+    float* out32[kMaxChannels] = {};
+    double* out64[kMaxChannels] = {};
+};
+
+class HostSession {
+public:
+    // Construction thread; allocates. Marks every channel connected and gives
+    // the effect its bypass delay.
+    explicit HostSession(std::unique_ptr<PluginBase> effect);
+    HostSession(const HostSession&) = delete;
+    HostSession& operator=(const HostSession&) = delete;
+
+    PluginBase& Effect() { return *effect_; }
+    const PluginBase& Effect() const { return *effect_; }
+    ProcessingLock& Lock() { return effect_->Lock(); }
+
+    enum class SetupResult { kOk, kRefused, kOutOfMemory };
+    // UI thread; allocates the scratch; takes the lock. Rate and largest
+    // block within the limits, then the effect restarts from silence. Out of
+    // memory leaves no scratch, so nothing runs until a set-up succeeds.
+    SetupResult Setup(double rate, std::int32_t maxFrames);
+    // The last set-up succeeded and the scratch holds its block.
+    bool Ready() const { return effect_->blockSize > 0; }
+
+    // Audio thread with the lock held (or the UI thread for a flush); no
+    // allocation. Collects one call's changes: ClearChanges, then each
+    // change at its frame. A stepped value goes to its nearest step through
+    // the parameter's own mapping; a continuous plain value is taken as
+    // given. Answers false for an unknown index or a value that is no number.
+    void ClearChanges() { events_.Clear(); }
+    bool TakeValue(std::int32_t offset, int index, double value, ValueScale scale);
+    // Applies every collected change at once (a call without audio).
+    void ApplyChangesNow();
+
+    // Any thread; no lock. The host's bypass sends the input through the
+    // bypass delay instead of the effect.
+    void SetHostBypass(bool on) { effect_->hostBypass.store(on, std::memory_order_relaxed); }
+    bool HostBypassed() const { return effect_->hostBypass.load(std::memory_order_relaxed); }
+
+    // Audio thread with the lock held; no allocation; only when Ready().
+    // Runs `frames` in pieces between the collected changes and in parts of
+    // the set-up's block, through the effect or, bypassed, the delay.
+    void Run(const SessionAudio& audio, std::uint32_t frames);
+
+    // Any thread; takes the lock; may allocate. The state a host saves: the
+    // effect's values, then the host-bypass flag.
+    bool SaveState(StateChunk& frame);
+    // Any thread; takes the lock; no allocation. A whole frame as SaveState
+    // writes it (a wrapper reads the host's bytes over a saved frame, so
+    // what a short stream leaves out keeps its current value); then the
+    // editor shows the new values.
+    bool LoadState(const StateChunk& frame);
+
+private:
+    void RoutePart(const SessionAudio& audio, std::uint32_t offset, std::int32_t frames);
+
+    std::unique_ptr<PluginBase> effect_;
+    ParamEventList<> events_;
+};
+
+}  // namespace zalt
