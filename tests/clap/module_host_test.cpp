@@ -220,6 +220,105 @@ TEST_F(ClapModuleHost, LifeCycleInLegalOrders) {
     EXPECT_TRUE(host.log.empty()) << host.log.front();
 }
 
+// Every life-cycle call in every stage: whether it goes, and which rule a
+// refusal names in the host's log (test builds). The calls are CLAP's on
+// the table every format shares; an already-done call is an error in CLAP.
+TEST_F(ClapModuleHost, EachLifeCycleCallInEachStage) {
+    enum class Stage { kInitialised, kActive, kProcessing };
+    enum class Call { kInit, kActivate, kDeactivate, kStart, kStop, kProcess, kReset };
+    struct Case {
+        Stage stage;
+        Call call;
+        bool goes;
+        const char* refusal;  // the log text of the broken rule, or null
+    } const cases[] = {
+        {Stage::kInitialised, Call::kInit, false, "init called twice"},
+        {Stage::kInitialised, Call::kActivate, true, nullptr},
+        {Stage::kInitialised, Call::kDeactivate, false, "needs an activated plug-in"},
+        {Stage::kInitialised, Call::kStart, false, "needs an activated plug-in"},
+        {Stage::kInitialised, Call::kStop, false, "needs an activated plug-in"},
+        {Stage::kInitialised, Call::kProcess, false, "needs an activated plug-in"},
+        {Stage::kInitialised, Call::kReset, false, "needs an activated plug-in"},
+        {Stage::kActive, Call::kInit, false, "init called twice"},
+        {Stage::kActive, Call::kActivate, false, "needs a deactivated plug-in"},
+        {Stage::kActive, Call::kDeactivate, true, nullptr},
+        {Stage::kActive, Call::kStart, true, nullptr},
+        {Stage::kActive, Call::kStop, false, "needs start_processing first"},
+        {Stage::kActive, Call::kProcess, false, "needs start_processing first"},
+        {Stage::kActive, Call::kReset, true, nullptr},
+        {Stage::kProcessing, Call::kInit, false, "init called twice"},
+        {Stage::kProcessing, Call::kActivate, false, "needs a deactivated plug-in"},
+        {Stage::kProcessing, Call::kDeactivate, true, nullptr},
+        {Stage::kProcessing, Call::kStart, false, "already processing"},
+        {Stage::kProcessing, Call::kStop, true, nullptr},
+        {Stage::kProcessing, Call::kProcess, true, nullptr},
+        {Stage::kProcessing, Call::kReset, true, nullptr},
+    };
+    PortBuffers<float> in(2, 64), out(2, 64);
+    for (const Case& c : cases) {
+        const std::string name =
+            std::to_string(static_cast<int>(c.stage)) + "/" + std::to_string(static_cast<int>(c.call));
+        Instance fx(module, host);
+        ASSERT_NE(fx.plugin, nullptr);
+        const clap::Plugin* p = fx.plugin;
+        const bool activated = c.stage == Stage::kInitialised || p->activate(p, 48000.0, 1, 64);
+        ASSERT_TRUE(activated) << name;
+        host.audioThread = true;
+        const bool started = c.stage != Stage::kProcessing || p->startProcessing(p);
+        ASSERT_TRUE(started) << name;
+        host.audioThread =
+            c.call == Call::kStart || c.call == Call::kStop || c.call == Call::kProcess || c.call == Call::kReset;
+        host.log.clear();
+        bool went = true;
+        switch (c.call) {
+            case Call::kInit:
+                went = p->init(p);
+                break;
+            case Call::kActivate:
+                went = p->activate(p, 48000.0, 1, 64);
+                break;
+            case Call::kDeactivate:
+                p->deactivate(p);
+                went = host.log.empty();  // void calls show a refusal only in the log
+                break;
+            case Call::kStart:
+                went = p->startProcessing(p);
+                break;
+            case Call::kStop:
+                p->stopProcessing(p);
+                went = host.log.empty();
+                break;
+            case Call::kProcess:
+                went = fx.Process(&in, &out, 64) == clap::process_status::kContinue;
+                break;
+            case Call::kReset:
+                p->reset(p);
+                went = host.log.empty();
+                break;
+        }
+        host.audioThread = false;
+        if (c.refusal) {
+            EXPECT_FALSE(went) << name;
+            EXPECT_EQ(host.Logged(c.refusal), 1) << name;
+        } else {
+            EXPECT_TRUE(went) << name;
+            EXPECT_TRUE(host.log.empty()) << name << ": " << host.log.front();
+        }
+        // Where the call left it decides how the instance is torn down.
+        const bool processing =
+            (c.stage == Stage::kProcessing && c.call != Call::kDeactivate && !(c.call == Call::kStop && went)) ||
+            (c.stage == Stage::kActive && c.call == Call::kStart && went);
+        fx.active =
+            (c.stage != Stage::kInitialised && c.call != Call::kDeactivate) || (c.call == Call::kActivate && went);
+        if (processing) {
+            host.audioThread = true;
+            p->stopProcessing(p);
+            host.audioThread = false;
+        }
+        host.log.clear();
+    }
+}
+
 TEST_F(ClapModuleHost, IllegalOrdersAreRefusedAndNamed) {
     const clap::PluginFactory* f = module.factory;
     const clap::Plugin* p = f->createPlugin(f, &host.record, f->getPluginDescriptor(f, 0)->id);
