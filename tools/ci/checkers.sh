@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# shellcheck disable=SC2317  # the checkers' functions are called through check()
 # Runs the outside checkers plug-in users and host makers trust on a built
 # tree: lv2lint (both LV2 plug-ins and their UI), the VST 3 validator (normal
 # and extensive, Linux and under Wine), pluginval at strictness 10, clap-info
@@ -71,7 +72,8 @@ start_xvfb() {
     sleep 0.1
   done
   [ -s "$fd_file" ] || { echo "Xvfb did not start" >&2; return 1; }
-  export DISPLAY=:$(head -n1 "$fd_file")
+  DISPLAY=:$(head -n1 "$fd_file")
+  export DISPLAY
 }
 stop_xvfb() {
   kill "$xvfb_pid" 2>/dev/null || true
