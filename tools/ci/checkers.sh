@@ -19,9 +19,10 @@ if [ ! -x "$checkers/lv2lint" ]; then
   echo "checkers: $checkers is absent, skipped"
   exit 0
 fi
-# Their runtime libraries, and the X tools the editor check measures with.
+# Their runtime libraries, and the X tools the editor check measures and
+# photographs the window with.
 # shellcheck disable=SC2046
-bash tools/ensure-packages.sh $(cat "$checkers/packages.txt") xdotool x11-utils x11-xserver-utils python3
+bash tools/ensure-packages.sh $(cat "$checkers/packages.txt") x11-utils x11-xserver-utils imagemagick python3
 for f in Zalt.vst3 lv2-bundles/Zalt.lv2 Zalt.clap; do
   [ -e "$build/$f" ] || { echo "checkers: $build/$f is missing; build the plug-ins first" >&2; exit 1; }
 done
@@ -199,7 +200,7 @@ window_sizes() {
 # host's window and the editor must come up 608x832. The host resizes its
 # window when the editor asks, so the sizes count once they held for 1 s.
 editor_host_dpi() {
-  local log=$logs/editorhost.log sizes="" last="" stable=0 top own
+  local log=$logs/editorhost.log sizes="" last="" stable=0 top own own_id spread=""
   start_xvfb editorhost || return 1
   echo "Xft.dpi: 192" | xrdb -merge
   xrdb -query | grep -q 'Xft.dpi:.*192' || { echo "xrdb did not take Xft.dpi"; stop_xvfb; return 1; }
@@ -214,6 +215,14 @@ editor_host_dpi() {
     [ "$stable" -ge 5 ] && break
   done
   xwininfo -root -tree >"$logs/editorhost-windows.txt" 2>&1 || true
+  # A window of the right size with the picture drawn at 1x would leave its
+  # lower right quarter empty: that quarter must show some detail.
+  own_id=$(awk '/ZaltEditorWindow/ {print $1; exit}' "$logs/editorhost-windows.txt")
+  if [ -n "$own_id" ]; then
+    import -window "$own_id" "$logs/editorhost.png" 2>/dev/null &&
+      spread=$(convert "$logs/editorhost.png" -gravity SouthEast -crop 50%x50%+0+0 +repage \
+        -format '%[fx:standard_deviation]' info:) || spread=""
+  fi
   if kill -0 "$host_pid" 2>/dev/null; then
     kill "$host_pid"
     wait "$host_pid" 2>/dev/null || true
@@ -227,6 +236,11 @@ editor_host_dpi() {
   echo "at Xft.dpi 192: host window $top, editor window $own (want 608x832)"
   if [ "$top" != 608x832 ] || [ "$own" != 608x832 ]; then
     echo "FAIL: the first editor at Xft.dpi 192 is not 608x832 (windows in $logs/editorhost-windows.txt)"
+    return 1
+  fi
+  echo "spread of the lower right quarter: ${spread:-not captured} (picture in $logs/editorhost.png)"
+  if ! awk -v s="${spread:-0}" 'BEGIN {exit !(s > 0.05)}'; then
+    echo "FAIL: the editor's lower right quarter is empty: the picture is not drawn at 2x"
     return 1
   fi
 }
