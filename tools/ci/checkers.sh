@@ -134,7 +134,8 @@ pluginval_run() {
   local log=$logs/pluginval.log rc=0
   with_xvfb pluginval timeout 1800 "$checkers/pluginval" --strictness-level 10 --timeout-ms 120000 \
     --validate "$build/Zalt.vst3" >"$log" 2>&1 || rc=$?
-  grep -E '!!!|FAILED|ERROR|Finished validating|SUCCESS' "$log" || true
+  # The seed is random per run; a failure replays with --random-seed.
+  grep -E 'Random seed|!!!|FAILED|ERROR|Finished validating|SUCCESS' "$log" || true
   [ "$rc" = 0 ] || { echo "pluginval: exit $rc (log $log)"; return 1; }
 }
 
