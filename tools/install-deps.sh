@@ -22,6 +22,13 @@ packages+=(lv2-dev lilv-utils sordi)
 # Qtractor, an independent CLAP host, scans the CLAP module and restores and
 # saves its state in a session on a JACK dummy server in the tests.
 packages+=(qtractor jackd2)
+# The outside checkers (tools/ci/checkers.sh) beside the clone bring their
+# own list of runtime libraries; xrdb sets the desktop scale for one of them.
+checkers_packages=$(dirname "$0")/../../shared/checkers/packages.txt
+if [ -f "$checkers_packages" ]; then
+  # shellcheck disable=SC2207
+  packages+=($(cat "$checkers_packages") x11-xserver-utils)
+fi
 # Sanitizer and fuzzing builds use clang's runtime (libFuzzer).
 if [ "${1:-}" = "--hardening" ]; then
   packages=(clang-14 libclang-rt-14-dev llvm-14)
