@@ -36,8 +36,10 @@ public:
     void* WindowHandle() const override;
     // UI thread; no allocation; no lock.
     void UseRunLoop(UiRunLoop* loop) override;
-    // UI thread; no lock; may open a short connection. Xft.dpi / 96 from the
-    // server's resource database, else GDK_SCALE, else 1.
+    // UI thread; no lock; loads libX11 on first use and may open a short
+    // connection. Xft.dpi / 96 from the server's resource database, else
+    // GDK_SCALE, else 1. Hosts ask for the size before the first window, so
+    // this never waits for a window to have loaded the library.
     double SystemScale() const override;
     // UI thread; allocates the new image; no lock. Resizes the window.
     void SurfaceResized() override;

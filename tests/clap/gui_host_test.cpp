@@ -174,6 +174,29 @@ TEST_F(ClapEditorOnScreen, ShowsTheSnapshotPictureAndFollowsAutomation) {
     EXPECT_TRUE(host.fds.empty());
 }
 
+// A desktop at 200 % (Xft.dpi 192) and a host that never calls set_scale:
+// get_size answers 608 × 832 before anything is shown, and the window is that
+// size with the snapshot's 2x picture. ctest runs every test in a process of
+// its own, so this is the process's first editor.
+TEST_F(ClapEditorOnScreen, DesktopAt192DpiGivesADoubleSizeEditor) {
+    DesktopResources resources(display.display, "Xft.dpi:\t192\n");
+    const Window large = display.TopLevel(kHostX, kHostY, 700, 900);
+    ASSERT_TRUE(gui->create(plugin, "x11", false));
+    std::uint32_t w = 0, h = 0;
+    ASSERT_TRUE(gui->getSize(plugin, &w, &h));
+    EXPECT_EQ(w, 608u);
+    EXPECT_EQ(h, 832u);
+    clap::Window window{};
+    window.api = "x11";
+    window.x11 = large;
+    ASSERT_TRUE(gui->setParent(plugin, &window));
+    ASSERT_TRUE(gui->show(plugin));
+    EXPECT_EQ(WindowSize(display.display, display.FirstChild(large)), std::make_pair(608u, 832u));
+    EXPECT_EQ(DifferenceOnceSettled(large, Snapshot({}, 2.0), 608, 832), 0);
+    EXPECT_TRUE(host.resizeRequests.empty());
+    gui->destroy(plugin);
+}
+
 // set_scale while the editor is shown: get_size answers the new physical
 // size, the host is asked to resize to it, and the window shows
 // zalt-snapshot's picture at that scale. The same scale again asks nothing.

@@ -207,6 +207,23 @@ TEST_F(UiOnScreen, TakesTheHostsScaleFactor) {
     descriptor->cleanup(ui);
 }
 
+// A desktop at 200 % (Xft.dpi 192) and a host that gives no ui:scaleFactor:
+// instantiate asks the host for 608 × 832, the widget is that size and shows
+// the snapshot's 2x picture. ctest runs every test in a process of its own,
+// so this is the process's first editor.
+TEST_F(UiOnScreen, DesktopAt192DpiGivesADoubleSizeEditor) {
+    DesktopResources resources(host.display, "Xft.dpi:\t192\n");
+    XResizeWindow(host.display, parent, 700, 900);
+    XSync(host.display, False);
+    LV2UI_Handle ui = Open(lv2::kStereoUri);
+    ASSERT_NE(ui, nullptr);
+    EXPECT_EQ(log.width, 608);
+    EXPECT_EQ(log.height, 832);
+    EXPECT_EQ(WindowSize(host.display, reinterpret_cast<Window>(widget)), std::make_pair(608u, 832u));
+    EXPECT_EQ(DifferenceOnceSettled(ui, Snapshot({}, 2.0), 608, 832), 0);
+    descriptor->cleanup(ui);
+}
+
 // The host changes ui:scaleFactor through the options interface while the
 // editor is open: the UI asks for the new size through ui:resize, the window
 // takes it and shows zalt-snapshot's picture at that scale; get answers the

@@ -2,7 +2,6 @@
 // Zalt.so by path, embeds its view in a window of its own under a private
 // Xvfb, drives it with the X test extension (xdotool) and reads the screen
 // back. Every picture is compared with zalt-snapshot's for the same settings.
-#include <X11/Xatom.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -159,22 +158,11 @@ TEST_F(EditorOnScreen, ShowsTheSnapshotPictureAndFollowsAutomation) {
 
 // A desktop set to 200 % (Xft.dpi 192 in the server's resource database) and
 // a host that says nothing about scale: the editor is 608 × 832 and shows the
-// snapshot's 2x picture.
+// snapshot's 2x picture. ctest runs every test in a process of its own, so
+// this is the process's first editor: the host asks its size before any
+// window has opened the module's X connection.
 TEST_F(EditorOnScreen, DesktopAt192DpiGivesADoubleSizeEditor) {
-    // Set for this test only, whatever way it ends.
-    struct DesktopResources {
-        Display* display;
-        explicit DesktopResources(Display* d) : display(d) {
-            const char text[] = "Xft.dpi:\t192\n";
-            XChangeProperty(display, DefaultRootWindow(display), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(text), static_cast<int>(sizeof text - 1));
-            XSync(display, False);
-        }
-        ~DesktopResources() {
-            XDeleteProperty(display, DefaultRootWindow(display), XA_RESOURCE_MANAGER);
-            XSync(display, False);
-        }
-    } resources(host.display);
+    DesktopResources resources(host.display, "Xft.dpi:\t192\n");
     const Window big = host.TopLevel(kHostX, kHostY, 700, 900);
     {
         Instance fx(module.factory);
@@ -186,12 +174,7 @@ TEST_F(EditorOnScreen, DesktopAt192DpiGivesADoubleSizeEditor) {
         EXPECT_EQ(r.bottom, 832);
         view->setFrame(&frame);
         ASSERT_EQ(view->attached(reinterpret_cast<void*>(big), "X11EmbedWindowID"), kResultOk);
-        Window rootOut = 0;
-        int x = 0, y = 0;
-        unsigned w = 0, h = 0, border = 0, depth = 0;
-        ASSERT_TRUE(XGetGeometry(host.display, host.FirstChild(big), &rootOut, &x, &y, &w, &h, &border, &depth));
-        EXPECT_EQ(w, 608u);
-        EXPECT_EQ(h, 832u);
+        EXPECT_EQ(WindowSize(host.display, host.FirstChild(big)), std::make_pair(608u, 832u));
         Run(300);
         EXPECT_EQ(DifferenceOnceSettled(big, Snapshot({}, 2.0), true, 2), 0);
         view->setFrame(nullptr);
@@ -201,6 +184,22 @@ TEST_F(EditorOnScreen, DesktopAt192DpiGivesADoubleSizeEditor) {
     XDestroyWindow(host.display, big);
     XSync(host.display, False);
     ExpectNothingLeft();
+}
+
+// Without Xft.dpi the desktop's scale is GDK_SCALE, from the first size asked.
+TEST_F(EditorOnScreen, DesktopWithOnlyGdkScaleGivesItsScale) {
+    struct Environment {
+        Environment() { setenv("GDK_SCALE", "2", 1); }
+        ~Environment() { unsetenv("GDK_SCALE"); }
+    } gdkScale;
+    Instance fx(module.factory);
+    IPlugView* view = fx.View();
+    ASSERT_NE(view, nullptr);
+    ViewRect r{};
+    ASSERT_EQ(view->getSize(&r), kResultOk);
+    EXPECT_EQ(r.right, 608);
+    EXPECT_EQ(r.bottom, 832);
+    EXPECT_EQ(view->release(), 0u);
 }
 
 // The host changes the content scale while the view is attached: getSize

@@ -3,6 +3,7 @@
 // file-descriptor handlers, as hosts lend it to plug-in views.
 #pragma once
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <dirent.h>
@@ -297,6 +298,37 @@ public:
     Display* display;
     std::vector<XKeyEvent> keys;
 };
+
+// The desktop's settings as a desktop session publishes them: the server's
+// resource database (RESOURCE_MANAGER on the root window, what `xrdb -merge`
+// writes), for one test whatever way it ends. The server runs with -noreset,
+// so the property outlives the connection that set it.
+class DesktopResources {
+public:
+    DesktopResources(Display* display, const std::string& text) : display_(display) {
+        XChangeProperty(display_, DefaultRootWindow(display_), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+        XSync(display_, False);
+    }
+    ~DesktopResources() {
+        XDeleteProperty(display_, DefaultRootWindow(display_), XA_RESOURCE_MANAGER);
+        XSync(display_, False);
+    }
+    DesktopResources(const DesktopResources&) = delete;
+    DesktopResources& operator=(const DesktopResources&) = delete;
+
+private:
+    Display* display_;
+};
+
+// Size of a window as the server has it; 0 × 0 for no window.
+inline std::pair<unsigned, unsigned> WindowSize(Display* display, Window w) {
+    Window root = 0;
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    if (!w || !XGetGeometry(display, w, &root, &x, &y, &width, &height, &border, &depth)) return {0u, 0u};
+    return {width, height};
+}
 
 inline int OpenFdCount() {
     int n = 0;
