@@ -1,5 +1,7 @@
 #include "clap/plugin_factory.h"
 
+#include "core/identity.h"
+
 #include <atomic>
 #include <cctype>
 #include <cstdio>
@@ -9,10 +11,6 @@
 
 #include "clap/boundary.h"
 #include "clap/clap_plugin.h"
-
-#ifndef ZALT_VERSION
-#error "ZALT_VERSION (the project version) must be defined by the build"
-#endif
 
 namespace zalt {
 
@@ -62,16 +60,8 @@ struct Variant {
 
 clap::PluginDescriptor MakeDescriptor(const DescriptorTexts& texts, const char* const* features) {
     return {
-        clap::kVersion,
-        texts.id,
-        texts.name,
-        PluginBase::Identity{}.makerName,
-        "",
-        "",
-        "",
-        ZALT_VERSION,
-        "Saturation and distortion",
-        features,
+        clap::kVersion,        texts.id, texts.name, Product().maker, "", "", "", Product().version,
+        Product().description, features,
     };
 }
 

@@ -9,6 +9,7 @@
 #include "core/channels.h"
 #include "core/editor_link.h"
 #include "core/host_link.h"
+#include "core/identity.h"
 #include "core/plug_param.h"
 #include "core/plug_preset.h"
 #include "core/state_chunk.h"
@@ -37,12 +38,12 @@ using LockGuard = std::lock_guard<ProcessingLock>;
 class PluginBase {
 public:
     struct Identity {
-        const char* effectName = "Zalt";
+        const char* effectName = Product().name;
         const char* productName = "";
-        const char* makerName = "Mardlow";
+        const char* makerName = Product().maker;
         std::uint32_t uniqueId = 0x5A616C74;  // 'Zalt'
         std::uint32_t makerId = 0x4D644C77;   // 'MdLw'
-        std::uint32_t version = 0x00010000;
+        std::uint32_t version = Product().VersionNumber();
     };
 
     PluginBase(int paramCount, const char* channelText, int presetCount, const Identity& identity, std::int32_t latency,

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/identity.h"
 #include "vst3/abi/constants.h"
 #include "vst3/boundary.h"
 #include "vst3/vst3_plugin.h"
@@ -21,11 +22,8 @@ using namespace vst;
 
 namespace {
 
-constexpr const char* kVendor = "Mardlow";
-constexpr const char* kClassName = "Zalt";
 constexpr const char* kSubCategories = "Fx|Distortion";
 constexpr const char* kClassVendor = "";
-constexpr const char* kClassVersion = "1.0.0";
 // The interface generation the effect is written against; below 3.7, so
 // hosts expect no process-context requirements from it.
 constexpr const char* kSdkVersion = "VST 3.5.1";
@@ -70,7 +68,7 @@ PluginFactory::~PluginFactory() {
 tresult PluginFactory::getFactoryInfo(PFactoryInfo* info) {
     ZALT_HOST_CHECK(info, kInvalidArgument);
     *info = PFactoryInfo{};
-    vst3::CopyNarrow(info->vendor, kVendor);
+    vst3::CopyNarrow(info->vendor, Product().maker);
     vst3::CopyNarrow(info->url, ZALT_VENDOR_URL);
     vst3::CopyNarrow(info->email, ZALT_VENDOR_EMAIL);
     info->flags = factory_flags::kUnicode;
@@ -83,7 +81,7 @@ tresult PluginFactory::getClassInfo(int32 index, PClassInfo* info) {
     ZALT_HOST_CHECK(info && index == 0, kInvalidArgument);
     *info = PClassInfo{};
     FillCommon(info->cid, info->cardinality, info->category);
-    vst3::CopyNarrow(info->name, kClassName);
+    vst3::CopyNarrow(info->name, Product().name);
     return kResultOk;
 }
 
@@ -91,11 +89,11 @@ tresult PluginFactory::getClassInfo2(int32 index, PClassInfo2* info) {
     ZALT_HOST_CHECK(info && index == 0, kInvalidArgument);
     *info = PClassInfo2{};
     FillCommon(info->cid, info->cardinality, info->category);
-    vst3::CopyNarrow(info->name, kClassName);
+    vst3::CopyNarrow(info->name, Product().name);
     info->classFlags = component_flags::kSimpleModeSupported;
     vst3::CopyNarrow(info->subCategories, kSubCategories);
     vst3::CopyNarrow(info->vendor, kClassVendor);
-    vst3::CopyNarrow(info->version, kClassVersion);
+    vst3::CopyNarrow(info->version, Product().version);
     vst3::CopyNarrow(info->sdkVersion, kSdkVersion);
     return kResultOk;
 }
@@ -104,11 +102,11 @@ tresult PluginFactory::getClassInfoUnicode(int32 index, PClassInfoW* info) {
     ZALT_HOST_CHECK(info && index == 0, kInvalidArgument);
     *info = PClassInfoW{};
     FillCommon(info->cid, info->cardinality, info->category);
-    vst3::WidenInto(info->name, kClassName);
+    vst3::WidenInto(info->name, Product().name);
     info->classFlags = component_flags::kSimpleModeSupported;
     vst3::CopyNarrow(info->subCategories, kSubCategories);
     vst3::WidenInto(info->vendor, kClassVendor);
-    vst3::WidenInto(info->version, kClassVersion);
+    vst3::WidenInto(info->version, Product().version);
     vst3::WidenInto(info->sdkVersion, kSdkVersion);
     return kResultOk;
 }
