@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "core/flush_subnormal.h"
+#include "dsp/decibels.h"
 
 namespace zalt {
 
@@ -27,7 +28,7 @@ struct BiquadSection {
         const double s = std::sin(w0);
         const double c = std::cos(w0);
         const double alpha = s * std::sinh(0.6931471805599453 * 0.5 * width * w0 / s);
-        const double A = std::exp(gain * 0.1151292546497);
+        const double A = DbToAmplitude(gain);
         double nb0, nb1, nb2, na0, na1, na2;
         switch (kind) {
             case BiquadKind::Peaking:

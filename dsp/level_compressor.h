@@ -1,6 +1,9 @@
 #pragma once
 #include <cmath>
 
+#include "dsp/decibels.h"
+#include "dsp/voicing.h"
+
 namespace zalt {
 
 // Feedback leveller acting on a squared detector value u:
@@ -15,14 +18,14 @@ struct LevelCompressor {
     double slope = 0.0;
 
     void Configure(double sampleRate) {
-        levelOffset = 122.0;
-        envelopeCoefficient = std::exp(-1.0 / (sampleRate * 0.0008));
-        slope = -0.5238095238095238;
+        levelOffset = voicing::kLevellerOffsetDb;
+        envelopeCoefficient = std::exp(-1.0 / (sampleRate * voicing::kLevellerSeconds));
+        slope = voicing::kLevellerSlope;
     }
 
     double GainFor(double u) {
         envelope = (envelope - u) * envelopeCoefficient + u;
-        double L = 8.685889638065037 * std::log(std::fabs(envelope)) + levelOffset;
+        double L = AmplitudeToDb(envelope) + levelOffset;
         if (L > 0.0) {
             L = L * slope;
         } else {
@@ -33,7 +36,7 @@ struct LevelCompressor {
 
     // G = 25·10^(L/20); gain = G / √(G² + 1)
     static double GainAtLevel(double L) {
-        const double G = 25.0 * std::exp(L * 0.1151292546497);
+        const double G = voicing::kLevellerCeiling * DbToAmplitude(L);
         return G / std::sqrt(G * G + 1.0);
     }
 };

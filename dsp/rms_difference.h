@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "core/flush_subnormal.h"
+#include "dsp/decibels.h"
 
 namespace zalt {
 
@@ -31,8 +32,7 @@ struct RmsDifference {
         inRms = std::sqrt(inMeanSquare);
         outRms = std::sqrt(outMeanSquare);
         if (outRms < 1e-6) outRms = 0.0;
-        return FlushSubnormal(8.685889638065037 * std::log(std::fabs(outRms)) -
-                              8.685889638065037 * std::log(std::fabs(inRms)));
+        return FlushSubnormal(AmplitudeToDb(outRms) - AmplitudeToDb(inRms));
     }
 
     // Returns the flushed reading in dB.

@@ -4,71 +4,78 @@
 #include <cmath>
 
 #include "core/flush_subnormal.h"
+#include "dsp/decibels.h"
 
 namespace zalt {
 
-void SaturationEngine::Configure(double sampleRate, double driveDb, double response, double driftBase,
-                                 double asymmetry) {
+using namespace voicing;
+
+void SaturationEngine::Configure(const EngineSettings& s, double sampleRate) {
     UpdateRate(sampleRate);
-    UpdateDrive(driveDb, sampleRate, asymmetry);
-    UpdateResponse(response, sampleRate, driveDb);
-    UpdateDrift(driftBase, sampleRate);
-    shaping.positive = 1.0 - 0.1 * asymmetry;
+    UpdateDrive(s, sampleRate);
+    UpdateResponse(s, sampleRate);
+    UpdateDrift(s, sampleRate);
+    shaping.positive = 1.0 - kPositiveAsymmetry * s.asymmetry;
     shaping.positiveInverse = 1.0 / shaping.positive;
-    shaping.negative = 1.1 - 0.9 * asymmetry;
+    shaping.negative = kNegativeAtZero - kNegativeAsymmetry * s.asymmetry;
     shaping.negativeInverse = 1.0 / shaping.negative;
 }
 
 void SaturationEngine::UpdateRate(double sampleRate) {
-    oversampling = 2;
-    const double a = std::exp(-1.0 / (sampleRate * 0.0017958 * 2.0));
+    oversampling = kOversampling;
+    const double a = std::exp(-1.0 / (sampleRate * kShaperSeconds * kOversampling));
     shaping.shapeIn = a;
     shaping.shapeInRest = 1.0 - a;
-    shaping.shapeOutGain = 1.0 / std::pow(a, 3.131);
-    shaping.shapeOutFeed = std::pow(1.0 - a, 3.131);
+    shaping.shapeOutGain = 1.0 / std::pow(a, kShaperEmphasis);
+    shaping.shapeOutFeed = std::pow(1.0 - a, kShaperEmphasis);
     compressor.Configure(sampleRate);
     // Half the envelope at which the level crosses 0 dB: well clear of any
     // rounding in log, so below it the level is certainly clamped to 0.
-    idleEnvelope = 0.5 * std::exp(-compressor.levelOffset / 8.685889638065037);
+    idleEnvelope = 0.5 * std::exp(-compressor.levelOffset / kLogToDb);
     idleGain = LevelCompressor::GainAtLevel(0.0);
 }
 
-void SaturationEngine::UpdateDrive(double driveDb, double sampleRate, double asymmetry) {
-    driveTarget = std::exp(driveDb * 0.1151292546497);
-    shaping.evenAmount = (driveDb + 40.0) * 0.0121875 + 0.0125;
-    // The air lift uses the rounded 0.115 dB factor on purpose.
-    const double airGain = std::exp(std::max(0.0, 60.0 - (driveDb + 40.0)) * asymmetry * 0.17 * 0.115);
-    left.air.Configure(OnePoleMode::HighShelf, 14000.0, sampleRate, airGain);
-    right.air.Configure(OnePoleMode::HighShelf, 14000.0, sampleRate, airGain);
+void SaturationEngine::UpdateDrive(const EngineSettings& s, double sampleRate) {
+    const double driveDb = s.driveDb;
+    driveTarget = DbToAmplitude(driveDb);
+    shaping.evenAmount = (driveDb + kDriveDbOffset) * kEvenPerDriveDb + kEvenAtDriveFloor;
+    const double airDb = std::max(0.0, kAirDriveSpanDb - (driveDb + kDriveDbOffset)) * s.asymmetry * kAirPerAsymmetry;
+    const double airGain = DbToAmplitudeRounded(airDb);
+    left.air.Configure(OnePoleMode::HighShelf, kAirShelfHz, sampleRate, airGain);
+    right.air.Configure(OnePoleMode::HighShelf, kAirShelfHz, sampleRate, airGain);
 }
 
-void SaturationEngine::UpdateResponse(double response, double sampleRate, double driveDb) {
-    const double R = response;
-    const double fc = R > 0.0 ? 12000.0 : 12000.0 - 6000.0 * std::pow(0.05 * std::fabs(R), 0.3);
-    const double toneGain = std::exp(0.115 * 0.0);
-    const double bumpGain = 0.05 * std::fabs(R) + (30.0 - (driveDb + 40.0)) * 0.02;
-    const double trebleGain = R > 0.0 ? std::exp(R * 0.7 * 0.115) : std::exp(0.0);
+void SaturationEngine::UpdateResponse(const EngineSettings& s, double sampleRate) {
+    const double R = s.response;
+    const double fc =
+        R > 0.0 ? kToneCutoffHz
+                : kToneCutoffHz - kToneCutoffDropHz * std::pow(kToneCutoffPerResponse * std::fabs(R), kToneCutoffCurve);
+    const double toneGain = DbToAmplitudeRounded(kToneShelfDb);
+    const double bumpGain =
+        kBumpPerResponse * std::fabs(R) + (kBumpDriveDb - (s.driveDb + kDriveDbOffset)) * kBumpPerDriveDb;
+    const double trebleGain = R > 0.0 ? DbToAmplitudeRounded(R * kTreblePerResponse) : 1.0;
+    const double emphasisDb = kEmphasisPerResponse * R;
     for (Channel* ch : {&left, &right}) {
-        ch->pre.Design(BiquadKind::HighShelf, 2374.0, sampleRate, 0.4, 0.5 * R);
-        ch->post.Design(BiquadKind::HighShelf, 3374.0, sampleRate, 0.4, -(0.5 * R));
+        ch->pre.Design(BiquadKind::HighShelf, kPreEmphasisHz, sampleRate, kEmphasisQ, emphasisDb);
+        ch->post.Design(BiquadKind::HighShelf, kDeEmphasisHz, sampleRate, kEmphasisQ, -emphasisDb);
         ch->toneLowpass.Configure(OnePoleMode::Lowpass, fc, sampleRate, toneGain);
-        ch->lowBump.Design(BiquadKind::Peaking, 56.0, sampleRate, 1.8, bumpGain);
-        ch->treble.Configure(OnePoleMode::HighShelf, 10000.0, sampleRate, trebleGain);
+        ch->lowBump.Design(BiquadKind::Peaking, kBumpHz, sampleRate, kBumpOctaves, bumpGain);
+        ch->treble.Configure(OnePoleMode::HighShelf, kTrebleShelfHz, sampleRate, trebleGain);
     }
 }
 
-void SaturationEngine::UpdateDrift(double driftBase, double sampleRate) {
-    drift.levels = 4;
-    drift.step = 0.25;
-    const double c = std::exp(-1.0 / (sampleRate * 0.005));
+void SaturationEngine::UpdateDrift(const EngineSettings& s, double sampleRate) {
+    drift.levels = kDriftLevels;
+    drift.step = kDriftStep;
+    const double c = std::exp(-1.0 / (sampleRate * kDriftSeconds));
     drift.keep = c;
     drift.take = 1.0 - c;
-    driftDepth = 0.5 * std::pow(driftBase, 5.0);
+    driftDepth = kDriftDepthScale * std::pow(s.driftBase, kDriftDepthPower);
 }
 
 void SaturationEngine::SmoothDrive() {
-    driveSmoothed = driveTarget * (1.0 - 0.999) + driveSmoothed * 0.999;
-    makeup = 0.28061551207734 / driveSmoothed;
+    driveSmoothed = SmoothedDrive(driveTarget, driveSmoothed);
+    makeup = MakeupFor(driveSmoothed);
 }
 
 double SaturationEngine::DriftGain() {
@@ -76,13 +83,13 @@ double SaturationEngine::DriftGain() {
     return 1.0 + driftDepth * w;
 }
 
-// Zero-insertion 2× oversampling: the real sample (scaled by 2 to keep the
-// passband level) then a zero go through the interpolator, shaper and
-// decimator; only the first decimator output of each pair is kept.
+// Zero-insertion oversampling: the real sample (scaled to keep the passband
+// level) then zeros go through the interpolator, shaper and decimator; only
+// the first decimator output of each group is kept.
 double SaturationEngine::Oversample(Channel& ch, double xs) {
     double y = 0.0;
-    for (int k = 0; k < 2; ++k) {
-        const double u = k == 0 ? 2.0 * xs : 0.0;
+    for (int k = 0; k < kOversampling; ++k) {
+        const double u = k == 0 ? kZeroInsertionGain * xs : 0.0;
         double v = ch.up.Process(u);
         v = ch.shaper.Shape(v, shaping);
         v = ch.down.Process(v);
@@ -99,7 +106,7 @@ double SaturationEngine::Finish(Channel& ch, double y) {
     y = ch.treble.Tick(y);
     y = ch.air.Tick(y);
     y = y / ch.driftGain;
-    ch.dcState = ch.dcState * 0.999 + y - ch.dcPrevious;
+    ch.dcState = ch.dcState * kDcBlockerPole + y - ch.dcPrevious;
     ch.dcPrevious = y;
     ch.dcState = FlushSubnormal(ch.dcState);
     return FlushSubnormal(ch.dcState);
@@ -107,20 +114,20 @@ double SaturationEngine::Finish(Channel& ch, double y) {
 
 double SaturationEngine::ProcessMono(double x) {
     SmoothDrive();
-    x = driveSmoothed * x + 1e-11 * left.dither.Next();
+    x = driveSmoothed * x + kDitherLevel * left.dither.Next();
     x = left.pre.Tick(x);
     left.driftGain = DriftGain();
     x = left.driftGain * x;
     const double f = compressor.GainFor(feedback * feedback);
-    const double xs = 4.0 * f * x;
-    feedback = 0.1 * f * x;
+    const double xs = kShaperDrive * f * x;
+    feedback = kFeedbackShare * f * x;
     return Finish(left, Oversample(left, xs));
 }
 
 void SaturationEngine::ProcessStereo(double xLeft, double xRight, double& yLeft, double& yRight) {
     SmoothDrive();
-    xLeft = driveSmoothed * xLeft + 1e-11 * left.dither.Next();
-    xRight = driveSmoothed * xRight + 1e-11 * right.dither.Next();
+    xLeft = driveSmoothed * xLeft + kDitherLevel * left.dither.Next();
+    xRight = driveSmoothed * xRight + kDitherLevel * right.dither.Next();
     xLeft = left.pre.Tick(xLeft);
     xRight = right.pre.Tick(xRight);
     const double gain = DriftGain();
@@ -129,10 +136,10 @@ void SaturationEngine::ProcessStereo(double xLeft, double xRight, double& yLeft,
     xLeft = gain * xLeft;
     xRight = gain * xRight;
     const double f = compressor.GainFor(feedback * feedback);
-    const double xsLeft = 4.0 * f * xLeft;
-    const double xsRight = 4.0 * f * xRight;
-    // Linked leveller: one tenth of the mid signal.
-    feedback = (f * xRight + f * xLeft) * 0.05;
+    const double xsLeft = kShaperDrive * f * xLeft;
+    const double xsRight = kShaperDrive * f * xRight;
+    // Linked leveller, driven by the mid signal.
+    feedback = (f * xRight + f * xLeft) * kFeedbackShareOfSum;
     const double vLeft = Oversample(left, xsLeft);
     const double vRight = Oversample(right, xsRight);
     yLeft = Finish(left, vLeft);

@@ -7,9 +7,19 @@
 #include "dsp/level_compressor.h"
 #include "dsp/noise_source.h"
 #include "dsp/one_pole_section.h"
+#include "dsp/voicing.h"
 #include "dsp/waveshaper.h"
 
 namespace zalt {
+
+// What the engine is configured from, in its own terms. The defaults are
+// the set-up values the engine runs on until the effect's settings arrive.
+struct EngineSettings {
+    double driveDb = voicing::kSetUpDriveDb;       // dB into the engine: 6·Drive − 40
+    double response = voicing::kSetUpResponse;     // Freq Response, −10…10
+    double driftBase = voicing::kDriftAtZeroTrim;  // 0.01·Input Trim + 0.2
+    double asymmetry = voicing::kSetUpAsymmetry;   // 0.1·Asymmetry, 0…1
+};
 
 // The driven stage, per frame:
 //   drive (0.999-smoothed) + 1e-11 dither → pre-emphasis shelf → slow drift
@@ -47,12 +57,16 @@ public:
         double driftGain = 0.0;
     };
 
-    // driveDb = 6·Drive − 40; response −10…10; driftBase = 0.01·trim + 0.2;
-    // asymmetry 0…1.
-    void Configure(double sampleRate, double driveDb, double response, double driftBase, double asymmetry);
+    void Configure(const EngineSettings& s, double sampleRate);
 
     double ProcessMono(double x);
     void ProcessStereo(double xLeft, double xRight, double& yLeft, double& yRight);
+
+    // The drive smoother's step, and the makeup that takes the drive back out.
+    static double SmoothedDrive(double target, double smoothed) {
+        return target * (1.0 - voicing::kDriveSmoothing) + smoothed * voicing::kDriveSmoothing;
+    }
+    static double MakeupFor(double smoothed) { return voicing::kMakeupLevel / smoothed; }
 
     Channel left;
     Channel right;
@@ -74,9 +88,9 @@ public:
 
 private:
     void UpdateRate(double sampleRate);
-    void UpdateDrive(double driveDb, double sampleRate, double asymmetry);
-    void UpdateResponse(double response, double sampleRate, double driveDb);
-    void UpdateDrift(double driftBase, double sampleRate);
+    void UpdateDrive(const EngineSettings& s, double sampleRate);
+    void UpdateResponse(const EngineSettings& s, double sampleRate);
+    void UpdateDrift(const EngineSettings& s, double sampleRate);
     void SmoothDrive();
     double DriftGain();
     double Oversample(Channel& ch, double xs);

@@ -1,10 +1,14 @@
 #pragma once
 #include <cmath>
 
+#include "dsp/decibels.h"
 #include "dsp/level_follower.h"
 #include "dsp/rms_difference.h"
 
 namespace zalt {
+
+// The VU Mode setting's values.
+enum VuMode : int { kVuInput = 0, kVuRmsDifference = 1, kVuOutput = 2 };
 
 // VU needle source. Mode 1 shows the RMS difference as 10^((dB − 3.95)/20)
 // (readings beyond ±50 dB, ±∞ and NaN park the needle at 0.638); other modes
@@ -36,10 +40,11 @@ struct VuMeter {
 
     double NeedlePosition(int vuMode) const {
         double value;
-        if (vuMode == 1) {
-            value = std::fabs(reading) < 50.0 ? std::exp((reading - 3.95) * 0.1151292546497) : 0.638;
+        if (vuMode == kVuRmsDifference) {
+            value = std::fabs(reading) < 50.0 ? DbToAmplitude(reading - 3.95) : 0.638;
         } else {
-            value = std::exp(2.0723265836946) * follower.level;
+            constexpr double kLevelLiftLog = DbToLog(18.0);
+            value = std::exp(kLevelLiftLog) * follower.level;
         }
         if (value > 0.638) value = (value - 0.638) * 0.43 + 0.638;
         if (value < 0.015) {

@@ -4,20 +4,20 @@
 #include <cstring>
 
 #include "core/flush_subnormal.h"
+#include "dsp/decibels.h"
 
 namespace zalt {
 
-using frame::kDbToLog;
+using namespace voicing;
 
 ZaltGains ZaltGains::For(const ZaltSettings& s) {
     ZaltGains g;
-    g.input = std::exp(s.inputTrim * kDbToLog);
-    // The second factor is 10^(−1.2/20).
-    g.output = std::exp(s.outputCompensation * kDbToLog) * std::exp(-0.13815510557964);
-    g.crossLeft = std::exp(s.crosstalkLevel * kDbToLog);
-    g.crossRight = std::exp(s.crosstalkLevel * kDbToLog + kDbToLog);
-    // 10^((0.1·trim − 90)/20)
-    g.noise = std::exp(s.inputTrim * 0.1 * kDbToLog - 10.361632918473001);
+    g.input = DbToAmplitude(s.inputTrim);
+    // Two factors, not one sum: the offset's factor is a constant.
+    g.output = DbToAmplitude(s.outputCompensation) * std::exp(kOutputOffsetLog);
+    g.crossLeft = DbToAmplitude(s.crosstalkLevel);
+    g.crossRight = std::exp(DbToLog(s.crosstalkLevel) + DbToLog(kCrossRightLiftDb));
+    g.noise = std::exp(DbToLog(s.inputTrim * kNoisePerTrimDb) + kNoiseFloorLog);
     return g;
 }
 
@@ -28,7 +28,7 @@ bool ZaltGains::operator==(const ZaltGains& o) const {
 
 void ZaltChain::Reset(double sampleRate) {
     storedSampleRate = sampleRate;
-    engine.Configure(sampleRate, 0.0, 0.0, 0.2, 0.5);
+    engine.Configure(EngineSettings{}, sampleRate);
     configuredValid = false;
     meter.ResetReading();
     ramp = 1.0;
@@ -44,14 +44,17 @@ void ZaltChain::Configure(const ZaltSettings& s, double sampleRate) {
     configured = now;
     configuredValid = true;
     meter.ConfigureBlock(sampleRate);
-    const double driveDb = s.drive * 6.0 - 40.0;
-    // The gain runs from −24 (Drive 0) to −9 (Drive 10): the noise is cut
-    // strongly above about 1 kHz.
-    noiseShapeLeft.Design(BiquadKind::HighShelf, 850.0, storedSampleRate, 0.2, driveDb * 0.25 - 14.0);
-    noiseShapeRight.Design(BiquadKind::HighShelf, 850.0, storedSampleRate, 0.2, driveDb * 0.25 - 14.0);
-    crossLeft.Design(BiquadKind::LowShelf, 867.0, storedSampleRate, 0.24, -3.1);
-    crossRight.Design(BiquadKind::LowShelf, 867.0, storedSampleRate, 0.24, -3.1);
-    engine.Configure(sampleRate, driveDb, s.freqResponse, s.inputTrim * 0.01 + 0.2, s.asymmetry * 0.1);
+    EngineSettings e;
+    e.driveDb = s.drive * kDriveDbPerStep - kDriveDbOffset;
+    e.response = s.freqResponse;
+    e.driftBase = s.inputTrim * kDriftPerTrimDb + kDriftAtZeroTrim;
+    e.asymmetry = s.asymmetry * kAsymmetryScale;
+    const double noiseShelfDb = e.driveDb * kNoiseShelfPerDriveDb - kNoiseShelfCutDb;
+    noiseShapeLeft.Design(BiquadKind::HighShelf, kNoiseShelfHz, storedSampleRate, kNoiseShelfQ, noiseShelfDb);
+    noiseShapeRight.Design(BiquadKind::HighShelf, kNoiseShelfHz, storedSampleRate, kNoiseShelfQ, noiseShelfDb);
+    crossLeft.Design(BiquadKind::LowShelf, kCrossShelfHz, storedSampleRate, kCrossShelfQ, kCrossShelfDb);
+    crossRight.Design(BiquadKind::LowShelf, kCrossShelfHz, storedSampleRate, kCrossShelfQ, kCrossShelfDb);
+    engine.Configure(e, sampleRate);
 }
 
 void ZaltChain::ProcessMono(const double* in, double* out, std::int32_t frames, const ZaltGains& to) {
@@ -65,12 +68,12 @@ void ZaltChain::ProcessMono(const double* in, double* out, std::int32_t frames, 
         wetMix = SmoothWet(wetMix, bypassed);
         const double y = engine.ProcessMono(x);
         double o = y * GainAt(from.output, dOut, step, i) * wetMix + (1.0 - wetMix) * x;
-        o = Clamp20(o);
+        o = ClampOutput(o);
         const double n = noiseLeft.Next() * GainAt(from.noise, dNoise, step, i);
         o = (noiseShapeLeft.Tick(n) + o) * ramp;
         o = FlushSubnormal(o);
         out[i] = o;
-        meter.Feed(vuMode == 0 ? x : o, x, o);
+        meter.Feed(vuMode == kVuInput ? x : o, x, o);
     }
     gains = to;
 }
@@ -82,8 +85,7 @@ void ZaltChain::ProcessStereo(const double* inL, const double* inR, double* outL
     const double step = frames > 0 ? 1.0 / frames : 0.0;
     const double dIn = to.input - from.input, dOut = to.output - from.output, dNoise = to.noise - from.noise;
     const double dCrossL = to.crossLeft - from.crossLeft, dCrossR = to.crossRight - from.crossRight;
-    // Strictly above the minimum: at −120 the crosstalk filters do not run.
-    const bool crosstalk = crosstalkLevel > -120.0;
+    const bool crosstalk = CrosstalkOn(crosstalkLevel);
     for (std::int32_t i = 0; i < frames; ++i) {
         ramp = AdvanceRamp(ramp);
         const double gIn = GainAt(from.input, dIn, step, i);
@@ -102,8 +104,8 @@ void ZaltChain::ProcessStereo(const double* inL, const double* inR, double* outL
         const double gOut = GainAt(from.output, dOut, step, i);
         double oL = yL * gOut * wetMix + (1.0 - wetMix) * xL;
         double oR = yR * gOut * wetMix + (1.0 - wetMix) * xR;
-        oL = Clamp20(oL);
-        oR = Clamp20(oR);
+        oL = ClampOutput(oL);
+        oR = ClampOutput(oR);
         const double gNoise = GainAt(from.noise, dNoise, step, i);
         oL = (noiseShapeLeft.Tick(noiseLeft.Next() * gNoise) + oL) * ramp;
         oR = (noiseShapeRight.Tick(noiseRight.Next() * gNoise) + oR) * ramp;
@@ -113,7 +115,7 @@ void ZaltChain::ProcessStereo(const double* inL, const double* inR, double* outL
         outR[i] = oR;
         const double inMean = (xL + xR) * 0.5;
         const double outMean = (oR + oL) * 0.5;
-        meter.Feed(vuMode == 0 ? inMean : outMean, inMean, outMean);
+        meter.Feed(vuMode == kVuInput ? inMean : outMean, inMean, outMean);
     }
     gains = to;
 }

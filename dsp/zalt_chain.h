@@ -6,19 +6,20 @@
 #include "dsp/biquad_section.h"
 #include "dsp/noise_source.h"
 #include "dsp/saturation_engine.h"
+#include "dsp/voicing.h"
 #include "dsp/vu_meter.h"
 
 namespace zalt {
 
 // The effect's settings as plain parameter values.
 struct ZaltSettings {
-    double inputTrim = 0.0;           // dB, −20…20
-    double drive = 0.0;               // 0…10
-    double outputCompensation = 0.0;  // dB, −20…20
-    double asymmetry = 0.0;           // 0…10
-    double freqResponse = 0.0;        // −10…10
-    double crosstalkLevel = -120.0;   // dB, −120 (off)…−60
-    int vuMode = 0;                   // 0 Input, 1 RMS Difference Out-In, 2 Output
+    double inputTrim = 0.0;                            // dB, −20…20
+    double drive = 0.0;                                // 0…10
+    double outputCompensation = 0.0;                   // dB, −20…20
+    double asymmetry = 0.0;                            // 0…10
+    double freqResponse = 0.0;                         // −10…10
+    double crosstalkLevel = voicing::kCrosstalkOffDb;  // dB, −120 (off)…−60
+    int vuMode = kVuInput;                             // a VuMode
     bool bypassed = false;
 };
 
@@ -50,7 +51,10 @@ struct ZaltGains {
 // may be run by either from one run to the next.
 class ZaltChain {
 public:
-    // Processing set-up: captures the rate and restarts the start-up fade.
+    // Processing set-up: captures the rate the crosstalk and noise filters
+    // are designed at, configures the engine with the set-up values, clears
+    // the RMS difference reading and ends the start-up fade (ramp 1.0, stepped
+    // once to 1.0001 where it stays): only frames run before any set-up fade in.
     void Reset(double sampleRate);
 
     // Coefficients and the discrete settings; the gains are left to the
@@ -72,13 +76,13 @@ public:
     double ramp = 0.0;
     double wetMix = 0.0;
     BiquadSection crossLeft, crossRight;
-    double crosstalkLevel = -120.0;
+    double crosstalkLevel = voicing::kCrosstalkOffDb;
     SaturationEngine engine;
     NoiseSource noiseLeft, noiseRight;
     BiquadSection noiseShapeLeft, noiseShapeRight;
     VuMeter meter;
     ZaltGains gains;
-    int vuMode = 0;
+    int vuMode = kVuInput;
     bool bypassed = false;
     double storedSampleRate = 44100.0;
 
@@ -95,35 +99,43 @@ private:
 // Frame pieces shared by both forms.
 namespace frame {
 
-constexpr double kDbToLog = 0.1151292546497;  // ln(10)/20
-
 // Host input can be NaN or ±∞; once such a sample reaches a filter its state
 // stays non-finite for good, so it is taken as silence instead. Finite input
-// is held within ±1e6 (+120 dBFS): far beyond any audio, yet low enough that
+// is held within ±kInputCeiling: far beyond any audio, yet low enough that
 // no square in the chain can overflow to infinity.
-constexpr double kInputCeiling = 1e6;
 inline double ConditionInput(double x) {
+    using voicing::kInputCeiling;
     if (!std::isfinite(x)) return 0.0;
     return x < -kInputCeiling ? -kInputCeiling : (x > kInputCeiling ? kInputCeiling : x);
 }
 
-inline double Clamp20(double v) { return v < -20.0 ? -20.0 : (v > 20.0 ? 20.0 : v); }
+inline double ClampOutput(double v) {
+    using voicing::kOutputCeiling;
+    return v < -kOutputCeiling ? -kOutputCeiling : (v > kOutputCeiling ? kOutputCeiling : v);
+}
 
-// Stereo output test: magnitudes below 2^-54 (exponent field below 969),
-// infinities and NaN become +0.0. Wider than the mono path's subnormal flush.
+// Stereo output test: magnitudes below kStereoFloor (a biased exponent field
+// below 1023 − 54 = 969), infinities and NaN become +0.0. Wider than the mono
+// path's subnormal flush.
 inline double StereoOutputTest(double v) {
+    constexpr std::uint64_t kFloorField = 1023 + voicing::kStereoFloorExponent;
     std::uint64_t bits;
     std::memcpy(&bits, &v, sizeof bits);
     const std::uint64_t exponent = (bits >> 52) & 0x7FF;
-    return (exponent < 969 || exponent == 0x7FF) ? 0.0 : v;
+    return (exponent < kFloorField || exponent == 0x7FF) ? 0.0 : v;
 }
 
-// Start-up fade; once above 1 it stays there.
-inline double AdvanceRamp(double ramp) { return ramp <= 1.0 ? ramp + 0.0001 : ramp; }
+// Strictly above the minimum: at the minimum the crosstalk filters do not run.
+inline bool CrosstalkOn(double level) { return level > voicing::kCrosstalkOffDb; }
 
-// Bypass smoother towards dry (bypassed) or wet; 0.010000000000000009 is
-// the double 1 − 0.99.
-inline double SmoothWet(double wet, bool bypassed) { return bypassed ? wet * 0.99 : wet * 0.99 + 0.010000000000000009; }
+// Start-up fade; once above 1 it stays there.
+inline double AdvanceRamp(double ramp) { return ramp <= 1.0 ? ramp + voicing::kRampStep : ramp; }
+
+// Bypass smoother towards dry (bypassed) or wet.
+inline double SmoothWet(double wet, bool bypassed) {
+    using voicing::kWetKeep;
+    return bypassed ? wet * kWetKeep : wet * kWetKeep + voicing::kWetTake;
+}
 
 // A gain moving across a run: frame i of n takes from + delta·(i + 1)/n.
 inline double GainAt(double from, double delta, double step, int i) {

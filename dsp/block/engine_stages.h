@@ -5,7 +5,9 @@
 
 #include "dsp/block/filter_lanes.h"
 #include "dsp/block/lanes2.h"
+#include "dsp/decibels.h"
 #include "dsp/saturation_engine.h"
+#include "dsp/voicing.h"
 
 // Everything a frame does must inline into the one loop so that the
 // filters' working copies stay in locals; left to itself the compiler makes
@@ -113,9 +115,9 @@ struct Front {
           idleGain(e.idleGain),
           levelOffset(e.compressor.levelOffset),
           slope(e.compressor.slope),
-          settled(target * (1.0 - 0.999) + smoothed * 0.999 == smoothed),
+          settled(SaturationEngine::SmoothedDrive(target, smoothed) == smoothed),
           sameDither(ditherL.seed == ditherR.seed) {
-        if (settled) makeup = 0.28061551207734 / smoothed;
+        if (settled) makeup = SaturationEngine::MakeupFor(smoothed);
     }
 
     static BiquadLanes<X> LoadPre(const SaturationEngine& e) {
@@ -131,7 +133,7 @@ struct Front {
     double LevelGain(double u) {
         envelope = (envelope - u) * coefficient + u;
         if (std::fabs(envelope) < idleEnvelope) return idleGain;
-        double L = 8.685889638065037 * std::log(std::fabs(envelope)) + levelOffset;
+        double L = AmplitudeToDb(envelope) + levelOffset;
         if (L > 0.0) {
             L = L * slope;
         } else {
@@ -143,29 +145,30 @@ struct Front {
     // Returns the shaper-bound sample; makeup and drift gain of the frame
     // are left in makeup and g.
     X Step(X in) {
+        using voicing::kDitherLevel;
         if (!settled) {
-            smoothed = target * (1.0 - 0.999) + smoothed * 0.999;
-            makeup = 0.28061551207734 / smoothed;
+            smoothed = SaturationEngine::SmoothedDrive(target, smoothed);
+            makeup = SaturationEngine::MakeupFor(smoothed);
         }
         X x;
         if constexpr (kStereo) {
             const double dL = ditherL.Next();
             const double dR = sameDither ? dL : ditherR.Next();
-            x = Splat2(smoothed) * in + Splat2(1e-11) * Set2(dL, dR);
+            x = Splat2(smoothed) * in + Splat2(kDitherLevel) * Set2(dL, dR);
         } else {
-            x = smoothed * in + 1e-11 * ditherL.Next();
+            x = smoothed * in + kDitherLevel * ditherL.Next();
         }
         x = pre.Tick(x);
         g = 1.0 + depth * drift.Tick();
         x = Broadcast(g, x) * x;
         const double f = LevelGain(feedback * feedback);
-        const X xs = Broadcast(4.0 * f, x) * x;
+        const X xs = Broadcast(voicing::kShaperDrive * f, x) * x;
         if constexpr (kStereo) {
-            // Linked leveller: one tenth of the mid signal, (f·xR + f·xL)·0.05.
+            // Linked leveller, driven by the mid signal: (f·xR + f·xL)·share.
             const Double2 fx = Splat2(f) * x;
-            feedback = (Lane1(fx) + Lane0(fx)) * 0.05;
+            feedback = (Lane1(fx) + Lane0(fx)) * voicing::kFeedbackShareOfSum;
         } else {
-            feedback = 0.1 * f * x;
+            feedback = voicing::kFeedbackShare * f * x;
         }
         return xs;
     }
@@ -300,7 +303,7 @@ struct Tail {
         y = treble.TickHighShelf(y);
         y = air.TickHighShelf(y);
         y = y / Broadcast(gain, s);
-        dcState = dcState * Broadcast(0.999, s) + y - dcPrevious;
+        dcState = dcState * Broadcast(voicing::kDcBlockerPole, s) + y - dcPrevious;
         dcPrevious = y;
         dcState = Flush(dcState);
         return dcState;
@@ -328,7 +331,7 @@ struct UpStereo {
           b(LoadChain(e.left.up.chainB, false, e.right.up.chainB, false)) {}
     StereoPair Process(Double2 xs) {
         const Double2 zero = Splat2(0.0), half = Splat2(0.5);
-        const Double2 u = Splat2(2.0) * xs;
+        const Double2 u = Splat2(voicing::kZeroInsertionGain) * xs;
         return {(a.Process(u) + zero) * half, (zero + b.Process(u)) * half};
     }
     void Store(SaturationEngine& e) const {
@@ -368,7 +371,9 @@ struct MidStereo {
 struct UpMono {
     Chain6 ab;
     explicit UpMono(SaturationEngine& e) : ab(LoadChain(e.left.up.chainA, false, e.left.up.chainB, false)) {}
-    Double2 Process(double xs) { return (ab.Process(Splat2(2.0 * xs)) + Splat2(0.0)) * Splat2(0.5); }
+    Double2 Process(double xs) {
+        return (ab.Process(Splat2(voicing::kZeroInsertionGain * xs)) + Splat2(0.0)) * Splat2(0.5);
+    }
     void Store(SaturationEngine& e) const { StoreChain(ab, e.left.up.chainA, false, e.left.up.chainB, false); }
 };
 

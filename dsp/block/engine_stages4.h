@@ -61,7 +61,7 @@ struct UpStereo4 {
              LoadChain(e.left.up.chainB, false, e.right.up.chainB, false)) {}
 
     ZALT_AVX Double4 Process(Double2 xs) {
-        const Double2 u = Splat2(2.0) * xs;
+        const Double2 u = Splat2(voicing::kZeroInsertionGain) * xs;
         return (ab.Process(Splat4(u)) + Splat4(0.0)) * Splat4(0.5);
     }
 

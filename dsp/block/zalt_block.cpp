@@ -20,8 +20,9 @@ namespace block {
 namespace {
 
 using frame::AdvanceRamp;
-using frame::kInputCeiling;
 using frame::SmoothWet;
+using voicing::kInputCeiling;
+using voicing::kOutputCeiling;
 
 // One gain across a run: frame i takes from + delta·((i + 1)·step).
 template <bool kMoving>
@@ -56,13 +57,15 @@ inline Double2 ConditionInput2(Double2 x) {
     return Min2(Splat2(kInputCeiling), Max2(Splat2(-kInputCeiling), finite));
 }
 
-inline double Clamp20(double v) { return frame::Clamp20(v); }
-inline Double2 Clamp20(Double2 v) { return Min2(Splat2(20.0), Max2(Splat2(-20.0), v)); }
+inline double ClampOutput(double v) { return frame::ClampOutput(v); }
+inline Double2 ClampOutput(Double2 v) { return Min2(Splat2(kOutputCeiling), Max2(Splat2(-kOutputCeiling), v)); }
 
-// frame::StereoOutputTest, two lanes: below 2^-54, infinite or NaN → +0.0.
+// frame::StereoOutputTest, two lanes: below the floor, infinite or NaN → +0.0.
 inline Double2 StereoOutputTest(Double2 v) {
     const Double2 a = Abs2(v);
-    return Keep2(And2(GreaterEqual2(a, Splat2(0x1p-54)), Less2(a, Splat2(std::numeric_limits<double>::infinity()))), v);
+    return Keep2(And2(GreaterEqual2(a, Splat2(voicing::kStereoFloor)),
+                      Less2(a, Splat2(std::numeric_limits<double>::infinity()))),
+                 v);
 }
 
 // The meter's two mean squares (input, output) as the lanes of one vector,
@@ -115,7 +118,7 @@ struct MonoSink {
     void operator()(int i, double y, const MonoFrame& f) {
         const double x = f.in;
         double o = y * gain.At(i) * f.wet + (1.0 - f.wet) * x;
-        o = Clamp20(o);
+        o = ClampOutput(o);
         const double nz = noise.Next() * level.At(i);
         o = (shape.Tick(nz) + o) * f.ramp;
         o = FlushSubnormal(o);
@@ -169,7 +172,7 @@ struct StereoSink {
     void operator()(int i, Double2 y, const StereoFrame& f) {
         const Double2 x = f.dry;
         Double2 o = y * Splat2(gain.At(i)) * Splat2(f.wet) + Splat2(1.0 - f.wet) * x;
-        o = Clamp20(o);
+        o = ClampOutput(o);
         const double nL = noiseL.Next();
         const double nR = sameNoise ? nL : noiseR.Next();
         o = (shape.Tick(Set2(nL, nR) * Splat2(level.At(i))) + o) * Splat2(f.ramp);
@@ -188,14 +191,9 @@ void RunMono(ZaltChain& c, const double* in, double* out, std::int32_t frames, c
     const ZaltGains& g = c.gains;
     const double step = 1.0 / frames;
     MonoSource<kMoving> source{in, {g.input, to.input, step}, c.ramp, c.wetMix, c.bypassed};
-    MonoSink<kMoving> sink{out,
-                           {g.output, to.output, step},
-                           {g.noise, to.noise, step},
-                           LoadBiquad(c.noiseShapeLeft),
-                           c.noiseLeft,
-                           c.meter,
-                           MeanSquares(c.meter.rms),
-                           c.vuMode == 0};
+    MonoSink<kMoving> sink{
+        out,     {g.output, to.output, step}, {g.noise, to.noise, step}, LoadBiquad(c.noiseShapeLeft), c.noiseLeft,
+        c.meter, MeanSquares(c.meter.rms),    c.vuMode == kVuInput};
     Run<double>(c.engine, frames, source, sink);
     sink.squares.Store(sink.meter.rms);
     sink.meter.Read();
@@ -211,7 +209,7 @@ void RunStereo(ZaltChain& c, const double* inL, const double* inR, double* outL,
                const ZaltGains& to) {
     const ZaltGains& g = c.gains;
     const double step = 1.0 / frames;
-    const bool crosstalk = c.crosstalkLevel > -120.0;
+    const bool crosstalk = frame::CrosstalkOn(c.crosstalkLevel);
     StereoSource<kMoving> source{inL,
                                  inR,
                                  {g.input, to.input, step},
@@ -229,7 +227,7 @@ void RunStereo(ZaltChain& c, const double* inL, const double* inR, double* outL,
                              c.noiseLeft,
                              c.noiseRight,
                              c.meter,
-                             c.vuMode == 0,
+                             c.vuMode == kVuInput,
                              c.noiseLeft.seed == c.noiseRight.seed};
     Run<Double2>(c.engine, frames, source, sink);
     sink.meter.Read();

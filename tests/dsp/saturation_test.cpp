@@ -19,12 +19,17 @@ using test::ToneGain;
 
 constexpr double kFs = 44100.0;
 
-// Knob positions → Configure arguments, as the effect passes them.
+// Knob positions → engine settings, as the effect derives them.
 struct Knobs {
     double drive = 0.0, response = 0.0, trim = 0.0, asymmetry = 0.0;
 };
 void Apply(SaturationEngine& e, const Knobs& k, double fs = kFs) {
-    e.Configure(fs, 6.0 * k.drive - 40.0, k.response, 0.01 * k.trim + 0.2, 0.1 * k.asymmetry);
+    EngineSettings s;
+    s.driveDb = 6.0 * k.drive - 40.0;
+    s.response = k.response;
+    s.driftBase = 0.01 * k.trim + 0.2;
+    s.asymmetry = 0.1 * k.asymmetry;
+    e.Configure(s, fs);
 }
 
 TEST(NoiseSource, SequenceFromSeedZero) {
