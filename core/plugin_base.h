@@ -25,9 +25,30 @@ struct EditorRect {
     std::int32_t left = 0, top = 0, right = 0, bottom = 0;
 };
 
-// Recursive: the processing call holds it while preset recall reads state,
-// which calls ParameterChanged, which takes it again.
-using ProcessingLock = std::recursive_mutex;
+// The processing lock. Recursive: the processing call holds it while preset
+// recall reads state, which calls ParameterChanged, which takes it again.
+// A wrapper whose host never calls into one effect from two threads at once
+// (LV2's threading classes promise that) switches it off before first use:
+// lock and unlock then do nothing, so the audio thread never blocks on it
+// or enters the system for it. On by default.
+class ProcessingLock {
+public:
+    void lock() {
+        if (on_) mutex_.lock();
+    }
+    bool try_lock() { return !on_ || mutex_.try_lock(); }
+    void unlock() {
+        if (on_) mutex_.unlock();
+    }
+    // Set-up thread, while no one holds the lock and before any other thread
+    // can reach the effect.
+    void SwitchOff() { on_ = false; }
+    bool IsOn() const { return on_; }
+
+private:
+    std::recursive_mutex mutex_;
+    bool on_ = true;
+};
 using LockGuard = std::lock_guard<ProcessingLock>;
 
 // The format-neutral plug-in object: parameter and preset tables, channel

@@ -47,6 +47,7 @@ const X11Api* Load() {
     all = Resolve(lib, "XSetClassHint", api.XSetClassHint) && all;
     all = Resolve(lib, "XSetErrorHandler", api.XSetErrorHandler) && all;
     all = Resolve(lib, "XSetWindowBackgroundPixmap", api.XSetWindowBackgroundPixmap) && all;
+    all = Resolve(lib, "XSetWMNormalHints", api.XSetWMNormalHints) && all;
     all = Resolve(lib, "XStoreName", api.XStoreName) && all;
     all = Resolve(lib, "XSync", api.XSync) && all;
     all = Resolve(lib, "XTranslateCoordinates", api.XTranslateCoordinates) && all;

@@ -41,6 +41,7 @@ struct X11Api {
     decltype(&::XSetClassHint) XSetClassHint = nullptr;
     decltype(&::XSetErrorHandler) XSetErrorHandler = nullptr;
     decltype(&::XSetWindowBackgroundPixmap) XSetWindowBackgroundPixmap = nullptr;
+    decltype(&::XSetWMNormalHints) XSetWMNormalHints = nullptr;
     decltype(&::XStoreName) XStoreName = nullptr;
     decltype(&::XSync) XSync = nullptr;
     decltype(&::XTranslateCoordinates) XTranslateCoordinates = nullptr;

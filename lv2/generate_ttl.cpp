@@ -37,6 +37,7 @@ std::string Quoted(const char* text) {
 }
 
 const char* const kPrefixes =
+    "@prefix bufsz: <http://lv2plug.in/ns/ext/buf-size#> .\n"
     "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
     "@prefix foaf: <http://xmlns.com/foaf/0.1/> .\n"
     "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
@@ -92,6 +93,7 @@ std::string Plugin(const Variant& v) {
     s += "    lv2:project <" + std::string(kProjectUri) + "> ;\n";
     s += "    lv2:minorVersion 0 ;\n    lv2:microVersion 0 ;\n";
     s += "    lv2:optionalFeature lv2:hardRTCapable, opts:options, urid:map ;\n";
+    s += "    opts:supportedOption bufsz:maxBlockLength, bufsz:nominalBlockLength ;\n";
     s += "    ui:ui <" + std::string(kUiUri) + "> ;\n";
     s += "    lv2:port\n";
     for (const ParamDescriptor& d : kZaltParams) s += ParamPort(d) + " ,\n";
@@ -111,8 +113,12 @@ std::string Plugin(const Variant& v) {
 
 std::string Ui() {
     std::string s = "<" + std::string(kUiUri) + ">\n    a ui:X11UI ;\n";
-    s += "    lv2:requiredFeature ui:idleInterface, ui:parent ;\n";
-    s += "    lv2:optionalFeature ui:resize, ui:touch, ui:noUserResize, opts:options, urid:map ;\n";
+    // Only the parent window is required. Idle calls are served whenever
+    // the host makes them. The size is in the window's own hints, so
+    // ui:resize, which lv2lint rejects as deprecated in favour of those,
+    // goes unnamed; the UI still uses it when a host offers it.
+    s += "    lv2:requiredFeature ui:parent ;\n";
+    s += "    lv2:optionalFeature ui:idleInterface, ui:touch, ui:noUserResize, opts:options, urid:map ;\n";
     s += "    lv2:extensionData ui:idleInterface, opts:interface ;\n";
     s += "    opts:supportedOption ui:scaleFactor ;\n";
     s += "    ui:portNotification";

@@ -62,6 +62,10 @@ Lv2Plugin* Lv2Plugin::Create(const Variant& variant, double sampleRate, const LV
             return nullptr;
         std::unique_ptr<Lv2Plugin> plugin(new Lv2Plugin(variant, std::move(effect), hooks));
         PluginBase& e = *plugin->effect_;
+        // The host calls into an instance from one thread at a time (the UI
+        // is an object of its own): the lock guards nothing here, and run()
+        // must not block on it (lv2:hardRTCapable).
+        e.Lock().SwitchOff();
         e.sampleRate = sampleRate;
         e.ChangeBlockSize(hostBlock > 0 ? hostBlock : kDefaultBlock);
         if (!e.Delay()) e.CreateBypassDelay();
@@ -165,7 +169,6 @@ void Lv2Plugin::RunPieces(std::uint32_t offset, std::int32_t frames, bool bypass
 
 void Lv2Plugin::Run(std::uint32_t frames) {
     PluginBase& e = *effect_;
-    LockGuard guard(e.Lock());
     events_.Clear();
     CollectControlPorts();
     const bool bypassed = e.hostBypass.load(std::memory_order_relaxed);

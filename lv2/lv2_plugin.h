@@ -15,7 +15,7 @@ namespace zalt::lv2 {
 struct EffectHooks {
     // Set-up thread; allocates.
     std::unique_ptr<PluginBase> (*create)();
-    // Audio thread, lock held, no allocation: the meter's needle position 0…1.
+    // Audio thread; no allocation, lock or system call: the meter's needle position 0…1.
     double (*needle)(PluginBase& effect);
 };
 
@@ -26,6 +26,11 @@ struct EffectHooks {
 // effect glides continuous settings from there). Audio buffers are 32-bit;
 // the effect's 64-bit scratch buffers sit between, which also makes in-place
 // processing safe.
+//
+// LV2's threading classes keep the host's calls into one instance apart,
+// and the UI is an object of its own, so the effect's processing lock is
+// switched off: run() takes no lock, allocates nothing and makes no system
+// call, which is what the description's lv2:hardRTCapable promises.
 class Lv2Plugin {
 public:
     static constexpr std::uint32_t kTag = 0x5A4C5632;  // "ZLV2"
@@ -41,9 +46,9 @@ public:
     // Any thread the host connects from (never during run); no allocation; no lock.
     // Ports outside the variant are ignored.
     void ConnectPort(std::uint32_t port, void* data);
-    // Instantiation thread; no allocation; ResetState takes the lock.
+    // Instantiation thread; no allocation; no lock.
     void Activate();
-    // Audio thread; no allocation or system call; holds the lock for the whole call.
+    // Audio thread; no allocation, lock or system call.
     void Run(std::uint32_t frames);
 
     PluginBase& Effect() { return *effect_; }

@@ -43,13 +43,13 @@ double ScaleOption(const LV2_Options_Option& o, std::uint32_t scaleKey, std::uin
 Lv2Ui* Lv2Ui::Create(const UiHooks& hooks, const char* pluginUri, LV2UI_Write_Function write,
                      LV2UI_Controller controller, LV2UI_Widget* widget, const LV2_Feature* const* features) {
     const LV2_Feature* parent = FindFeature(features, LV2_UI__parent);
-    if (!hooks.create || !hooks.meterControl || !widget || !IsOurPlugin(pluginUri) || !parent || !parent->data ||
-        !FindFeature(features, LV2_UI__idleInterface))
+    if (!hooks.create || !hooks.meterControl || !widget || !IsOurPlugin(pluginUri) || !parent || !parent->data)
         return nullptr;
     try {
         std::unique_ptr<Lv2Ui> ui(new Lv2Ui());
         ui->write_ = write;
         ui->controller_ = controller;
+        ui->hintSize_ = hooks.hintSize;
         if (const LV2_Feature* f = FindFeature(features, LV2_UI__resize))
             ui->resize_ = static_cast<const LV2UI_Resize*>(f->data);
         if (const LV2_Feature* f = FindFeature(features, LV2_UI__touch))
@@ -58,6 +58,12 @@ Lv2Ui* Lv2Ui::Create(const UiHooks& hooks, const char* pluginUri, LV2UI_Write_Fu
         EditorLink* editor = ui->effect_ ? ui->effect_->Editor() : nullptr;
         if (!editor) return nullptr;
         ui->meterControl_ = hooks.meterControl(*ui->effect_);
+        // A control takes its first host value as its default without
+        // repainting; the needle, bound to no parameter, gets none before the
+        // host's first port event. Its rest position first, as it is drawn,
+        // so that event moves it on screen.
+        if (ui->meterControl_ >= 0 && ui->meterControl_ < editor->ControlCount())
+            editor->ApplyHostValueAt(ui->meterControl_, 0.0);
         ui->effect_->SetHostLink(ui.get());
         // Physical size from the host's scale; without one the editor asks the desktop.
         if (const LV2_Feature* map = FindFeature(features, LV2_URID__map); map && map->data) {
@@ -76,6 +82,7 @@ Lv2Ui* Lv2Ui::Create(const UiHooks& hooks, const char* pluginUri, LV2UI_Write_Fu
         editor->UseRunLoop(nullptr);
         if (!window) return nullptr;
         *widget = window;
+        ui->window_ = window;
         ui->RequestEditorSize(editor->Width(), editor->Height());
         return ui.release();
     } catch (const std::bad_alloc&) {
@@ -84,6 +91,7 @@ Lv2Ui* Lv2Ui::Create(const UiHooks& hooks, const char* pluginUri, LV2UI_Write_Fu
 }
 
 Lv2Ui::~Lv2Ui() {
+    window_ = nullptr;
     if (!effect_) return;
     if (EditorLink* editor = effect_->Editor()) editor->DestroyEditorWindow();
     effect_->SetHostLink(nullptr);
@@ -168,7 +176,9 @@ void Lv2Ui::PerformEdit(int index, double) {
 }
 
 bool Lv2Ui::RequestEditorSize(std::int32_t width, std::int32_t height) {
-    return resize_ && resize_->ui_resize && resize_->ui_resize(resize_->handle, width, height) == 0;
+    const bool hinted = window_ && hintSize_ && hintSize_(window_, width, height);
+    const bool resized = resize_ && resize_->ui_resize && resize_->ui_resize(resize_->handle, width, height) == 0;
+    return hinted || resized;
 }
 
 }  // namespace zalt::lv2

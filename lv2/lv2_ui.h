@@ -18,6 +18,10 @@ struct UiHooks {
     std::unique_ptr<PluginBase> (*create)();
     // UI thread; no allocation: the list position of the editor's needle control.
     int (*meterControl)(PluginBase& effect);
+    // UI thread; may allocate. Tells the window system that the editor's
+    // window (the widget handed to the host) keeps this size: its minimum,
+    // maximum and base size. Answers whether the hints were set. May be null.
+    bool (*hintSize)(void* window, std::int32_t width, std::int32_t height);
 };
 
 // The effect's editor as an LV2 X11 UI. The UI owns an effect object of its
@@ -26,15 +30,20 @@ struct UiHooks {
 // every other format. Port values from the host become parameter values
 // shown by the editor; the editor's gestures become port writes (plain
 // values) framed by the host's touch notifications when it offers them.
-// Timers and X events run from the host's idle calls.
+// Timers and X events run from the host's idle calls (ui:idleInterface,
+// served whether or not the host lists it as a feature). The window's size,
+// and every later change of it, goes into the window's own size hints for
+// the host and window manager to read, and to a host that offers ui:resize
+// through that feature as well.
 //
 // Everything here runs on the host's user-interface thread.
 class Lv2Ui final : public HostLink {
 public:
     static constexpr std::uint32_t kTag = 0x5A4C5549;  // "ZLUI"
 
-    // UI thread; allocates (effect, editor window). Null when the host offers
-    // no parent window or no idle calls, names another plug-in, or the
+    // UI thread; allocates (effect, editor window). Needs only ui:parent;
+    // urid:map, options, ui:resize and ui:touch are used when given. Null
+    // when the host offers no parent window, names another plug-in, or the
     // window cannot be opened.
     static Lv2Ui* Create(const UiHooks& hooks, const char* pluginUri, LV2UI_Write_Function write,
                          LV2UI_Controller controller, LV2UI_Widget* widget, const LV2_Feature* const* features);
@@ -57,6 +66,8 @@ public:
     void BeginEdit(int index) override;
     void PerformEdit(int index, double normalised) override;
     void EndEdit(int index) override;
+    // The size into the window's hints and, with ui:resize, to the host;
+    // true when either took it.
     bool RequestEditorSize(std::int32_t width, std::int32_t height) override;
 
     PluginBase& Effect() { return *effect_; }
@@ -72,6 +83,8 @@ private:
     LV2UI_Controller controller_ = nullptr;
     const LV2UI_Resize* resize_ = nullptr;
     const LV2UI_Touch* touch_ = nullptr;
+    bool (*hintSize_)(void* window, std::int32_t width, std::int32_t height) = nullptr;
+    void* window_ = nullptr;  // the widget, once the editor's window is open
     int meterControl_ = -1;
     // URIDs of ui:scaleFactor and atom:Float from the host's map (0 without one).
     std::uint32_t scaleKey_ = 0;

@@ -31,6 +31,7 @@ public:
     const LilvPlugin* Plugin(const char* uri) {
         return lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world_), Uri(uri));
     }
+    LilvWorld* Raw() { return world_; }
     // A URI node that lives as long as the world.
     const LilvNode* Uri(const std::string& uri) {
         nodes_.push_back(lilv_new_uri(world_, uri.c_str()));

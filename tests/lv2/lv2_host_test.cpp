@@ -3,6 +3,7 @@
 // directly with the same blocks and the same parameter changes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -231,6 +232,50 @@ TEST_P(Lv2Bundle, RefusesUnusableSampleRates) {
     }
     Lv2Instance lowest(world.Plugin(V().uri), V(), 1000.0, 16);
     EXPECT_TRUE(lowest.Ok());
+}
+
+// What lv2lint reads in the description: each plug-in claims
+// lv2:hardRTCapable and names the options it reads through opts:options;
+// the UI requires nothing but ui:parent (lv2lint hands a UI only its
+// required features), lists idle calls as an optional feature with their
+// extension data, and names ui:resize, which lv2lint rejects as deprecated,
+// nowhere.
+TEST_P(Lv2Bundle, DescriptionMakesOnlyClaimsTheLinterAccepts) {
+    const std::string kOpts = "http://lv2plug.in/ns/ext/options#";
+    const std::string kUi = "http://lv2plug.in/ns/extensions/ui#";
+    const std::string kBufSize = "http://lv2plug.in/ns/ext/buf-size#";
+    LilvWorld* w = world.Raw();
+    const LilvPlugin* plugin = world.Plugin(V().uri);
+    ASSERT_NE(plugin, nullptr);
+    EXPECT_TRUE(lilv_plugin_has_feature(plugin, world.Uri(kLv2 + "hardRTCapable")));
+    LilvNodes* options = lilv_plugin_get_value(plugin, world.Uri(kOpts + "supportedOption"));
+    for (const char* option : {"maxBlockLength", "nominalBlockLength"})
+        EXPECT_TRUE(options && lilv_nodes_contains(options, world.Uri(kBufSize + option))) << option;
+    lilv_nodes_free(options);
+
+    LilvUIs* uis = lilv_plugin_get_uis(plugin);
+    ASSERT_EQ(lilv_uis_size(uis), 1u);
+    const LilvNode* ui = lilv_ui_get_uri(lilv_uis_get(uis, lilv_uis_begin(uis)));
+    EXPECT_EQ(Str(ui), lv2::kUiUri);
+    auto objects = [&](const std::string& predicate) {
+        std::vector<std::string> found;
+        LilvNodes* nodes = lilv_world_find_nodes(w, ui, world.Uri(predicate), nullptr);
+        LILV_FOREACH(nodes, it, nodes) found.push_back(Str(lilv_nodes_get(nodes, it)));
+        lilv_nodes_free(nodes);
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    EXPECT_EQ(objects(kLv2 + "requiredFeature"), std::vector<std::string>{kUi + "parent"});
+    auto has = [](const std::vector<std::string>& list, const std::string& uri) {
+        return std::find(list.begin(), list.end(), uri) != list.end();
+    };
+    const std::vector<std::string> optional = objects(kLv2 + "optionalFeature");
+    const std::vector<std::string> extensions = objects(kLv2 + "extensionData");
+    EXPECT_TRUE(has(optional, kUi + "idleInterface"));
+    EXPECT_TRUE(has(extensions, kUi + "idleInterface"));
+    EXPECT_FALSE(has(optional, kUi + "resize"));
+    EXPECT_FALSE(has(extensions, kUi + "resize"));
+    lilv_uis_free(uis);
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, Lv2Bundle, ::testing::Values(0, 1),

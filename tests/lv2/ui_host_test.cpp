@@ -1,7 +1,8 @@
 // The UI binary inside a real X server, as an LV2 host embeds it: loaded by
 // path, given a parent window of the host's own under a private Xvfb,
 // resize and touch features and a write function, driven by idle calls
-// only. Every picture is compared with zalt-snapshot's for the same settings.
+// only; and as lv2lint opens it, with nothing but the parent window. Every
+// picture is compared with zalt-snapshot's for the same settings.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -78,14 +79,18 @@ protected:
         return static_cast<LV2_URID>(uris.size());
     }
     // With a scale above 0, the host also hands over ui:scaleFactor as an option.
-    LV2UI_Handle Open(const char* pluginUri, bool withParent = true, bool withIdle = true, float scale = 0.0f) {
+    // Without ui:resize and ui:touch when `onlyParent` is set, as lv2lint
+    // instantiates a UI that requires nothing but ui:parent.
+    LV2UI_Handle Open(const char* pluginUri, bool withParent = true, bool withIdle = true, float scale = 0.0f,
+                      bool onlyParent = false) {
         parentFeature = {LV2_UI__parent, reinterpret_cast<void*>(parent)};
         idleFeature = {LV2_UI__idleInterface, nullptr};
         resize = {&log, HostLog::Resize};
         touch = {&log, HostLog::Touch};
         resizeFeature = {LV2_UI__resize, &resize};
         touchFeature = {LV2_UI__touch, &touch};
-        std::vector<const LV2_Feature*> f = {&resizeFeature, &touchFeature};
+        std::vector<const LV2_Feature*> f;
+        if (!onlyParent) f = {&resizeFeature, &touchFeature};
         if (withParent) f.push_back(&parentFeature);
         if (withIdle) f.push_back(&idleFeature);
         if (scale > 0.0f) {
@@ -133,6 +138,22 @@ protected:
         return differing;
     }
     void Port(LV2UI_Handle ui, std::uint32_t port, float value) { descriptor->port_event(ui, port, 4, 0, &value); }
+    // The widget's WM_NORMAL_HINTS as "flags min max base" (sizes as W×H),
+    // the flags limited to the size ones; "none" without the property.
+    std::string SizeHints() {
+        XSizeHints h{};
+        long supplied = 0;
+        if (!XGetWMNormalHints(host.display, reinterpret_cast<Window>(widget), &h, &supplied)) return "none";
+        const long flags = h.flags & (PSize | PMinSize | PMaxSize | PBaseSize | PResizeInc | PAspect);
+        auto size = [](int w, int hh) { return std::to_string(w) + "x" + std::to_string(hh); };
+        return std::string(flags == (PMinSize | PMaxSize | PBaseSize) ? "min,max,base" : std::to_string(flags)) + " " +
+               size(h.min_width, h.min_height) + " " + size(h.max_width, h.max_height) + " " +
+               size(h.base_width, h.base_height);
+    }
+    static std::string FixedHints(int width, int height) {
+        const std::string size = std::to_string(width) + "x" + std::to_string(height);
+        return "min,max,base " + size + " " + size + " " + size;
+    }
 
     XvfbServer& server = XvfbServer::Instance();  // first: the members below need its DISPLAY
     HostDisplay host;
@@ -160,6 +181,7 @@ TEST_F(UiOnScreen, ShowsTheSnapshotPictureAndFollowsThePorts) {
         EXPECT_EQ(reinterpret_cast<Window>(widget), host.FirstChild(parent));
         EXPECT_EQ(log.width, kWidth);
         EXPECT_EQ(log.height, kHeight);
+        EXPECT_EQ(SizeHints(), FixedHints(kWidth, kHeight));
         EXPECT_EQ(DifferenceOnceSettled(ui, Snapshot({})), 0);
 
         Port(ui, lv2::kFirstParamPort + kDrive, 6.5f);
@@ -204,6 +226,7 @@ TEST_F(UiOnScreen, TakesTheHostsScaleFactor) {
     ASSERT_TRUE(XGetGeometry(host.display, reinterpret_cast<Window>(widget), &root, &x, &y, &w, &h, &border, &depth));
     EXPECT_EQ(w, 2u * kWidth);
     EXPECT_EQ(h, 2u * kHeight);
+    EXPECT_EQ(SizeHints(), FixedHints(2 * kWidth, 2 * kHeight));
     descriptor->cleanup(ui);
 }
 
@@ -259,6 +282,7 @@ TEST_F(UiOnScreen, ScaleChangesThroughTheOptionsInterfaceWhileOpen) {
             XGetGeometry(host.display, reinterpret_cast<Window>(widget), &root, &x, &y, &w, &h, &border, &depth));
         EXPECT_EQ(static_cast<int>(w), c.width);
         EXPECT_EQ(static_cast<int>(h), c.height);
+        EXPECT_EQ(SizeHints(), FixedHints(c.width, c.height));
         EXPECT_EQ(DifferenceOnceSettled(ui, Snapshot({}, c.scale), c.width, c.height), 0);
         LV2_Options_Option query[2] = {{LV2_OPTIONS_INSTANCE, 0, scaleKey, 0, 0, nullptr},
                                        {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
@@ -284,9 +308,48 @@ TEST_F(UiOnScreen, ScaleChangesThroughTheOptionsInterfaceWhileOpen) {
     descriptor->cleanup(ui);
 }
 
-TEST_F(UiOnScreen, RefusesHostsWithoutParentOrIdleCallsAndOtherPlugins) {
+// lv2lint's instantiation: the features the UI requires (ui:parent alone),
+// no ui:idleInterface feature, no ui:resize. The UI still opens its window,
+// hints its fixed size, serves the idle calls the host makes through the
+// extension data and follows the ports; with the host's scale through
+// options and the options interface, the hints follow the new size.
+TEST_F(UiOnScreen, OpensWithNothingButTheParentWindow) {
+    for (const lv2::Variant& v : lv2::kVariants) {
+        SCOPED_TRACE(v.name);
+        LV2UI_Handle ui = Open(v.uri, true, false, 0.0f, true);
+        ASSERT_NE(ui, nullptr);
+        EXPECT_EQ(reinterpret_cast<Window>(widget), host.FirstChild(parent));
+        EXPECT_EQ(SizeHints(), FixedHints(kWidth, kHeight));
+        EXPECT_EQ(DifferenceOnceSettled(ui, Snapshot({})), 0);
+        Port(ui, lv2::kFirstParamPort + kDrive, 6.5f);
+        EXPECT_EQ(DifferenceOnceSettled(ui, Snapshot({"Drive=6.5"})), 0);
+        // The host's first needle value, alone: nothing else repaints the meter.
+        Port(ui, lv2::kNeedlePort, 0.7f);
+        EXPECT_EQ(DifferenceOnceSettled(ui, Snapshot({"Drive=6.5"}, 1.0, double(0.7f))), 0);
+        descriptor->cleanup(ui);
+        EXPECT_EQ(host.ChildCount(parent), 0);
+    }
+
+    parent = host.TopLevel(kHostX, kHostY, 700, 900);
+    LV2UI_Handle ui = Open(lv2::kMonoUri, true, false, 2.0f, true);
+    ASSERT_NE(ui, nullptr);
+    EXPECT_EQ(SizeHints(), FixedHints(2 * kWidth, 2 * kHeight));
+    const auto* opts = static_cast<const LV2_Options_Interface*>(descriptor->extension_data(LV2_OPTIONS__interface));
+    ASSERT_NE(opts, nullptr);
+    const float scale = 1.5f;
+    const LV2_Options_Option list[2] = {{LV2_OPTIONS_INSTANCE, 0, MapUri(&uriList, LV2_UI__scaleFactor), sizeof(float),
+                                         MapUri(&uriList, LV2_ATOM__Float), &scale},
+                                        {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
+    EXPECT_EQ(opts->set(ui, list), 0u);
+    EXPECT_EQ(SizeHints(), FixedHints(456, 624));
+    EXPECT_EQ(DifferenceOnceSettled(ui, Snapshot({}, 1.5), 456, 624), 0);
+    EXPECT_EQ(log.width, 0) << "no ui:resize was offered";
+    descriptor->cleanup(ui);
+}
+
+TEST_F(UiOnScreen, RefusesHostsWithoutParentAndOtherPlugins) {
     EXPECT_EQ(Open(lv2::kStereoUri, false, true), nullptr);
-    EXPECT_EQ(Open(lv2::kStereoUri, true, false), nullptr);
+    EXPECT_EQ(Open(lv2::kStereoUri, false, false, 0.0f, true), nullptr);
     EXPECT_EQ(Open("urn:someone:else"), nullptr);
     EXPECT_EQ(Open(nullptr), nullptr);
     EXPECT_EQ(host.ChildCount(parent), 0);
