@@ -37,7 +37,6 @@ bool HostSession::TakeValue(std::int32_t offset, int index, double value, ValueS
     const PlugParam* p = effect_->ParamAt(index);
     if (!p || std::isnan(value)) return false;
     if (scale == ValueScale::kNormalised) return events_.Add(offset, index, value, true);
-    if (!std::isfinite(value)) return false;
     if (p->kind == ParamKind::Continuous) return events_.Add(offset, index, value, false);
     return events_.Add(offset, index, p->ToNormalised(value), true);
 }

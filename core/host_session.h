@@ -69,7 +69,8 @@ public:
     // allocation. Collects one call's changes: ClearChanges, then each
     // change at its frame. A stepped value goes to its nearest step through
     // the parameter's own mapping; a continuous plain value is taken as
-    // given. Answers false for an unknown index or a value that is no number.
+    // given (an infinite one ends at its range's end when applied). Answers
+    // false for an unknown index or a value that is no number.
     void ClearChanges() { events_.Clear(); }
     bool TakeValue(std::int32_t offset, int index, double value, ValueScale scale);
     // Applies every collected change at once (a call without audio).

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/host_check.h"
 #include "lv2/atom/atom.h"
 #include "lv2/buf-size/buf-size.h"
 #include "lv2/core/lv2.h"
@@ -45,7 +46,7 @@ std::int32_t HostBlockLength(const LV2_Feature* const* features) {
 }  // namespace
 
 Lv2Plugin::Lv2Plugin(const Variant& variant, std::unique_ptr<PluginBase> effect, const EffectHooks& hooks)
-    : variant_(variant), effect_(std::move(effect)), hooks_(hooks) {
+    : variant_(variant), session_(std::move(effect)), effect_(&session_.Effect()), hooks_(hooks) {
     for (bool& p : paramPending_) p = true;
 }
 
@@ -66,20 +67,17 @@ Lv2Plugin* Lv2Plugin::Create(const Variant& variant, double sampleRate, const LV
         // is an object of its own): the lock guards nothing here, and run()
         // must not block on it (lv2:hardRTCapable).
         e.Lock().SwitchOff();
-        e.sampleRate = sampleRate;
-        e.ChangeBlockSize(hostBlock > 0 ? hostBlock : kDefaultBlock);
-        if (!e.Delay()) e.CreateBypassDelay();
         for (std::size_t j = 0; j < e.Inputs().size(); ++j) {
             const bool used = j < variant.channels;
-            InputChannel& in = e.Inputs()[j];
-            OutputChannel& out = e.Outputs()[j];
-            in.connected = used;
-            out.connected = used;
-            *in.slot = in.scratch.data();
-            *out.slot = out.scratch.data();
-            out.singleDestination = nullptr;
+            e.Inputs()[j].connected = used;
+            e.Outputs()[j].connected = used;
         }
-        e.ResetState();
+        if (plugin->session_.Setup(sampleRate, hostBlock > 0 ? hostBlock : kDefaultBlock) !=
+            HostSession::SetupResult::kOk)
+            return nullptr;
+        plugin->life_.Enter(LifeCall::kInitialize);
+        plugin->life_.Enter(LifeCall::kSetup);
+        plugin->life_.MarkSetUp(true);
         return plugin.release();
     } catch (const std::bad_alloc&) {
         return nullptr;
@@ -102,88 +100,48 @@ void Lv2Plugin::ConnectPort(std::uint32_t port, void* data) {
 }
 
 void Lv2Plugin::Activate() {
+    if (!HostRule(life_.Enter(LifeCall::kActivate).verdict == Verdict::kGo, "activate while active")) return;
     effect_->ResetState();
     if (BypassDelay* delay = effect_->Delay()) delay->Resize(delay->length);
     for (bool& p : paramPending_) p = true;
 }
 
 // A control port whose value differs from the one last seen becomes a
-// change at the block start: a plain value (clamped when applied), or for a
-// discrete parameter its normalised position, so the parameter's own mapping
-// rounds it to a step as it does a host's normalised value.
+// change at the block start, in plain units (the session rounds a stepped
+// parameter's value to its step through the parameter's own mapping).
 void Lv2Plugin::CollectControlPorts() {
-    PluginBase& e = *effect_;
     for (int i = 0; i < kZaltParamCount; ++i) {
         if (!params_[i]) continue;
         const float v = *params_[i];
         if (!paramPending_[i] && v == lastParams_[i]) continue;
         paramPending_[i] = false;
         lastParams_[i] = v;
-        if (std::isnan(v)) continue;
-        const PlugParam& p = *e.ParamAt(i);
-        const double plain = static_cast<double>(v);
-        if (p.kind == ParamKind::Continuous)
-            events_.Add(0, i, plain, false);
-        else
-            events_.Add(0, i, p.ToNormalised(p.ClampStored(plain)), true);
+        session_.TakeValue(0, i, static_cast<double>(v), ValueScale::kPlain);
     }
-    if (enabled_ && !std::isnan(*enabled_)) e.hostBypass.store(!(*enabled_ > 0.5f), std::memory_order_relaxed);
+    if (enabled_ && !std::isnan(*enabled_)) session_.SetHostBypass(!(*enabled_ > 0.5f));
 }
 
-// Points the effect's channel tables at one piece of the host's buffers. A
-// port the host left unconnected reads silence and writes nowhere.
-void Lv2Plugin::RoutePiece(std::uint32_t offset, std::int32_t frames) {
-    PluginBase& e = *effect_;
-    for (std::uint32_t j = 0; j < variant_.channels; ++j) {
-        InputChannel& in = e.Inputs()[j];
-        in.connected = true;
-        if (inputs_[j]) {
-            float* from = const_cast<float*>(inputs_[j]) + offset;
-            e.LoadInputsFromSingle(static_cast<int>(j), 1, &from, frames);
-        } else {
-            std::fill_n(in.scratch.begin(), frames, 0.0);
-            *in.slot = in.scratch.data();
-        }
-        OutputChannel& out = e.Outputs()[j];
-        out.connected = true;
-        *out.slot = out.scratch.data();
-        out.singleDestination = outputs_[j] ? outputs_[j] + offset : nullptr;
-    }
-}
-
-// The effect's scratch buffers hold one set-up block: a longer piece goes
-// in parts.
-void Lv2Plugin::RunPieces(std::uint32_t offset, std::int32_t frames, bool bypassed) {
-    PluginBase& e = *effect_;
-    const std::int32_t block = e.blockSize;
-    for (std::int32_t done = 0; done < frames && block > 0;) {
-        const std::int32_t n = std::min(frames - done, block);
-        RoutePiece(offset + static_cast<std::uint32_t>(done), n);
-        if (bypassed)
-            e.RunBypassed(n);
-        else
-            e.RunEffect(n);
-        done += n;
-    }
+void Lv2Plugin::Deactivate() {
+    HostRule(life_.Enter(LifeCall::kDeactivate).verdict == Verdict::kGo, "deactivate while inactive");
 }
 
 void Lv2Plugin::Run(std::uint32_t frames) {
-    PluginBase& e = *effect_;
-    events_.Clear();
+    if (!HostRule(IsActive(life_.Current()), "run needs an activated plug-in")) {
+        for (std::uint32_t j = 0; j < variant_.channels; ++j)
+            if (outputs_[j]) std::fill_n(outputs_[j], frames, 0.0f);
+        return;
+    }
+    session_.ClearChanges();
     CollectControlPorts();
-    const bool bypassed = e.hostBypass.load(std::memory_order_relaxed);
-    // The event helper counts in 32-bit frames; no host buffer comes near a
-    // million frames, but a longer run still goes through whole.
-    std::uint32_t done = 0;
-    do {
-        const std::int32_t n = static_cast<std::int32_t>(std::min<std::uint32_t>(frames - done, kMaxBlockLength));
-        ProcessInPieces(e, events_, n, [&](std::int32_t offset, std::int32_t count) {
-            RunPieces(done + static_cast<std::uint32_t>(offset), count, bypassed);
-        });
-        events_.Clear();
-        done += static_cast<std::uint32_t>(n);
-    } while (done < frames);
-    if (needle_) *needle_ = static_cast<float>(hooks_.needle(e));
+    // A port the host left unconnected reads silence and writes nowhere.
+    SessionAudio audio;
+    for (std::uint32_t j = 0; j < variant_.channels; ++j) {
+        audio.inUsed[j] = true;
+        audio.in32[j] = inputs_[j];
+        audio.out32[j] = outputs_[j];
+    }
+    session_.Run(audio, frames);
+    if (needle_) *needle_ = static_cast<float>(hooks_.needle(*effect_));
 }
 
 }  // namespace zalt::lv2

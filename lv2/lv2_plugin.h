@@ -2,7 +2,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/param_events.h"
+#include "core/host_session.h"
+#include "core/life_cycle.h"
 #include "core/plugin_base.h"
 #include "lv2/lv2_boundary.h"
 #include "lv2/lv2_layout.h"
@@ -46,12 +47,18 @@ public:
     // Any thread the host connects from (never during run); no allocation; no lock.
     // Ports outside the variant are ignored.
     void ConnectPort(std::uint32_t port, void* data);
-    // Instantiation thread; no allocation; no lock.
+    // Instantiation thread; no allocation; no lock. Instantiation is
+    // initialisation and set-up in one; activate and deactivate move the
+    // instance on the life-cycle table every format shares, and cleanup
+    // ends it. A second activate or deactivate is answered as done.
     void Activate();
-    // Audio thread; no allocation, lock or system call.
+    void Deactivate();
+    // Audio thread; no allocation, lock or system call. Before activate (or
+    // after deactivate) the outputs get silence and the effect stays as it is.
     void Run(std::uint32_t frames);
+    Stage LifeStage() const { return life_.Current(); }
 
-    PluginBase& Effect() { return *effect_; }
+    PluginBase& Effect() { return session_.Effect(); }
     std::int32_t BlockLength() const { return effect_->blockSize; }
 
     HandleTag tag{kTag};
@@ -59,16 +66,15 @@ public:
 private:
     Lv2Plugin(const Variant& variant, std::unique_ptr<PluginBase> effect, const EffectHooks& hooks);
     void CollectControlPorts();
-    void RoutePiece(std::uint32_t offset, std::int32_t frames);
-    void RunPieces(std::uint32_t offset, std::int32_t frames, bool bypassed);
 
     const Variant& variant_;
-    std::unique_ptr<PluginBase> effect_;
+    HostSession session_;
+    PluginBase* effect_;  // the session's effect
+    LifeCycle life_;
     EffectHooks hooks_;
     const float* params_[kZaltParamCount] = {};
     float lastParams_[kZaltParamCount] = {};
     bool paramPending_[kZaltParamCount] = {};
-    ParamEventList<kZaltParamCount> events_;  // at most one change per parameter and run
     const float* enabled_ = nullptr;
     float* needle_ = nullptr;
     const float* inputs_[2] = {};

@@ -33,7 +33,9 @@ void Run(LV2_Handle handle, uint32_t frames) {
     if (Lv2Plugin* p = Checked<Lv2Plugin>(handle)) p->Run(frames);
 }
 
-void Deactivate(LV2_Handle) {}
+void Deactivate(LV2_Handle handle) {
+    if (Lv2Plugin* p = Checked<Lv2Plugin>(handle)) p->Deactivate();
+}
 
 void Cleanup(LV2_Handle handle) {
     if (Lv2Plugin* p = Checked<Lv2Plugin>(handle)) {

@@ -77,7 +77,7 @@ TEST(HostSession, ValuesFollowThePlainOrNormalisedRule) {
         {1, 2.6, ValueScale::kPlain, true, 3.0},    // stepped: the nearest step
         {1, 0.3, ValueScale::kNormalised, true, 1.0},
         {0, std::nan(""), ValueScale::kPlain, false, 0.0},
-        {0, INFINITY, ValueScale::kPlain, false, 0.0},
+        {0, INFINITY, ValueScale::kPlain, true, 10.0},
         {2, 0.5, ValueScale::kNormalised, false, 0.0},
         {-1, 0.5, ValueScale::kNormalised, false, 0.0},
     };
