@@ -150,7 +150,7 @@ public:
         return out;
     }
     void Run(int ms) override { clap_.Run(ms); }
-    Window EditorWindow() override { return parent_ ? Display().FirstChild(parent_) : 0; }
+    Window EditorWindow() override { return parent_ ? Connection().FirstChild(parent_) : 0; }
     std::string Leftovers() override {
         std::string left;
         if (!clap_.host.timers.empty()) left += std::to_string(clap_.host.timers.size()) + " timers; ";

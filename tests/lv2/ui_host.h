@@ -106,7 +106,7 @@ public:
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (std::chrono::steady_clock::now() < end) {
             EXPECT_EQ(idle_->idle(ui_), 0);
-            Display().Drain();
+            Connection().Drain();
             usleep(30000);
         }
     }

@@ -107,6 +107,7 @@ public:
     }
     void TearDown() override {
         editor.reset();
+        if (!display.display) return;
         if (parent) XDestroyWindow(display.display, parent);
         XSync(display.display, False);
     }

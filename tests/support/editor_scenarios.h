@@ -100,7 +100,8 @@ public:
     // references), described; empty when nothing.
     virtual std::string Leftovers() = 0;
 
-    HostDisplay& Display() { return display_; }
+    // The host's own X connection, for its event loop and the editor's window.
+    HostDisplay& Connection() { return display_; }
 
 private:
     HostDisplay& display_;

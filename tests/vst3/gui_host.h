@@ -134,9 +134,9 @@ public:
         return out;
     }
     void Run(int ms) override {
-        loop_.Run(ms, 0, Display().Fd(), [this] { Display().Drain(); });
+        loop_.Run(ms, 0, Connection().Fd(), [this] { Connection().Drain(); });
     }
-    Window EditorWindow() override { return parent_ ? Display().FirstChild(parent_) : 0; }
+    Window EditorWindow() override { return parent_ ? Connection().FirstChild(parent_) : 0; }
     std::string Leftovers() override {
         std::string left;
         if (!loop_.timers.empty()) left += std::to_string(loop_.timers.size()) + " timers; ";
