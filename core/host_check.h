@@ -64,10 +64,10 @@ inline void HostWatch::GestureEnd(int, const char*, int) noexcept {}
 // The check of a host's input at the boundary: when `condition` does not
 // hold, the call answers `answer` (and a test build records the condition
 // and where). Never throws.
-#define ZALT_HOST_CHECK(condition, answer)                               \
-    do {                                                                 \
-        if (!(condition)) {                                              \
-            ::zalt::RecordBrokenRule(#condition, __FILE__, __LINE__);    \
-            return (answer);                                             \
-        }                                                                \
+#define ZALT_HOST_CHECK(condition, answer)                            \
+    do {                                                              \
+        if (!(condition)) {                                           \
+            ::zalt::RecordBrokenRule(#condition, __FILE__, __LINE__); \
+            return (answer);                                          \
+        }                                                             \
     } while (false)

@@ -3,6 +3,8 @@
 // resize and touch features and a write function, driven by idle calls
 // only; and as lv2lint opens it, with nothing but the parent window. Every
 // picture is compared with zalt-snapshot's for the same settings.
+// The scenarios all formats share run from tests/support/editor_scenarios.cpp
+// through the adapter registered here; the tests below are LV2's own.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -21,14 +23,15 @@
 #include "lv2/ui/ui.h"
 #include "lv2/urid/urid.h"
 #include "tests/support/snapshot_pixels.h"
-#include "x11_host.h"
+#include "ui_host.h"
 
 namespace zalt::testing {
 namespace {
 
-constexpr int kWidth = 304, kHeight = 416;
-// The DRIVE knob's rectangle and drag rule (one pixel up: 1 / (100 × 4)).
-constexpr int kDriveLeft = 34, kDriveTop = 118, kDriveSize = 100;
+[[maybe_unused]] const bool kRegistered = RegisterEditorFormat(
+    "Lv2",
+    [](HostDisplay& display) -> std::unique_ptr<EditorAdapter> { return std::make_unique<Lv2UiAdapter>(display); });
+
 constexpr int kHostX = 100, kHostY = 100;
 
 // What the UI told the host, in order.
@@ -123,17 +126,17 @@ protected:
             usleep(30000);
         }
     }
-    std::vector<std::uint32_t> EditorPixels(int width = kWidth, int height = kHeight) {
+    std::vector<std::uint32_t> EditorPixels() {
         const Window child = host.FirstChild(parent);
-        return child ? host.Capture(child, width, height) : std::vector<std::uint32_t>{};
+        const EditorSize size = EditorLayout::Get().At(1.0);
+        return child ? host.Capture(child, size.width, size.height) : std::vector<std::uint32_t>{};
     }
     // Idles until the editor shows `expected` or three seconds have passed.
-    int DifferenceOnceSettled(LV2UI_Handle ui, const std::vector<std::uint32_t>& expected, int width = kWidth,
-                              int height = kHeight) {
-        int differing = DifferingPixels(EditorPixels(width, height), expected);
+    int DifferenceOnceSettled(LV2UI_Handle ui, const std::vector<std::uint32_t>& expected) {
+        int differing = DifferingPixels(EditorPixels(), expected);
         for (int waited = 0; differing != 0 && waited < 3000; waited += 100) {
             Idle(ui, 100);
-            differing = DifferingPixels(EditorPixels(width, height), expected);
+            differing = DifferingPixels(EditorPixels(), expected);
         }
         return differing;
     }
@@ -173,17 +176,14 @@ protected:
     LV2UI_Widget widget = nullptr;
 };
 
-TEST_F(UiOnScreen, ShowsTheSnapshotPictureAndFollowsThePorts) {
+// One UI serves every variant; the needle comes in through its port.
+TEST_F(UiOnScreen, EveryVariantFollowsThePortsAndTheNeedle) {
     for (const lv2::Variant& v : lv2::kVariants) {
         SCOPED_TRACE(v.name);
         LV2UI_Handle ui = Open(v.uri);
         ASSERT_NE(ui, nullptr);
         EXPECT_EQ(reinterpret_cast<Window>(widget), host.FirstChild(parent));
-        EXPECT_EQ(log.width, kWidth);
-        EXPECT_EQ(log.height, kHeight);
         EXPECT_EQ(SizeHints(), FixedHints(kWidth, kHeight));
-        EXPECT_EQ(DifferenceOnceSettled(ui, Snapshot({})), 0);
-
         Port(ui, lv2::kFirstParamPort + kDrive, 6.5f);
         Port(ui, lv2::kFirstParamPort + kAsymmetry, 7.0f);
         Port(ui, lv2::kFirstParamPort + kFreqResponse, -4.0f);
@@ -198,98 +198,34 @@ TEST_F(UiOnScreen, ShowsTheSnapshotPictureAndFollowsThePorts) {
     }
 }
 
-TEST_F(UiOnScreen, KnobGesturesWritePortsBetweenTouches) {
-    LV2UI_Handle ui = Open(lv2::kStereoUri);
-    ASSERT_NE(ui, nullptr);
-    Idle(ui, 300);
-    const int cx = kDriveLeft + kDriveSize / 2, cy = kDriveTop + kDriveSize / 2;
-    const std::string at = std::to_string(kHostX + cx) + " " + std::to_string(kHostY + cy);
-    const std::string up = std::to_string(kHostX + cx) + " " + std::to_string(kHostY + cy - 40);
-    const std::string command = "xdotool mousemove --sync " + at + " mousedown 1 mousemove --sync " + up + " mouseup 1";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    Idle(ui, 500);
-    // 40 pixels of the 400 that span DRIVE's 0…10: plain 1.0.
-    const std::string drivePort = std::to_string(lv2::kFirstParamPort + kDrive);
-    EXPECT_EQ(log.lines, (std::vector<std::string>{"touch " + drivePort + " on", "write " + drivePort + " 1.0000",
-                                                   "touch " + drivePort + " off"}));
-    descriptor->cleanup(ui);
-}
-
-TEST_F(UiOnScreen, TakesTheHostsScaleFactor) {
-    LV2UI_Handle ui = Open(lv2::kStereoUri, true, true, 2.0f);
-    ASSERT_NE(ui, nullptr);
-    EXPECT_EQ(log.width, 2 * kWidth);
-    EXPECT_EQ(log.height, 2 * kHeight);
-    Window root = 0;
-    int x = 0, y = 0;
-    unsigned w = 0, h = 0, border = 0, depth = 0;
-    ASSERT_TRUE(XGetGeometry(host.display, reinterpret_cast<Window>(widget), &root, &x, &y, &w, &h, &border, &depth));
-    EXPECT_EQ(w, 2u * kWidth);
-    EXPECT_EQ(h, 2u * kHeight);
-    EXPECT_EQ(SizeHints(), FixedHints(2 * kWidth, 2 * kHeight));
-    descriptor->cleanup(ui);
-}
-
-// A desktop at 200 % (Xft.dpi 192) and a host that gives no ui:scaleFactor:
-// instantiate asks the host for 608 × 832, the widget is that size and shows
-// the snapshot's 2x picture. ctest runs every test in a process of its own,
-// so this is the process's first editor.
-TEST_F(UiOnScreen, DesktopAt192DpiGivesADoubleSizeEditor) {
-    DesktopResources resources(host.display, "Xft.dpi:\t192\n");
-    XResizeWindow(host.display, parent, 700, 900);
-    XSync(host.display, False);
-    LV2UI_Handle ui = Open(lv2::kStereoUri);
-    ASSERT_NE(ui, nullptr);
-    EXPECT_EQ(log.width, 608);
-    EXPECT_EQ(log.height, 832);
-    EXPECT_EQ(WindowSize(host.display, reinterpret_cast<Window>(widget)), std::make_pair(608u, 832u));
-    EXPECT_EQ(DifferenceOnceSettled(ui, Snapshot({}, 2.0), 608, 832), 0);
-    descriptor->cleanup(ui);
-}
-
-// The host changes ui:scaleFactor through the options interface while the
-// editor is open: the UI asks for the new size through ui:resize, the window
-// takes it and shows zalt-snapshot's picture at that scale; get answers the
+// The options interface while the editor is open (the resizing and
+// repainting a scale change brings is a shared scenario): get answers the
 // scale in use; options the UI does not have, or unusable values, answer
 // their error bits and change nothing.
-TEST_F(UiOnScreen, ScaleChangesThroughTheOptionsInterfaceWhileOpen) {
+TEST_F(UiOnScreen, OptionsInterfaceAnswersTheScaleAndRefusesWhatItCannotUse) {
     parent = host.TopLevel(kHostX, kHostY, 700, 900);  // room for the largest case
     LV2UI_Handle ui = Open(lv2::kStereoUri, true, true, 1.0f);
     ASSERT_NE(ui, nullptr);
     const auto* opts = static_cast<const LV2_Options_Interface*>(descriptor->extension_data(LV2_OPTIONS__interface));
     ASSERT_NE(opts, nullptr);
     ASSERT_TRUE(opts->get && opts->set);
-    EXPECT_EQ(DifferenceOnceSettled(ui, Snapshot({})), 0);
     const LV2_URID scaleKey = MapUri(&uriList, LV2_UI__scaleFactor);
     const LV2_URID floatType = MapUri(&uriList, LV2_ATOM__Float);
     auto set = [&](LV2_Options_Option option) {
         const LV2_Options_Option list[2] = {option, {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
         return opts->set(ui, list);
     };
-    struct Case {
-        float scale;
-        int width, height;
-    };
-    for (const Case& c : {Case{2.0f, 608, 832}, Case{1.5f, 456, 624}, Case{1.0f, kWidth, kHeight}}) {
-        SCOPED_TRACE(c.scale);
-        EXPECT_EQ(set({LV2_OPTIONS_INSTANCE, 0, scaleKey, sizeof(float), floatType, &c.scale}), 0u);
-        EXPECT_EQ(log.width, c.width);
-        EXPECT_EQ(log.height, c.height);
-        Window root = 0;
-        int x = 0, y = 0;
-        unsigned w = 0, h = 0, border = 0, depth = 0;
-        ASSERT_TRUE(
-            XGetGeometry(host.display, reinterpret_cast<Window>(widget), &root, &x, &y, &w, &h, &border, &depth));
-        EXPECT_EQ(static_cast<int>(w), c.width);
-        EXPECT_EQ(static_cast<int>(h), c.height);
-        EXPECT_EQ(SizeHints(), FixedHints(c.width, c.height));
-        EXPECT_EQ(DifferenceOnceSettled(ui, Snapshot({}, c.scale), c.width, c.height), 0);
+    for (const float scale : {2.0f, 1.5f}) {
+        SCOPED_TRACE(scale);
+        EXPECT_EQ(set({LV2_OPTIONS_INSTANCE, 0, scaleKey, sizeof(float), floatType, &scale}), 0u);
+        // A fixed-size window tells the window manager so at every scale.
+        EXPECT_EQ(SizeHints(), FixedHints(static_cast<int>(kWidth * scale), static_cast<int>(kHeight * scale)));
         LV2_Options_Option query[2] = {{LV2_OPTIONS_INSTANCE, 0, scaleKey, 0, 0, nullptr},
                                        {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
         EXPECT_EQ(opts->get(ui, query), 0u);
         ASSERT_EQ(query[0].type, floatType);
         ASSERT_NE(query[0].value, nullptr);
-        EXPECT_FLOAT_EQ(*static_cast<const float*>(query[0].value), c.scale);
+        EXPECT_FLOAT_EQ(*static_cast<const float*>(query[0].value), scale);
     }
 
     const float two = 2.0f, zero = 0.0f;
@@ -305,6 +241,9 @@ TEST_F(UiOnScreen, ScaleChangesThroughTheOptionsInterfaceWhileOpen) {
     EXPECT_EQ(set({LV2_OPTIONS_INSTANCE, 0, scaleKey, sizeof(double), MapUri(&uriList, LV2_ATOM__Double), &twoDouble}),
               static_cast<uint32_t>(LV2_OPTIONS_ERR_BAD_VALUE));
     EXPECT_EQ(log.width, 0) << "no resize for a refused option";
+    const EditorSize size = EditorLayout::Get().At(1.5);
+    EXPECT_EQ(WindowSize(host.display, reinterpret_cast<Window>(widget)),
+              std::make_pair(static_cast<unsigned>(size.width), static_cast<unsigned>(size.height)));
     descriptor->cleanup(ui);
 }
 

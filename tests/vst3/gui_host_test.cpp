@@ -2,73 +2,31 @@
 // Zalt.so by path, embeds its view in a window of its own under a private
 // Xvfb, drives it with the X test extension (xdotool) and reads the screen
 // back. Every picture is compared with zalt-snapshot's for the same settings.
+// The scenarios all formats share run from tests/support/editor_scenarios.cpp
+// through the adapter registered here; the tests below are VST 3's own.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cmath>
-#include <cstdio>
-#include <fstream>
-#include <iterator>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "editor/raster/raster_bitmap.h"
-#include "module_loader.h"
+#include "core/param_table.h"
+#include "editor/zalt_editor_layout.h"
+#include "gui_host.h"
 #include "tests/support/snapshot_pixels.h"
-#include "x11_host.h"
 
 namespace zalt::testing {
 namespace {
 
-constexpr int kWidth = 304, kHeight = 416;
-constexpr ParamID kDriveId = 1;
-// The DRIVE knob's rectangle in the editor and its drag rule: a vertical
-// drag of one pixel moves it by 1 / (height × drag scale 4).
-constexpr int kDriveLeft = 34, kDriveTop = 118, kDriveSize = 100;
-constexpr double kDrivePerPixel = 1.0 / (kDriveSize * 4.0);
+[[maybe_unused]] const bool kRegistered =
+    RegisterEditorFormat("Vst3", [](HostDisplay& display) -> std::unique_ptr<EditorAdapter> {
+        return std::make_unique<Vst3EditorAdapter>(display);
+    });
+
+constexpr ParamID kDriveId = kDrive;
 // Where the host puts its top-level window on the screen.
 constexpr int kHostX = 100, kHostY = 100;
-class Module : public LoadedModule {
-public:
-    Module() : LoadedModule(ZALT_MODULE_PATH) {}
-};
-
-struct Instance {
-    explicit Instance(IPluginFactory* f) {
-        void* p = nullptr;
-        if (!f || f->createInstance(reinterpret_cast<FIDString>(kClassIdBytes), IComponent::iid, &p) != kResultOk)
-            return;
-        component = static_cast<IComponent*>(p);
-        processor = Query<IAudioProcessor>(component);
-        controller = Query<IEditController>(component);
-        component->initialize(&app);
-        handler.offersMenus = true;
-        controller->setComponentHandler(&handler);
-    }
-    ~Instance() {
-        if (!component) return;
-        component->setActive(0);
-        controller->setComponentHandler(nullptr);
-        component->terminate();
-        controller->release();
-        processor->release();
-        component->release();
-    }
-    IPlugView* View() { return controller->createView("editor"); }
-    // Parameter changes through a flush call, the way hosts automate.
-    void Automate(const std::vector<std::pair<ParamID, double>>& plain) {
-        ParamChanges changes;
-        for (const auto& [id, value] : plain) changes.Set(id, controller->plainParamToNormalized(id, value));
-        ProcessData d = MakeProcessData<float>(nullptr, nullptr, 0, &changes);
-        processor->process(&d);
-    }
-    FakeHostApp app;
-    FakeHandler handler;
-    IComponent* component = nullptr;
-    IAudioProcessor* processor = nullptr;
-    IEditController* controller = nullptr;
-};
 
 // xdotool talks to the server through the XTest extension, as a user would.
 void Xdo(const std::string& args) {
@@ -109,8 +67,8 @@ protected:
     std::vector<std::uint32_t> EditorPixels(Window in, double scale = 1.0) {
         const Window child = host.FirstChild(in);
         if (!child) return {};
-        return host.Capture(child, static_cast<int>(std::lround(kWidth * scale)),
-                            static_cast<int>(std::lround(kHeight * scale)));
+        const EditorSize size = EditorLayout::Get().At(scale);
+        return host.Capture(child, size.width, size.height);
     }
     // Everything the editor registered and created is gone.
     void ExpectNothingLeft() {
@@ -130,62 +88,6 @@ protected:
     int fdsBefore = 0;
 };
 
-TEST_F(EditorOnScreen, ShowsTheSnapshotPictureAndFollowsAutomation) {
-    Instance fx(module.factory);
-    IPlugView* view = fx.View();
-    ASSERT_NE(view, nullptr);
-    ASSERT_EQ(view->setFrame(&frame), kResultOk);
-    ASSERT_EQ(view->attached(reinterpret_cast<void*>(parent), "X11EmbedWindowID"), kResultOk);
-    EXPECT_EQ(host.ChildCount(parent), 1);
-    EXPECT_EQ(loop.intervals, std::vector<int>{40});
-    EXPECT_EQ(loop.fds.size(), 1u);
-    Run(300);
-    EXPECT_EQ(DifferenceOnceSettled(parent, Snapshot({})), 0);
-
-    // Host automation moves the knobs and the lamps; the picture follows
-    // within two ticks.
-    fx.Automate({{kDriveId, 6.5}, {3, 7.0}, {4, -4.0}, {6, 2.0}});
-    Run(1000, 2);
-    EXPECT_EQ(
-        DifferingPixels(EditorPixels(parent), Snapshot({"Drive=6.5", "Asymmetry=7", "Freq Response=-4", "VU Mode=2"})),
-        0);
-
-    view->setFrame(nullptr);
-    EXPECT_EQ(view->removed(), kResultOk);
-    EXPECT_EQ(view->release(), 0u);
-    ExpectNothingLeft();
-}
-
-// A desktop set to 200 % (Xft.dpi 192 in the server's resource database) and
-// a host that says nothing about scale: the editor is 608 × 832 and shows the
-// snapshot's 2x picture. ctest runs every test in a process of its own, so
-// this is the process's first editor: the host asks its size before any
-// window has opened the module's X connection.
-TEST_F(EditorOnScreen, DesktopAt192DpiGivesADoubleSizeEditor) {
-    DesktopResources resources(host.display, "Xft.dpi:\t192\n");
-    const Window big = host.TopLevel(kHostX, kHostY, 700, 900);
-    {
-        Instance fx(module.factory);
-        IPlugView* view = fx.View();
-        ASSERT_NE(view, nullptr);
-        ViewRect r{};
-        ASSERT_EQ(view->getSize(&r), kResultOk);
-        EXPECT_EQ(r.right, 608);
-        EXPECT_EQ(r.bottom, 832);
-        view->setFrame(&frame);
-        ASSERT_EQ(view->attached(reinterpret_cast<void*>(big), "X11EmbedWindowID"), kResultOk);
-        EXPECT_EQ(WindowSize(host.display, host.FirstChild(big)), std::make_pair(608u, 832u));
-        Run(300);
-        EXPECT_EQ(DifferenceOnceSettled(big, Snapshot({}, 2.0), true, 2), 0);
-        view->setFrame(nullptr);
-        EXPECT_EQ(view->removed(), kResultOk);
-        EXPECT_EQ(view->release(), 0u);
-    }
-    XDestroyWindow(host.display, big);
-    XSync(host.display, False);
-    ExpectNothingLeft();
-}
-
 // Without Xft.dpi the desktop's scale is GDK_SCALE, from the first size asked.
 TEST_F(EditorOnScreen, DesktopWithOnlyGdkScaleGivesItsScale) {
     struct Environment {
@@ -197,49 +99,8 @@ TEST_F(EditorOnScreen, DesktopWithOnlyGdkScaleGivesItsScale) {
     ASSERT_NE(view, nullptr);
     ViewRect r{};
     ASSERT_EQ(view->getSize(&r), kResultOk);
-    EXPECT_EQ(r.right, 608);
-    EXPECT_EQ(r.bottom, 832);
+    EXPECT_EQ((EditorSize{r.right, r.bottom}), EditorLayout::Get().At(2.0));
     EXPECT_EQ(view->release(), 0u);
-}
-
-// The host changes the content scale while the view is attached: getSize
-// answers the new physical size, the frame is asked for it, and the window
-// shows zalt-snapshot's picture at that scale.
-TEST_F(EditorOnScreen, ContentScaleChangeWhileAttachedResizesAndRepaints) {
-    const Window big = host.TopLevel(kHostX, kHostY, 700, 900);
-    {
-        Instance fx(module.factory);
-        IPlugView* view = fx.View();
-        ASSERT_NE(view, nullptr);
-        auto* scaling = Query<IPlugViewContentScaleSupport>(view);
-        ASSERT_NE(scaling, nullptr);
-        view->setFrame(&frame);
-        ASSERT_EQ(view->attached(reinterpret_cast<void*>(big), "X11EmbedWindowID"), kResultOk);
-        EXPECT_EQ(DifferenceOnceSettled(big, Snapshot({})), 0);
-        struct Case {
-            float scale;
-            int width, height;
-        };
-        for (const Case& c : {Case{2.0f, 608, 832}, Case{1.5f, 456, 624}, Case{1.0f, kWidth, kHeight}}) {
-            SCOPED_TRACE(c.scale);
-            ASSERT_EQ(scaling->setContentScaleFactor(c.scale), kResultOk);
-            ViewRect r{};
-            ASSERT_EQ(view->getSize(&r), kResultOk);
-            EXPECT_EQ(r.right, c.width);
-            EXPECT_EQ(r.bottom, c.height);
-            ASSERT_FALSE(frame.resizes.empty());
-            EXPECT_EQ(frame.resizes.back(), std::make_pair(c.width, c.height));
-            EXPECT_EQ(DifferenceOnceSettled(big, Snapshot({}, c.scale), true, c.scale), 0);
-        }
-        EXPECT_EQ(frame.resizes.size(), 3u) << "one request per change";
-        scaling->release();
-        view->setFrame(nullptr);
-        EXPECT_EQ(view->removed(), kResultOk);
-        EXPECT_EQ(view->release(), 0u);
-    }
-    XDestroyWindow(host.display, big);
-    XSync(host.display, False);
-    ExpectNothingLeft();
 }
 
 TEST_F(EditorOnScreen, NeedleFollowsAudioWithinTwoTicks) {
@@ -268,13 +129,14 @@ TEST_F(EditorOnScreen, NeedleFollowsAudioWithinTwoTicks) {
     Run(1000, 2);
     const std::vector<std::uint32_t> after = EditorPixels(parent);
     ASSERT_EQ(after.size(), before.size());
+    const int width = EditorLayout::Get().At(1.0).width;
     int insideBand = 0, outsideBand = 0;
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            const bool changed = after[y * kWidth + x] != before[y * kWidth + x];
-            const bool band = x >= 55 && x < 257 && y >= 42 && y < 79;
-            (band ? insideBand : outsideBand) += changed;
-        }
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        const int x = static_cast<int>(i) % width, y = static_cast<int>(i) / width;
+        const bool changed = after[i] != before[i];
+        const bool band = kNeedleBand.Contains(x, y);
+        (band ? insideBand : outsideBand) += changed;
+    }
     EXPECT_GT(insideBand, 50);
     EXPECT_EQ(outsideBand, 0);
 
@@ -290,17 +152,11 @@ TEST_F(EditorOnScreen, PointerAndKeysReachTheHost) {
     view->setFrame(&frame);
     ASSERT_EQ(view->attached(reinterpret_cast<void*>(parent), "X11EmbedWindowID"), kResultOk);
     Run(200);
-    const int cx = kDriveLeft + kDriveSize / 2, cy = kDriveTop + kDriveSize / 2;
-
-    // A drag up on DRIVE, the second step and the release above the host's
-    // window entirely: the implicit grab keeps them coming to the knob.
-    Xdo("mousemove --sync " + Screen(cx, cy) + " mousedown 1 mousemove --sync " + Screen(cx, cy - 20) +
-        " mousemove --sync " + Screen(cx, cy - 210) + " mouseup 1");
-    Run(500);  // also lets the double-click time of that press run out
-    const double first = 20 * kDrivePerPixel, second = first + 190 * kDrivePerPixel;
-    EXPECT_EQ(fx.handler.log, (std::vector<std::string>{"begin 1", "perform 1 " + std::to_string(first),
-                                                        "perform 1 " + std::to_string(second), "end 1"}));
-    EXPECT_NEAR(fx.controller->getParamNormalized(kDriveId), second, 1e-12);
+    const auto [cx, cy] = EditorLayout::Get().CentreOf(kControlDrive);
+    // Away from the default, so a double click has something to restore
+    // (the drag itself is one of the shared scenarios).
+    fx.Automate({{kDriveId, 5.0}});
+    Run(300);
 
     struct Case {
         const char* name;
@@ -358,6 +214,12 @@ TEST_F(EditorOnScreen, OpensAndClosesWithoutLeavingAnything) {
         IPlugView* view = fx.View();
         view->setFrame(&frame);
         ASSERT_EQ(view->attached(reinterpret_cast<void*>(parent), "X11EmbedWindowID"), kResultOk) << i;
+        if (i == 0) {
+            // One window, one 40 ms timer and one watch on the X connection.
+            EXPECT_EQ(host.ChildCount(parent), 1);
+            EXPECT_EQ(loop.intervals, std::vector<int>{40});
+            EXPECT_EQ(loop.fds.size(), 1u);
+        }
         if (i % 10 == 0) Run(100);
         view->setFrame(nullptr);
         ASSERT_EQ(view->removed(), kResultOk);

@@ -1,0 +1,278 @@
+// The on-screen editor scenarios every format runs, under a private Xvfb and
+// against zalt-snapshot's pictures. Positions and sizes come from the
+// editor's own layout, built headless here, so a moved control or a new size
+// moves the tests with it. ctest runs each format × scenario case in a
+// process of its own, which the desktop-scale case relies on: its editor is
+// the process's first, so nothing has read the desktop's scale before it.
+#include "tests/support/editor_scenarios.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/param_table.h"
+#include "core/plugin_base.h"
+#include "editor/graphics.h"
+#include "editor/knob_control.h"
+#include "editor/zalt_editor_layout.h"
+#include "tests/support/snapshot_pixels.h"
+#include "tests/support/zalt_parameter_table.h"
+
+namespace zalt::testing {
+
+std::string GestureBegin(int index) { return "begin " + std::to_string(index); }
+std::string GestureEnd(int index) { return "end " + std::to_string(index); }
+std::string GestureValue(int index, double plain) {
+    char text[64];
+    std::snprintf(text, sizeof text, "value %d %.4f", index, plain);
+    return text;
+}
+
+namespace {
+class LayoutPlugin : public PluginBase {
+public:
+    LayoutPlugin() { DefineZaltParameterTable(*this); }
+};
+}  // namespace
+
+struct EditorLayout::Parts {
+    LayoutPlugin plugin;
+    std::unique_ptr<Graphics> editor;
+};
+
+EditorLayout::EditorLayout() : parts_(std::make_unique<Parts>()) {
+    int meter = -1;
+    parts_->editor = BuildZaltEditor(parts_->plugin, meter);
+}
+EditorLayout::~EditorLayout() = default;
+
+const EditorLayout& EditorLayout::Get() {
+    static const EditorLayout layout;
+    return layout;
+}
+
+EditorSize EditorLayout::At(double scale) const {
+    return {static_cast<int>(std::lround(parts_->editor->LayoutWidth() * scale)),
+            static_cast<int>(std::lround(parts_->editor->LayoutHeight() * scale))};
+}
+
+const Control& EditorLayout::ControlAt(int index) const { return *parts_->editor->ControlAt(index); }
+
+std::pair<int, int> EditorLayout::CentreOf(int index) const {
+    const PixelRect& r = ControlAt(index).Rect();
+    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+double EditorLayout::PlainOf(int param, double normalised) const {
+    return parts_->plugin.ParamAt(param)->PlainOf(normalised);
+}
+
+namespace {
+
+// Where the host puts its top-level window on the screen; no window manager
+// runs, so that is where it stays. Room for the editor at scale 2.
+constexpr int kHostX = 100, kHostY = 100, kParentWidth = 700, kParentHeight = 900;
+
+// xdotool talks to the server through the XTest extension, as a user would.
+void Xdo(const std::string& args) {
+    const std::string command = "xdotool " + args;
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+std::string OnScreen(int x, int y) { return std::to_string(kHostX + x) + " " + std::to_string(kHostY + y); }
+
+std::string Setting(int param, double plain) {
+    char value[32];
+    std::snprintf(value, sizeof value, "%g", plain);
+    return std::string(kZaltParams[param].name) + "=" + value;
+}
+
+class EditorScenario;
+
+struct Scenario {
+    const char* name;
+    void (*run)(EditorScenario&);
+};
+
+class EditorScenario : public ::testing::Test {
+public:
+    EditorScenario(EditorAdapterFactory make, const Scenario& scenario) : make_(make), scenario_(scenario) {}
+    void SetUp() override {
+        if (!server.Running()) GTEST_SKIP() << server.Problem();
+        ASSERT_NE(display.display, nullptr);
+        editor = make_(display);
+        ASSERT_NE(editor, nullptr);
+        ASSERT_EQ(editor->Problem(), "");
+        parent = display.TopLevel(kHostX, kHostY, kParentWidth, kParentHeight);
+    }
+    void TearDown() override {
+        editor.reset();
+        if (!display.display) return;
+        if (parent) XDestroyWindow(display.display, parent);
+        XSync(display.display, False);
+    }
+    void TestBody() override { scenario_.run(*this); }
+
+    std::vector<std::uint32_t> EditorPixels(EditorSize size) {
+        const Window w = editor->EditorWindow();
+        return w ? display.Capture(w, size.width, size.height) : std::vector<std::uint32_t>{};
+    }
+    // Runs the host's loop until the editor shows `expected` or three seconds
+    // have passed, so a busy machine's slow server does not decide the
+    // result; answers the last difference.
+    int DifferenceOnceSettled(const std::vector<std::uint32_t>& expected, EditorSize size) {
+        int differing = DifferingPixels(EditorPixels(size), expected);
+        for (int waited = 0; differing != 0 && waited < 3000; waited += 100) {
+            editor->Run(100);
+            differing = DifferingPixels(EditorPixels(size), expected);
+        }
+        return differing;
+    }
+    // The size the plug-in states, where its format has it state one.
+    void ExpectStatedSize(EditorSize expected) {
+        if (const std::optional<EditorSize> stated = editor->Size()) {
+            EXPECT_EQ(*stated, expected);
+        }
+    }
+    EditorSize WindowSizeOnServer() {
+        const auto [w, h] = WindowSize(display.display, editor->EditorWindow());
+        return {static_cast<int>(w), static_cast<int>(h)};
+    }
+    void CloseLeavingNothing() {
+        editor->Close();
+        EXPECT_EQ(display.ChildCount(parent), 0);
+        EXPECT_EQ(editor->Leftovers(), "");
+    }
+
+    XvfbServer& server = XvfbServer::Instance();  // first: the members below need its DISPLAY
+    HostDisplay display;
+    std::unique_ptr<EditorAdapter> editor;
+    Window parent = 0;
+
+private:
+    EditorAdapterFactory make_;
+    const Scenario& scenario_;
+};
+
+// The editor opens at layout size with the default picture, then follows
+// values the host sets (knobs and the mode lamps) without sending them back.
+void ShowsTheSnapshotAndFollowsTheHost(EditorScenario& t) {
+    const EditorSize size = EditorLayout::Get().At(1.0);
+    ASSERT_TRUE(t.editor->Create(0.0));
+    ASSERT_TRUE(t.editor->Attach(t.parent));
+    EXPECT_EQ(t.display.ChildCount(t.parent), 1);
+    t.ExpectStatedSize(size);
+    EXPECT_EQ(t.WindowSizeOnServer(), size);
+    EXPECT_EQ(t.DifferenceOnceSettled(Snapshot({}), size), 0);
+
+    const std::pair<int, double> values[] = {{kDrive, 6.5}, {kAsymmetry, 7.0}, {kFreqResponse, -4.0}, {kVuMode, 2.0}};
+    std::vector<std::string> settings;
+    for (const auto& [param, plain] : values) {
+        t.editor->SetParameter(param, plain);
+        settings.push_back(Setting(param, plain));
+    }
+    EXPECT_EQ(t.DifferenceOnceSettled(Snapshot(settings), size), 0);
+    EXPECT_EQ(t.editor->TakeGestures(), std::vector<std::string>{}) << "host values are not sent back";
+    t.CloseLeavingNothing();
+}
+
+// The editor opens at `scale` (given by the host, or the desktop's when the
+// host gives none): the plug-in states the physical size before the window
+// exists, the window has it, the picture is the snapshot's at that scale, and
+// the host is never asked to resize.
+void OpensAtScale(EditorScenario& t, double hostScale, double expectedScale) {
+    const EditorSize size = EditorLayout::Get().At(expectedScale);
+    ASSERT_TRUE(t.editor->Create(hostScale));
+    t.ExpectStatedSize(size);
+    ASSERT_TRUE(t.editor->Attach(t.parent));
+    t.ExpectStatedSize(size);
+    EXPECT_EQ(t.WindowSizeOnServer(), size);
+    EXPECT_EQ(t.DifferenceOnceSettled(Snapshot({}, expectedScale), size), 0);
+    EXPECT_EQ(t.editor->ResizeRequests(), std::vector<EditorSize>{});
+    t.CloseLeavingNothing();
+}
+
+// A desktop at 200 % (Xft.dpi 192 in the server's resource database) and a
+// host that says nothing about scale.
+void DesktopAt192DpiGivesADoubleSizeEditor(EditorScenario& t) {
+    DesktopResources resources(t.display.display, "Xft.dpi:\t192\n");
+    OpensAtScale(t, 0.0, 2.0);
+}
+
+void HostScaleGivenBeforeOpening(EditorScenario& t) { OpensAtScale(t, 1.5, 1.5); }
+
+// The host changes the scale while the editor is open: the plug-in states
+// the new physical size, asks the host for it once, the window takes it and
+// shows the snapshot's picture at that scale. The same scale again asks
+// nothing.
+void ScaleChangeWhileOpenResizesAndRepaints(EditorScenario& t) {
+    ASSERT_TRUE(t.editor->Create(0.0));
+    ASSERT_TRUE(t.editor->Attach(t.parent));
+    EXPECT_EQ(t.DifferenceOnceSettled(Snapshot({}), EditorLayout::Get().At(1.0)), 0);
+    EXPECT_EQ(t.editor->ResizeRequests(), std::vector<EditorSize>{});
+    std::vector<EditorSize> asked;
+    for (const double scale : {2.0, 1.5, 1.0}) {
+        SCOPED_TRACE(scale);
+        const EditorSize size = EditorLayout::Get().At(scale);
+        ASSERT_TRUE(t.editor->SetScale(scale));
+        asked.push_back(size);
+        t.ExpectStatedSize(size);
+        EXPECT_EQ(t.editor->ResizeRequests(), asked);
+        EXPECT_EQ(t.WindowSizeOnServer(), size);
+        EXPECT_EQ(t.DifferenceOnceSettled(Snapshot({}, scale), size), 0);
+    }
+    ASSERT_TRUE(t.editor->SetScale(1.0));
+    EXPECT_EQ(t.editor->ResizeRequests(), asked) << "the scale in use again asks nothing";
+    t.CloseLeavingNothing();
+}
+
+// A drag up on DRIVE, the second step and the release above the host's
+// window entirely: the implicit grab keeps them coming to the knob, and the
+// host gets gesture begin, each value and gesture end, in that order.
+void DragOnAKnobSendsGestureBeginValuesAndEnd(EditorScenario& t) {
+    ASSERT_TRUE(t.editor->Create(0.0));
+    ASSERT_TRUE(t.editor->Attach(t.parent));
+    t.editor->Run(300);
+    const EditorLayout& layout = EditorLayout::Get();
+    const Control& drive = layout.ControlAt(kControlDrive);
+    ASSERT_EQ(drive.ParamIndex(), kDrive);
+    const auto* knob = dynamic_cast<const KnobControl*>(&drive);
+    ASSERT_NE(knob, nullptr);
+    ASSERT_EQ(knob->GetDirection(), KnobControl::Vertical);
+    const PixelRect r = drive.Rect();
+    const auto [cx, cy] = layout.CentreOf(kControlDrive);
+    // One pixel of vertical drag moves the value by 1 / (height × drag scale).
+    const double perPixel = 1.0 / (r.Height() * knob->DragScale());
+
+    Xdo("mousemove --sync " + OnScreen(cx, cy) + " mousedown 1 mousemove --sync " + OnScreen(cx, cy - 20) +
+        " mousemove --sync " + OnScreen(cx, cy - 210) + " mouseup 1");
+    t.editor->Run(500);
+    const double first = layout.PlainOf(kDrive, 20 * perPixel), second = layout.PlainOf(kDrive, 210 * perPixel);
+    EXPECT_EQ(t.editor->TakeGestures(), (std::vector<std::string>{GestureBegin(kDrive), GestureValue(kDrive, first),
+                                                                  GestureValue(kDrive, second), GestureEnd(kDrive)}));
+    EXPECT_NEAR(t.editor->HostValue(kDrive), second, 1e-4);
+    t.CloseLeavingNothing();
+}
+
+const Scenario kScenarios[] = {
+    {"ShowsTheSnapshotAndFollowsTheHost", ShowsTheSnapshotAndFollowsTheHost},
+    {"DesktopAt192DpiGivesADoubleSizeEditor", DesktopAt192DpiGivesADoubleSizeEditor},
+    {"HostScaleGivenBeforeOpening", HostScaleGivenBeforeOpening},
+    {"ScaleChangeWhileOpenResizesAndRepaints", ScaleChangeWhileOpenResizesAndRepaints},
+    {"DragOnAKnobSendsGestureBeginValuesAndEnd", DragOnAKnobSendsGestureBeginValuesAndEnd},
+};
+
+}  // namespace
+
+// Each scenario becomes a test "OnScreenScenario.<format>_<scenario>": a
+// plain name, so ctest lists it as it is, one process per case.
+bool RegisterEditorFormat(const char* name, EditorAdapterFactory make) {
+    for (const Scenario& scenario : kScenarios) {
+        const std::string test = std::string(name) + "_" + scenario.name;
+        ::testing::RegisterTest("OnScreenScenario", test.c_str(), nullptr, nullptr, __FILE__, __LINE__,
+                                [make, &scenario]() -> EditorScenario* { return new EditorScenario(make, scenario); });
+    }
+    return true;
+}
+
+}  // namespace zalt::testing
