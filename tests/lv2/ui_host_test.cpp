@@ -33,6 +33,9 @@ namespace {
     [](HostDisplay& display) -> std::unique_ptr<EditorAdapter> { return std::make_unique<Lv2UiAdapter>(display); });
 
 constexpr int kHostX = 100, kHostY = 100;
+// The editor's size at scale 1, as its layout gives it.
+const int kWidth = EditorLayout::Get().At(1.0).width;
+const int kHeight = EditorLayout::Get().At(1.0).height;
 
 // What the UI told the host, in order.
 struct HostLog {
@@ -126,17 +129,18 @@ protected:
             usleep(30000);
         }
     }
-    std::vector<std::uint32_t> EditorPixels() {
+    std::vector<std::uint32_t> EditorPixels(int width, int height) {
         const Window child = host.FirstChild(parent);
-        const EditorSize size = EditorLayout::Get().At(1.0);
-        return child ? host.Capture(child, size.width, size.height) : std::vector<std::uint32_t>{};
+        return child ? host.Capture(child, width, height) : std::vector<std::uint32_t>{};
     }
-    // Idles until the editor shows `expected` or three seconds have passed.
-    int DifferenceOnceSettled(LV2UI_Handle ui, const std::vector<std::uint32_t>& expected) {
-        int differing = DifferingPixels(EditorPixels(), expected);
+    // Idles until the editor shows `expected` or three seconds have passed
+    // (a picture of width × height; the layout size when not given).
+    int DifferenceOnceSettled(LV2UI_Handle ui, const std::vector<std::uint32_t>& expected, int width = kWidth,
+                              int height = kHeight) {
+        int differing = DifferingPixels(EditorPixels(width, height), expected);
         for (int waited = 0; differing != 0 && waited < 3000; waited += 100) {
             Idle(ui, 100);
-            differing = DifferingPixels(EditorPixels(), expected);
+            differing = DifferingPixels(EditorPixels(width, height), expected);
         }
         return differing;
     }
