@@ -3,6 +3,7 @@
 #include <memory>
 #include <string_view>
 
+#include "editor/zalt_editor_layout.h"
 #include "effect/zalt.h"
 #include "lv2/lv2_boundary.h"
 #include "lv2/lv2_layout.h"
@@ -15,7 +16,9 @@ using zalt::lv2::Lv2Ui;
 
 int MeterControl(zalt::PluginBase& effect) { return static_cast<zalt::Zalt&>(effect).MeterControlIndex(); }
 
-const zalt::lv2::UiHooks kHooks{zalt::CreateZaltEffect, MeterControl};
+std::unique_ptr<zalt::PluginBase> MakeEffect() { return zalt::CreateZaltEffect(zalt::MakePlatformEditor); }
+
+const zalt::lv2::UiHooks kHooks{MakeEffect, MeterControl};
 
 LV2UI_Handle Instantiate(const LV2UI_Descriptor*, const char* pluginUri, const char*, LV2UI_Write_Function write,
                          LV2UI_Controller controller, LV2UI_Widget* widget, const LV2_Feature* const* features) {
