@@ -21,7 +21,8 @@ using EditorMaker = std::unique_ptr<EditorLink> (*)(PluginBase& plugin, int& met
 // without an editor.
 inline constexpr EditorMaker kNoEditor = nullptr;
 
-// The effect: its parameters, preset and editor, and the glue from them to
+// The effect: its parameters, preset and editor (if its creator gave it
+// one), and the glue from them to
 // the signal chain (dsp/zalt_chain.h): parameter values become the chain's
 // settings at every block start (through SettingsGlide, so that changes
 // glide instead of stepping), and at every block end the meter's needle
