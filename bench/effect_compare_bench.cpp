@@ -20,6 +20,7 @@
 #include "clap/abi/extensions.h"
 #include "clap/plugin_factory.h"
 #include "dsp/block/isa.h"
+#include "editor/zalt_editor_layout.h"
 #include "effect/zalt.h"
 #include "effect_fixture.h"
 #ifdef ZALT_HAVE_LILV
@@ -71,7 +72,7 @@ std::unique_ptr<Effect> Hosted(bool stereo, double drive) {
 // buffers of either sample size and an input event list.
 namespace clap = zalt::clap;
 
-std::unique_ptr<zalt::PluginBase> MakeClapEffect() { return zalt::CreateZaltEffect(); }
+std::unique_ptr<zalt::PluginBase> MakeClapEffect() { return zalt::CreateZaltEffect(zalt::MakePlatformEditor); }
 
 const void* ZALT_CLAP_ABI NoExtension(const clap::Host*, const char*) { return nullptr; }
 void ZALT_CLAP_ABI NoRequest(const clap::Host*) {}

@@ -10,7 +10,7 @@
 
 namespace zalt {
 
-std::unique_ptr<Graphics> MakePlatformEditor(PluginBase& plugin, int& meterControlIndex) {
+std::unique_ptr<EditorLink> MakePlatformEditor(PluginBase& plugin, int& meterControlIndex) {
 #if defined(ZALT_EDITOR_X11)
     auto editor = std::make_unique<X11Graphics>(plugin);
     AddZaltControls(*editor, meterControlIndex);

@@ -47,9 +47,10 @@ void AddZaltControls(Graphics& editor, int& meterControlIndex);
 // host, construct the platform subclass yourself and use AddZaltControls.
 std::unique_ptr<Graphics> BuildZaltEditor(PluginBase& plugin, int& meterControlIndex);
 
-// The editor the effect attaches: the window host of the platform the module
-// is built for (X11 on Linux), laid out like BuildZaltEditor; the headless
-// editor where no window host exists.
-std::unique_ptr<Graphics> MakePlatformEditor(PluginBase& plugin, int& meterControlIndex);
+// The editor a module that shows one hands the effect (an EditorMaker of
+// effect/zalt.h): the window host of the platform the module is built for
+// (X11 on Linux, Win32 on Windows), laid out like BuildZaltEditor; the
+// headless editor where no window host exists. Construction thread; allocates.
+std::unique_ptr<EditorLink> MakePlatformEditor(PluginBase& plugin, int& meterControlIndex);
 
 }  // namespace zalt

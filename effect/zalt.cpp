@@ -3,19 +3,18 @@
 #include <cmath>
 
 #include "dsp/block/zalt_block.h"
-#include "editor/zalt_editor_layout.h"
 
 namespace zalt {
 
-Zalt::Zalt() {
+Zalt::Zalt(EditorMaker makeEditor) {
     DefineParameters();
-    AttachEditor(MakePlatformEditor(*this, meterControlIndex));
+    if (makeEditor) AttachEditor(makeEditor(*this, meterControlIndex));
     chain.gains = ZaltGains::For(Settings());
     glide.Snap(Settings());
     CapturePreset();
 }
 
-std::unique_ptr<PluginBase> CreateZaltEffect() { return std::make_unique<Zalt>(); }
+std::unique_ptr<PluginBase> CreateZaltEffect(EditorMaker makeEditor) { return std::make_unique<Zalt>(makeEditor); }
 
 void Zalt::DefineParameters() {
     for (const ParamDescriptor& d : kZaltParams) DefineFromDescriptor(*ParamAt(d.id), d);

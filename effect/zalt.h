@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/editor_link.h"
 #include "core/param_table.h"
 #include "core/plugin_base.h"
 #include "dsp/settings_glide.h"
@@ -9,7 +10,19 @@
 
 namespace zalt {
 
-// The effect: its parameters, preset and editor, and the glue from them to
+// Makes the editor the effect attaches at construction, laid out for
+// `plugin`, and sets meterControlIndex to the needle's control. The module's
+// entry file chooses: the window host of the platform (MakePlatformEditor in
+// editor/zalt_editor_layout.h) where a host may show the editor, kNoEditor in
+// binaries that never show one, which then link neither a window host nor the
+// pictures. Construction thread; allocates.
+using EditorMaker = std::unique_ptr<EditorLink> (*)(PluginBase& plugin, int& meterControlIndex);
+// Parameters, state, processing and the needle (NeedlePosition) work the same
+// without an editor.
+inline constexpr EditorMaker kNoEditor = nullptr;
+
+// The effect: its parameters, preset and editor (if its creator gave it
+// one), and the glue from them to
 // the signal chain (dsp/zalt_chain.h): parameter values become the chain's
 // settings at every block start (through SettingsGlide, so that changes
 // glide instead of stepping), and at every block end the meter's needle
@@ -17,7 +30,8 @@ namespace zalt {
 // pieces at the change points (core/param_events.h).
 class Zalt : public PluginBase {
 public:
-    Zalt();
+    // Construction thread; allocates.
+    explicit Zalt(EditorMaker makeEditor = kNoEditor);
     ~Zalt() override = default;
 
     // UI thread at processing set-up; takes the lock; no allocation.
@@ -55,7 +69,8 @@ private:
     bool snapGlide = true;
 };
 
-// The effect as a plug-in format's wrapper takes it. Construction thread; allocates.
-std::unique_ptr<PluginBase> CreateZaltEffect();
+// The effect as a plug-in format's wrapper takes it, with the editor
+// `makeEditor` makes. Construction thread; allocates.
+std::unique_ptr<PluginBase> CreateZaltEffect(EditorMaker makeEditor);
 
 }  // namespace zalt

@@ -1,5 +1,7 @@
 // The LV2 DSP binary: ties the LV2 wrapper to the effect and exports
-// nothing but lv2_descriptor.
+// nothing but lv2_descriptor. Hosts load it without any user interface (the
+// UI binary has the editor), so its effect has none: no window host, no
+// libX11 and no pictures in this binary.
 #include <memory>
 
 #include "effect/zalt.h"
@@ -14,7 +16,9 @@ using zalt::lv2::Lv2Plugin;
 
 double Needle(zalt::PluginBase& effect) { return static_cast<const zalt::Zalt&>(effect).NeedlePosition(); }
 
-const zalt::lv2::EffectHooks kHooks{zalt::CreateZaltEffect, Needle};
+std::unique_ptr<zalt::PluginBase> MakeEffect() { return zalt::CreateZaltEffect(zalt::kNoEditor); }
+
+const zalt::lv2::EffectHooks kHooks{MakeEffect, Needle};
 
 template <int V>
 LV2_Handle Instantiate(const LV2_Descriptor*, double rate, const char*, const LV2_Feature* const* features) {

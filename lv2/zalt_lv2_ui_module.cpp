@@ -4,6 +4,7 @@
 #include <memory>
 #include <string_view>
 
+#include "editor/zalt_editor_layout.h"
 #include "effect/zalt.h"
 #include "lv2/lv2_boundary.h"
 #include "lv2/lv2_layout.h"
@@ -60,7 +61,9 @@ bool HintSize(void* window, std::int32_t width, std::int32_t height) {
     return !gHintFailed;
 }
 
-const zalt::lv2::UiHooks kHooks{zalt::CreateZaltEffect, MeterControl, HintSize};
+std::unique_ptr<zalt::PluginBase> MakeEffect() { return zalt::CreateZaltEffect(zalt::MakePlatformEditor); }
+
+const zalt::lv2::UiHooks kHooks{MakeEffect, MeterControl, HintSize};
 
 LV2UI_Handle Instantiate(const LV2UI_Descriptor*, const char* pluginUri, const char*, LV2UI_Write_Function write,
                          LV2UI_Controller controller, LV2UI_Widget* widget, const LV2_Feature* const* features) {

@@ -1,4 +1,5 @@
 // The module's entry points: the only symbols the library exports.
+#include "editor/zalt_editor_layout.h"
 #include "effect/zalt.h"
 #include "vst3/plugin_factory.h"
 #include "vst3/vst3_plugin.h"
@@ -15,8 +16,9 @@
 namespace {
 
 // Runs under the factory's creation lock; a failed construction throws
-// std::bad_alloc, which the factory turns into a result code.
-zalt::Vst3Plugin* CreateZalt() { return new zalt::Vst3Plugin(zalt::CreateZaltEffect()); }
+// std::bad_alloc, which the factory turns into a result code. Hosts open the
+// effect's editor in a window of theirs.
+zalt::Vst3Plugin* CreateZalt() { return new zalt::Vst3Plugin(zalt::CreateZaltEffect(zalt::MakePlatformEditor)); }
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 // alone ties the CLAP wrapper to the effect.
 #include "clap/abi/entry.h"
 #include "clap/plugin_factory.h"
+#include "editor/zalt_editor_layout.h"
 #include "effect/zalt.h"
 
 #if defined(_WIN32)
@@ -15,7 +16,8 @@
 
 namespace {
 
-std::unique_ptr<zalt::PluginBase> MakeEffect() { return zalt::CreateZaltEffect(); }
+// Hosts embed the effect's editor through the gui extension.
+std::unique_ptr<zalt::PluginBase> MakeEffect() { return zalt::CreateZaltEffect(zalt::MakePlatformEditor); }
 
 bool ZALT_CLAP_ABI Init(const char* pluginPath) { return zalt::ClapEntryInit(pluginPath, &MakeEffect); }
 void ZALT_CLAP_ABI Deinit() { zalt::ClapEntryDeinit(); }

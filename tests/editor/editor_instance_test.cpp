@@ -20,7 +20,7 @@ TEST(EditorInstances, NoSurfaceAndNoDecodedPixelsBeforeTheFirstView) {
     std::vector<std::unique_ptr<PluginBase>> effects;
     std::vector<Graphics*> editors;
     for (int i = 0; i < 3; ++i) {
-        effects.push_back(CreateZaltEffect());
+        effects.push_back(CreateZaltEffect(MakePlatformEditor));
         auto* editor = dynamic_cast<Graphics*>(effects.back()->Editor());
         ASSERT_NE(editor, nullptr);
         editors.push_back(editor);

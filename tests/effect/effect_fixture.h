@@ -8,10 +8,10 @@
 namespace zalt::testing {
 
 // An effect (Zalt or a class derived from it) set up as a host sets it up:
-// rate, block size, reset, layout.
-template <class Effect>
-std::unique_ptr<Effect> MakeHosted(double rate, int block, bool stereo) {
-    auto z = std::make_unique<Effect>();
+// rate, block size, reset, layout. `args` go to the effect's constructor.
+template <class Effect, class... Args>
+std::unique_ptr<Effect> MakeHosted(double rate, int block, bool stereo, Args... args) {
+    auto z = std::make_unique<Effect>(args...);
     z->sampleRate = rate;
     z->ChangeBlockSize(block);
     z->ResetState();
@@ -23,8 +23,8 @@ std::unique_ptr<Effect> MakeHosted(double rate, int block, bool stereo) {
     return z;
 }
 
-inline std::unique_ptr<Zalt> MakeHostedZalt(double rate, int block, bool stereo) {
-    return MakeHosted<Zalt>(rate, block, stereo);
+inline std::unique_ptr<Zalt> MakeHostedZalt(double rate, int block, bool stereo, EditorMaker editor = kNoEditor) {
+    return MakeHosted<Zalt>(rate, block, stereo, editor);
 }
 
 struct Stereo {

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <limits>
 
-#include "editor/graphics.h"
 #include "effect_fixture.h"
 
 using namespace zalt;
@@ -193,15 +192,13 @@ TEST(Zalt, ResetStateCapturesTheRateAndRestartsTheRamp) {
     EXPECT_EQ(z.chain.storedSampleRate, 96000);
 }
 
-// At every block end the needle control receives the meter's position.
-TEST(Zalt, NeedleReachesTheMeterControlAtBlockEnd) {
-    auto z = MakeHostedZalt(48000, 480, true);
-    ASSERT_EQ(z->MeterControlIndex(), 1);
-    auto* editor = dynamic_cast<Graphics*>(z->Editor());
-    ASSERT_NE(editor, nullptr);
+// Binaries that never show an editor build the effect without one; the
+// needle still moves for the wrappers that read it from the effect.
+TEST(Zalt, WithoutAnEditorTheNeedleStillMoves) {
+    auto z = MakeHostedZalt(48000, 480, true, kNoEditor);
+    EXPECT_EQ(z->Editor(), nullptr);
+    EXPECT_EQ(z->MeterControlIndex(), -1);
     Stereo in{Sine(0.2, 1000, 48000, 48000), Sine(0.2, 1000, 48000, 48000)};
     ProcessSignal(*z, in, 480);
-    const double needle = z->NeedlePosition();
-    EXPECT_GT(needle, 0.6);
-    EXPECT_EQ(editor->ControlAt(1)->Value(), needle);
+    EXPECT_GT(z->NeedlePosition(), 0.6);
 }

@@ -12,6 +12,7 @@
 
 #include "../clap/clap_host.h"
 #include "clap/plugin_factory.h"
+#include "editor/zalt_editor_layout.h"
 #include "effect/zalt.h"
 #include "fuzz_input.h"
 
@@ -22,7 +23,7 @@ namespace {
 
 constexpr int kMaxFrames = 4096;
 
-std::unique_ptr<PluginBase> MakeEffect() { return CreateZaltEffect(); }
+std::unique_ptr<PluginBase> MakeEffect() { return CreateZaltEffect(MakePlatformEditor); }
 
 clap::Id PickId(fuzz::FuzzInput& in) {
     const std::uint8_t pick = in.Byte();

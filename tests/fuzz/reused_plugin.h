@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../vst3/host_fakes.h"
+#include "editor/zalt_editor_layout.h"
 #include "effect/zalt.h"
 #include "fuzz_input.h"
 #include "vst3/vst3_plugin.h"
@@ -43,7 +44,7 @@ private:
     }
 
     void Make() {
-        plugin_ = new Vst3Plugin(CreateZaltEffect());
+        plugin_ = new Vst3Plugin(CreateZaltEffect(MakePlatformEditor));
         std::atexit(Drop);
         Require(plugin_->initialize(&app_) == vst::kResultOk);
         testing::MemoryStream state;

@@ -13,6 +13,7 @@
 
 #include "../vst3/host_fakes.h"
 #include "editor/graphics.h"
+#include "editor/zalt_editor_layout.h"
 #include "effect/zalt.h"
 #include "vst3/vst3_plugin.h"
 
@@ -25,7 +26,7 @@ double Seconds() {
 }
 
 TEST(Concurrency, HostThreadsAtOnce) {
-    auto* z = new Vst3Plugin(CreateZaltEffect());
+    auto* z = new Vst3Plugin(CreateZaltEffect(MakePlatformEditor));
     FakeHostApp app;
     FakeHandler handler;
     ASSERT_EQ(z->initialize(&app), kResultOk);

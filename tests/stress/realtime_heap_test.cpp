@@ -10,6 +10,7 @@
 #include <new>
 
 #include "../vst3/host_fakes.h"
+#include "editor/zalt_editor_layout.h"
 #include "effect/zalt.h"
 #include "vst3/vst3_plugin.h"
 
@@ -68,7 +69,7 @@ namespace {
 
 template <typename Sample>
 long HeapCallsWhileProcessing(bool stereo) {
-    auto* z = new Vst3Plugin(CreateZaltEffect());
+    auto* z = new Vst3Plugin(CreateZaltEffect(MakePlatformEditor));
     FakeHostApp app;
     z->initialize(&app);
     SpeakerArrangement arrangement = stereo ? 0x3 : 0x80000;

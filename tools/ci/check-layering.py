@@ -24,7 +24,9 @@ LAYERS = [
     ("core", ["core/"], []),
     ("dsp", ["dsp/"], ["core"]),
     ("editor", ["editor/"], ["core"]),
-    ("effect", ["effect/"], ["core", "dsp", "editor"]),
+    # The effect builds without the editor (headless builds, the LV2 DSP
+    # binary); the module's entry file hands it one.
+    ("effect", ["effect/"], ["core", "dsp"]),
     # The modules are the only places where a format meets the effect.
     ("module", ["module/", "lv2/*module*.cpp", "clap/*module*.cpp"], ANY),
     # A format sees the effect only through core's neutral interface.
@@ -116,7 +118,8 @@ def self_test():
         ("dsp/a.h", "editor/b.h", True),
         ("editor/raster/a.cpp", "core/b.h", False),
         ("editor/a.h", "effect/b.h", True),
-        ("effect/a.cpp", "editor/raster/b.h", False),
+        ("effect/a.cpp", "dsp/b.h", False),
+        ("effect/a.cpp", "editor/raster/b.h", True),
         ("effect/a.h", "vst3/b.h", True),
         ("vst3/a.cpp", "vst3/abi/b.h", False),
         ("vst3/a.cpp", "core/plugin_base.h", False),

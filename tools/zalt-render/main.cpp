@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
         return zalt::kRenderOk;
     }
     if (options.listParams) {
-        zalt::Zalt effect;
+        zalt::Zalt effect(zalt::kNoEditor);
         std::fputs(zalt::DescribeParams(effect).c_str(), stdout);
         return zalt::kRenderOk;
     }

@@ -215,7 +215,7 @@ int ParseRenderArgs(const std::vector<std::string>& args, RenderOptions& options
 
 int RunRender(const RenderOptions& options, std::string& message, const RenderProgress& progress) {
     cancelled.store(false);
-    auto effect = std::make_unique<Zalt>();
+    auto effect = std::make_unique<Zalt>(kNoEditor);
     bool bypassed = false;
     if (!options.presetPath.empty()) {
         switch (ApplyPresetFile(*effect, options.presetPath, bypassed, message)) {

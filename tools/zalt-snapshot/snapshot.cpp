@@ -120,9 +120,8 @@ bool WriteBitmapPng(const RasterBitmap& bitmap, const std::string& path, std::st
 }
 
 int RunSnapshot(const SnapshotOptions& options, std::string& error) {
-    Zalt effect;
-    // The effect builds its editor itself; this only covers a build without one.
-    if (effect.Editor() == nullptr) effect.AttachEditor(BuildZaltEditor(effect, effect.meterControlIndex));
+    // The editor a module shows, painted without a window.
+    Zalt effect(MakePlatformEditor);
     auto* editor = dynamic_cast<Graphics*>(effect.Editor());
     if (editor != nullptr) {
         editor->SetScale(options.scale);
