@@ -131,10 +131,9 @@ bool ClapPlugin::Activate(double sampleRate, std::uint32_t minFrames, std::uint3
     if (!Check(initialised_, ClapRule::kInitialised) || !Check(!IsActive(), ClapRule::kInactive)) return false;
     ExpectMainThread(host_);
     // The scratch buffers are sized from the largest block and every
-    // coefficient from the rate: refuse what would mean gigabytes of scratch
-    // or coefficients that are not finite.
+    // coefficient from the rate (core/processing_limits.h).
     const bool usable = sampleRate >= kMinSampleRate && sampleRate <= kMaxSampleRate && maxFrames >= 1 &&
-                        maxFrames <= kMaxBlockSize && minFrames <= maxFrames;
+                        maxFrames <= static_cast<std::uint32_t>(kMaxBlockSize) && minFrames <= maxFrames;
     if (!Check(usable, ClapRule::kSetupRange)) return false;
     PluginBase& fx = *effect_;
     {

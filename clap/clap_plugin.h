@@ -14,6 +14,7 @@
 #include "core/host_link.h"
 #include "core/param_events.h"
 #include "core/plugin_base.h"
+#include "core/processing_limits.h"
 #include "core/ui_run_loop.h"
 
 namespace zalt {
@@ -28,9 +29,6 @@ namespace zalt {
 class ClapPlugin final : public HostLink, private UiRunLoop {
 public:
     static constexpr clap::Id kHostBypassId = 0x62706173;  // "bpas", as the other formats
-    static constexpr std::uint32_t kMaxBlockSize = 1u << 20;
-    static constexpr double kMinSampleRate = 1000.0;
-    static constexpr double kMaxSampleRate = 1000000.0;
     static constexpr std::int32_t kStateFlagBytes = 4;
 
     // Factory thread (any); allocates; calls nothing of the host. `channels`

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/processing_limits.h"
+
 namespace zalt::lv2 {
 
 // Objects behind an LV2 handle start with a tag naming their type, so a
@@ -22,8 +24,8 @@ inline T* Checked(void* handle) {
     return object && object->tag.value == T::kTag ? object : nullptr;
 }
 
-inline constexpr double kMinSampleRate = 1000.0;
-inline constexpr double kMaxSampleRate = 1000000.0;
+using ::zalt::kMaxSampleRate;
+using ::zalt::kMinSampleRate;
 inline constexpr std::int32_t kMaxBlockLength = 1 << 20;
 
 inline bool SampleRateUsable(double rate) {

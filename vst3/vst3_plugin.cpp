@@ -282,8 +282,7 @@ tresult Vst3Plugin::setupProcessing(ProcessSetup* setup) {
         setup->symbolicSampleSize == sample_size::kSample32 || setup->symbolicSampleSize == sample_size::kSample64,
         kResultFalse);
     // The scratch buffers are sized from here and every coefficient from the
-    // rate: a block beyond any host's (a million samples) or a rate outside
-    // 1 kHz…1 MHz would mean gigabytes of scratch or non-finite coefficients.
+    // rate; core/processing_limits.h says why the bounds lie where they do.
     ZALT_HOST_CHECK(setup->maxSamplesPerBlock > 0 && setup->maxSamplesPerBlock <= kMaxBlockSize, kInvalidArgument);
     ZALT_HOST_CHECK(setup->sampleRate >= kMinSampleRate && setup->sampleRate <= kMaxSampleRate, kInvalidArgument);
     const ProcessSetup copy = *setup;

@@ -6,6 +6,7 @@
 
 #include "core/param_events.h"
 #include "core/plugin_base.h"
+#include "core/processing_limits.h"
 #include "vst3/abi/component.h"
 #include "vst3/abi/component_handler.h"
 #include "vst3/abi/controller.h"
@@ -39,11 +40,7 @@ class Vst3Plugin
           vst::IUnitInfo, vst::IComponent, vst::IAudioProcessor, vst::IEditController, vst::IEditController2> {
 public:
     static constexpr vst::ParamID kHostBypassId = 0x62706173;  // "bpas"
-    // Set-ups outside these bounds are refused.
-    static constexpr vst::int32 kMaxBlockSize = 1 << 20;
-    static constexpr double kMinSampleRate = 1000.0;
-    static constexpr double kMaxSampleRate = 1000000.0;
-    static constexpr vst::ParamID kPresetId = 0x70727374;  // "prst"; also the program list's id
+    static constexpr vst::ParamID kPresetId = 0x70727374;      // "prst"; also the program list's id
     static constexpr std::int32_t kStateFlagBytes = 4;
 
     // Construction thread (the factory's); may allocate.

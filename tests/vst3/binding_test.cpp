@@ -382,13 +382,20 @@ TEST_F(BindingTest, SetUpClearsBypassAndRefusesWhatItCannotSizeFrom) {
         {{0, 0, 128, std::numeric_limits<double>::quiet_NaN()}, kInvalidArgument},
         {{0, 0, (1 << 20) + 1, 48000.0}, kInvalidArgument},
         {{0, 0, 0x7FFFFFFF, 48000.0}, kInvalidArgument},
-        {{0, 0, 128, 999.0}, kInvalidArgument},
+        {{0, 0, 128, 1234.5678}, kInvalidArgument},
+        {{0, 0, 128, std::nextafter(kMinSampleRate, 0.0)}, kInvalidArgument},
+        {{0, 0, 128, std::nextafter(kMaxSampleRate, 1e300)}, kInvalidArgument},
         {{0, 0, 128, 1e300}, kInvalidArgument},
     };
-    for (Bad& b : bad) EXPECT_EQ(fx->setupProcessing(&b.setup), b.expected);
+    for (Bad& b : bad) EXPECT_EQ(fx->setupProcessing(&b.setup), b.expected) << b.setup.sampleRate;
     EXPECT_EQ(fx->blockSize, 128);
     EXPECT_EQ(fx->sampleRate, 48000.0);
     EXPECT_EQ(fx->resets, resets + 1);
+    for (double rate : {kMinSampleRate, 12345.678, 1234567.8, kMaxSampleRate}) {
+        ProcessSetup s{0, 0, 128, rate};
+        EXPECT_EQ(fx->setupProcessing(&s), kResultOk) << rate;
+        EXPECT_EQ(fx->sampleRate, rate);
+    }
 }
 
 // A host sets its bypass on the controller and queues the same change for
