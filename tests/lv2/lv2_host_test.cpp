@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/processing_limits.h"
 #include "effect_fixture.h"
 #include "lilv_host.h"
 
@@ -229,8 +230,10 @@ TEST_P(Lv2Bundle, RefusesUnusableSampleRates) {
         Lv2Instance host(world.Plugin(V().uri), V(), rate, 16);
         EXPECT_FALSE(host.Ok()) << rate;
     }
-    Lv2Instance lowest(world.Plugin(V().uri), V(), 1000.0, 16);
+    Lv2Instance lowest(world.Plugin(V().uri), V(), kMinSampleRate, 16);
     EXPECT_TRUE(lowest.Ok());
+    Lv2Instance below(world.Plugin(V().uri), V(), 1234.5678, 16);
+    EXPECT_FALSE(below.Ok());
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, Lv2Bundle, ::testing::Values(0, 1),
