@@ -57,7 +57,7 @@ build/tests/clap/clap_log_probe --expect-quiet /usr/lib/clap/Zalt.clap >"$tmp/pr
 no_hook_texts() {
   local f
   for f in "$@"; do
-    if grep -a -q -e "vst3_plugin.cpp" -e "needs an activated plug-in" "$f"; then fail "$f holds test-hook texts"; fi
+    if grep -a -q -F -e "setup->sampleRate" -e "needs an activated plug-in" "$f"; then fail "$f holds test-hook texts"; fi
   done
 }
 no_hook_texts "$module" /usr/lib/clap/Zalt.clap
