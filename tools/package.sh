@@ -100,7 +100,7 @@ bash tools/ensure-packages.sh g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
 JOBS=$jobs tools/windows/build-libpng.sh "$root/build-win/deps"  # at once when built before
 winrel=build-win-release
 cmake -S . -B "$winrel" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-w64.cmake" \
-  -DZALT_WIN_DEPS="$root/build-win/deps" "${release_options[@]}" "${launchers[@]}" >/dev/null
+  -DZALT_WIN_DEPS="$root/build-win/deps" "${release_options[@]}" -DZALT_WERROR=ON "${launchers[@]}" >/dev/null
 require_targets "$winrel" zalt_module zalt_clap_module
 cmake --build "$winrel" -j"$jobs" --target zalt_module zalt_clap_module
 
