@@ -1,11 +1,14 @@
 #include "clap/boundary.h"
 
-#include <atomic>
-#include <cstring>
-
 #include "clap/host_extensions.h"
 
+#if defined(ZALT_TEST_HOOKS)
+#include <atomic>
+#endif
+
 namespace zalt {
+
+#if defined(ZALT_TEST_HOOKS)
 
 namespace {
 constexpr int kNone = -1;
@@ -61,35 +64,27 @@ const char* ClapRuleText(ClapRule rule) {
 bool Require(const ClapHostExtensions* host, bool holds, ClapRule rule) {
     if (holds) return true;
     lastBroken.store(static_cast<int>(rule), std::memory_order_relaxed);
-#if defined(ZALT_CLAP_TEST_BUILD)
     if (host && host->log && host->log->log)
         host->log->log(host->host, clap::log_severity::kHostMisbehaving, ClapRuleText(rule));
-#else
-    (void)host;
-#endif
     return false;
 }
 
-void ExpectMainThread(const ClapHostExtensions& host) {
-#if defined(ZALT_CLAP_TEST_BUILD)
-    Require(&host, host.OnMainThread(), ClapRule::kMainThread);
-#else
-    (void)host;
-#endif
-}
+void ExpectMainThread(const ClapHostExtensions& host) { Require(&host, host.OnMainThread(), ClapRule::kMainThread); }
 
-void ExpectAudioThread(const ClapHostExtensions& host) {
-#if defined(ZALT_CLAP_TEST_BUILD)
-    Require(&host, host.OnAudioThread(), ClapRule::kAudioThread);
-#else
-    (void)host;
-#endif
-}
+void ExpectAudioThread(const ClapHostExtensions& host) { Require(&host, host.OnAudioThread(), ClapRule::kAudioThread); }
 
 bool AnyRuleBroken() { return lastBroken.load(std::memory_order_relaxed) != kNone; }
 
 ClapRule LastBrokenRule() { return static_cast<ClapRule>(lastBroken.load(std::memory_order_relaxed)); }
 
 void ForgetBrokenRules() { lastBroken.store(kNone, std::memory_order_relaxed); }
+
+#else
+
+bool Require(const ClapHostExtensions*, bool holds, ClapRule) { return holds; }
+void ExpectMainThread(const ClapHostExtensions&) {}
+void ExpectAudioThread(const ClapHostExtensions&) {}
+
+#endif
 
 }  // namespace zalt

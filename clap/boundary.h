@@ -1,8 +1,9 @@
 // The one place where a host call's preconditions are checked. Every entry
 // of the CLAP wrapper states its preconditions through Require; a broken one
 // gives the caller a refusal (false, an error status, a null record), never
-// an exception or a crash. Test builds also report each broken rule to the
-// host's log, so a test host can see which condition refused its call.
+// an exception or a crash. Builds with the test hooks (ZALT_TEST_HOOKS) also
+// report each broken rule to the host's log, so a test host can see which
+// condition refused its call; other builds never write to the host's log.
 #pragma once
 
 #include <cstdint>
@@ -34,24 +35,26 @@ enum class ClapRule : std::uint8_t {
     kAudioThread,     // the host's audio thread calls this
 };
 
-// A short description of the rule, for the host's log.
-const char* ClapRuleText(ClapRule rule);
-
-// Answers `holds`. When it is false, remembers `rule` as the last broken one
-// and (test builds) logs it through the host's log when it has one (`host`
-// may be null: before init the host must not be called).
-// Any thread; no allocation; no lock (test builds: the host's log call).
+// Answers `holds`. With the test hooks, a broken rule is also remembered as
+// the last one and logged through the host's log when it has one (`host` may
+// be null: before init the host must not be called).
+// Any thread; no allocation; no lock (test hooks: the host's log call).
 bool Require(const ClapHostExtensions* host, bool holds, ClapRule rule);
 
-// Test builds only: reports a call on the wrong thread where the host offers
+// Test hooks only: reports a call on the wrong thread where the host offers
 // thread-check; other builds never ask. Never refuses the call.
 void ExpectMainThread(const ClapHostExtensions& host);
 void ExpectAudioThread(const ClapHostExtensions& host);
+
+#if defined(ZALT_TEST_HOOKS)
+// A short description of the rule, for the host's log.
+const char* ClapRuleText(ClapRule rule);
 
 // The rule broken last in this module, for tests that link the wrapper
 // directly. Any thread; no lock.
 bool AnyRuleBroken();
 ClapRule LastBrokenRule();
 void ForgetBrokenRules();
+#endif
 
 }  // namespace zalt

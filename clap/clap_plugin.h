@@ -15,6 +15,7 @@
 #include "core/host_session.h"
 #include "core/life_cycle.h"
 #include "core/plugin_base.h"
+#include "core/processing_limits.h"
 #include "core/ui_run_loop.h"
 
 namespace zalt {

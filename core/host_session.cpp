@@ -8,7 +8,7 @@ namespace zalt {
 
 bool SampleRateUsable(double rate) { return std::isfinite(rate) && rate >= kMinSampleRate && rate <= kMaxSampleRate; }
 
-bool BlockLengthUsable(std::int64_t frames) { return frames >= 1 && frames <= kMaxBlockFrames; }
+bool BlockLengthUsable(std::int64_t frames) { return frames >= 1 && frames <= kMaxBlockSize; }
 
 HostSession::HostSession(std::unique_ptr<PluginBase> effect) : effect_(std::move(effect)) {
     for (InputChannel& c : effect_->Inputs()) c.connected = true;
@@ -81,7 +81,7 @@ void HostSession::Run(const SessionAudio& audio, std::uint32_t frames) {
     // the largest block, the changes applied in the first.
     std::uint32_t done = 0;
     do {
-        const auto run = static_cast<std::int32_t>(std::min<std::uint32_t>(frames - done, kMaxBlockFrames));
+        const auto run = static_cast<std::int32_t>(std::min<std::uint32_t>(frames - done, kMaxBlockSize));
         ProcessInPieces(e, events_, run, [&](std::int32_t offset, std::int32_t count) {
             // The scratch holds one set-up block: a longer piece goes in parts.
             for (std::int32_t part = 0; part < count;) {

@@ -9,22 +9,17 @@
 
 #include "core/param_events.h"
 #include "core/plugin_base.h"
+#include "core/processing_limits.h"
 #include "core/state_chunk.h"
 
 namespace zalt {
 
-// Limits every format checks a host's set-up against. The scratch buffers are
-// sized from the largest block and every coefficient from the rate: a block
-// beyond any host's would mean gigabytes of scratch, a rate outside these
-// bounds coefficients that are not finite.
-inline constexpr std::int32_t kMaxBlockFrames = 1 << 20;
-inline constexpr double kMinSampleRate = 1000.0;
-inline constexpr double kMaxSampleRate = 1000000.0;
 // The host's own bypass switch, with the same id in every format: "bpas".
 inline constexpr std::uint32_t kHostBypassId = 0x62706173;
 // The saved state ends with the host-bypass flag, four bytes little-endian.
 inline constexpr std::int32_t kStateFlagBytes = 4;
 
+// Set-ups within core/processing_limits.h.
 bool SampleRateUsable(double rate);
 bool BlockLengthUsable(std::int64_t frames);
 

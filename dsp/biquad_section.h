@@ -22,9 +22,14 @@ struct BiquadSection {
     double x1 = 0.0, x2 = 0.0;
 
     // width: bandwidth in octaves for Peaking, Q for the shelves.
-    // An unknown kind leaves the coefficients as they were.
+    // An unknown kind leaves the coefficients as they were. A corner at or
+    // above the Nyquist frequency would put the poles outside the unit
+    // circle: at low rates it is designed at kMaxCornerFraction of the rate
+    // (every corner of the effect lies below that from 7.5 kHz up).
+    static constexpr double kMaxCornerFraction = 0.45;
     void Design(BiquadKind kind, double frequency, double sampleRate, double width, double gain) {
-        const double w0 = frequency * 6.283185307179586 / sampleRate;
+        const double corner = std::fmin(frequency, kMaxCornerFraction * sampleRate);
+        const double w0 = corner * 6.283185307179586 / sampleRate;
         const double s = std::sin(w0);
         const double c = std::cos(w0);
         const double alpha = s * std::sinh(0.6931471805599453 * 0.5 * width * w0 / s);

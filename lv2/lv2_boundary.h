@@ -1,9 +1,10 @@
 // Checks what an LV2 host hands over, once, where it enters: a handle that
 // is null or belongs to another object type, a port number outside the
-// plug-in, a rate or block length no effect could be set up for.
+// plug-in. Rates and block lengths are the host session's to check.
 #pragma once
-#include <cmath>
 #include <cstdint>
+
+#include "core/processing_limits.h"
 
 namespace zalt::lv2 {
 
@@ -21,14 +22,5 @@ inline T* Checked(void* handle) {
     T* object = static_cast<T*>(handle);
     return object && object->tag.value == T::kTag ? object : nullptr;
 }
-
-inline constexpr double kMinSampleRate = 1000.0;
-inline constexpr double kMaxSampleRate = 1000000.0;
-inline constexpr std::int32_t kMaxBlockLength = 1 << 20;
-
-inline bool SampleRateUsable(double rate) {
-    return std::isfinite(rate) && rate >= kMinSampleRate && rate <= kMaxSampleRate;
-}
-inline bool BlockLengthUsable(std::int64_t frames) { return frames >= 1 && frames <= kMaxBlockLength; }
 
 }  // namespace zalt::lv2

@@ -6,8 +6,11 @@
 #
 #   bash tools/package.sh OUTDIR
 #
-# Reuses the Linux build in build/ and the Windows cross build in build-win/
-# (made by tools/windows/ci.sh when missing), rebuilding only what packages hold.
+# Packages are release builds of their own, without tests, benchmarks or the
+# test hooks (so the modules write nothing to a host's log): build-release/
+# for Linux and build-win-release/ for Windows, whose static libpng is the
+# one tools/windows/ci.sh builds into build-win/deps (built here when missing).
+# Only what packages hold is built.
 set -euo pipefail
 out=$(realpath -m "${1:?usage: tools/package.sh OUTDIR}")
 cd "$(dirname "$0")/.."
@@ -34,11 +37,18 @@ require_targets() {
   done
 }
 
-echo "=== Linux build"
-[ -f build/CMakeCache.txt ] || cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+release_options=(-DCMAKE_BUILD_TYPE=Release -DZALT_TESTS=OFF -DZALT_BENCH=OFF -DZALT_TEST_HOOKS=OFF)
+launchers=()
+if command -v ccache >/dev/null; then
+  launchers=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+
+echo "=== Linux release build"
+rel=build-release
+cmake -S . -B "$rel" "${release_options[@]}" -DZALT_WERROR=ON "${launchers[@]}" >/dev/null
 targets=(zalt_module zalt-render zalt-snapshot zalt_lv2_dsp zalt_lv2_ui_module zalt_lv2_ttl_files zalt_clap_module)
-require_targets build "${targets[@]}"
-cmake --build build -j"$jobs" --target "${targets[@]}"
+require_targets "$rel" "${targets[@]}"
+cmake --build "$rel" -j"$jobs" --target "${targets[@]}"
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/zalt-package.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
@@ -51,16 +61,16 @@ strip_elf() { strip --strip-unneeded --remove-section=.comment --remove-section=
 install -d "$stage/DEBIAN" "$stage/usr/bin" "$stage/usr/lib/vst3" "$stage/usr/lib/lv2" "$stage/usr/lib/clap" \
   "$stage/usr/share/man/man1" \
   "$stage/usr/share/doc/zalt" "$stage/usr/share/vst3/presets/Mardlow/Zalt"
-cp -r build/Zalt.vst3 "$stage/usr/lib/vst3/"
+cp -r "$rel/Zalt.vst3" "$stage/usr/lib/vst3/"
 strip_elf "$stage"/usr/lib/vst3/Zalt.vst3/Contents/*-linux/Zalt.so
 chmod 644 "$stage"/usr/lib/vst3/Zalt.vst3/Contents/*-linux/Zalt.so
-cp -r build/lv2-bundles/Zalt.lv2 "$stage/usr/lib/lv2/"
+cp -r "$rel/lv2-bundles/Zalt.lv2" "$stage/usr/lib/lv2/"
 strip_elf "$stage"/usr/lib/lv2/Zalt.lv2/*.so
 chmod 644 "$stage"/usr/lib/lv2/Zalt.lv2/*.so
-install -m 644 build/Zalt.clap "$stage/usr/lib/clap/"
+install -m 644 "$rel/Zalt.clap" "$stage/usr/lib/clap/"
 strip_elf "$stage/usr/lib/clap/Zalt.clap"
 for tool in zalt-render zalt-snapshot; do
-  install -m 755 "build/tools/$tool/$tool" "$stage/usr/bin/"
+  install -m 755 "$rel/tools/$tool/$tool" "$stage/usr/bin/"
   strip_elf "$stage/usr/bin/$tool"
   sed "s/@VERSION@/$version/" "packaging/man/$tool.1" | gzip -9n >"$stage/usr/share/man/man1/$tool.1.gz"
 done
@@ -85,17 +95,21 @@ dpkg-deb --root-owner-group -Zxz --build "$stage" "$deb" >/dev/null
 echo "$deb (depends: $depends)"
 
 # ------------------------------------------------------------------ Windows
-echo "=== Windows build"
-[ -f build-win/CMakeCache.txt ] || ZALT_WIN_TESTS=0 JOBS=$jobs bash tools/windows/ci.sh
-require_targets build-win zalt_module zalt_clap_module
-cmake --build build-win -j"$jobs" --target zalt_module zalt_clap_module
+echo "=== Windows release build"
+bash tools/ensure-packages.sh g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
+JOBS=$jobs tools/windows/build-libpng.sh "$root/build-win/deps"  # at once when built before
+winrel=build-win-release
+cmake -S . -B "$winrel" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-w64.cmake" \
+  -DZALT_WIN_DEPS="$root/build-win/deps" "${release_options[@]}" -DZALT_WERROR=ON "${launchers[@]}" >/dev/null
+require_targets "$winrel" zalt_module zalt_clap_module
+cmake --build "$winrel" -j"$jobs" --target zalt_module zalt_clap_module
 
 echo "=== Windows installer and zip"
 win=$tmp/win
 mkdir -p "$win/VST3" "$win/CLAP" "$win/Presets"
-cp -r build-win/Zalt.vst3 "$win/VST3/"
+cp -r "$winrel/Zalt.vst3" "$win/VST3/"
 x86_64-w64-mingw32-strip --strip-unneeded "$win"/VST3/Zalt.vst3/Contents/x86_64-win/Zalt.vst3
-cp build-win/Zalt.clap "$win/CLAP/"
+cp "$winrel/Zalt.clap" "$win/CLAP/"
 x86_64-w64-mingw32-strip --strip-unneeded "$win/CLAP/Zalt.clap"
 cp presets/*.vstpreset "$win/Presets/"
 # What the installer writes and the uninstaller removes, file by file.

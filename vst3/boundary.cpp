@@ -1,6 +1,6 @@
 #include "vst3/boundary.h"
 
-#if defined(ZALT_RECORD_REFUSALS)
+#if defined(ZALT_TEST_HOOKS)
 #include <atomic>
 
 namespace zalt::vst3 {

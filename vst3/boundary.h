@@ -10,20 +10,19 @@
 namespace zalt::vst3 {
 
 // Where a host call was last refused: the condition that did not hold and its
-// place in the source. Recorded only in builds with ZALT_RECORD_REFUSALS (the
+// place in the source. Recorded only in builds with ZALT_TEST_HOOKS (the
 // test builds), so a test can tell which check answered; elsewhere nothing is
-// kept. Lock-free and allocation-free, so audio calls may record too.
+// kept, and no condition text or source name is compiled in. Lock-free and allocation-free, so audio calls may record
+// too.
 struct Refusal {
     const char* condition = nullptr;
     const char* file = nullptr;
     int line = 0;
 };
-#if defined(ZALT_RECORD_REFUSALS)
+#if defined(ZALT_TEST_HOOKS)
 void RecordRefusal(const char* condition, const char* file, int line) noexcept;
 Refusal LastRefusal() noexcept;
 void ForgetRefusal() noexcept;
-#else
-inline void RecordRefusal(const char*, const char*, int) noexcept {}
 #endif
 
 // Widens each byte of `text` to one UTF-16 unit into a field of `capacity`
@@ -73,6 +72,7 @@ inline void CopyNarrow(char (&field)[N], const char* text) {
 
 // The one check of a host's input at the boundary: when `condition` does not
 // hold, the call answers `code` (and a test build records where). Never throws.
+#if defined(ZALT_TEST_HOOKS)
 #define ZALT_HOST_CHECK(condition, code)                                 \
     do {                                                                 \
         if (!(condition)) {                                              \
@@ -80,3 +80,9 @@ inline void CopyNarrow(char (&field)[N], const char* text) {
             return (code);                                               \
         }                                                                \
     } while (false)
+#else
+#define ZALT_HOST_CHECK(condition, code) \
+    do {                                 \
+        if (!(condition)) return (code); \
+    } while (false)
+#endif

@@ -1,5 +1,7 @@
 #include "vst3/preset_file.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -23,11 +25,15 @@ std::uint64_t ReadLe(const PresetBytes& b, std::size_t at, int bytes) {
     return v;
 }
 
-void PutLe(PresetBytes& b, std::uint64_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+// A file is written into a buffer sized once for all of it, each field at
+// its offset, so nothing grows while it is written.
+void PutLe(PresetBytes& b, std::size_t at, std::uint64_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
-void PutText(PresetBytes& b, const char* text, std::size_t count) { b.insert(b.end(), text, text + count); }
+void PutText(PresetBytes& b, std::size_t at, const char* text, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) b[at + i] = static_cast<std::uint8_t>(text[i]);
+}
 
 bool Is(const PresetBytes& b, std::size_t at, const char* id) { return std::memcmp(b.data() + at, id, 4) == 0; }
 
@@ -91,20 +97,20 @@ bool ParsePresetFile(const PresetBytes& file, PresetFile& preset, std::string& e
 }
 
 PresetBytes BuildPresetFile(const std::string& classId, const PresetBytes& component) {
-    PresetBytes b;
-    PutText(b, "VST3", 4);
-    PutLe(b, 1, 4);
+    const std::size_t list = kHeaderBytes + component.size();
+    PresetBytes b(list + 8 + kEntryBytes);
+    PutText(b, 0, "VST3", 4);
+    PutLe(b, 4, 1, 4);
     std::string id = classId;
     id.resize(kClassIdChars, '0');
-    PutText(b, id.data(), kClassIdChars);
-    const std::uint64_t list = kHeaderBytes + component.size();
-    PutLe(b, list, 8);
-    b.insert(b.end(), component.begin(), component.end());
-    PutText(b, "List", 4);
-    PutLe(b, 1, 4);
-    PutText(b, "Comp", 4);
-    PutLe(b, kHeaderBytes, 8);
-    PutLe(b, component.size(), 8);
+    PutText(b, kClassIdOffset, id.data(), kClassIdChars);
+    PutLe(b, kListOffsetAt, list, 8);
+    std::copy(component.begin(), component.end(), b.begin() + static_cast<std::ptrdiff_t>(kHeaderBytes));
+    PutText(b, list, "List", 4);
+    PutLe(b, list + 4, 1, 4);
+    PutText(b, list + 8, "Comp", 4);
+    PutLe(b, list + 12, kHeaderBytes, 8);
+    PutLe(b, list + 20, component.size(), 8);
     return b;
 }
 

@@ -203,6 +203,7 @@ tresult Vst3Plugin::setState(IBStream* stream) {
     const bool flagRead = stream->read(flag, kStateFlagBytes, nullptr) == kResultOk;
     if (!flagRead) std::copy_n(keep, kStateFlagBytes, flag);
     session_.LoadState(frame);
+    if (flagRead) shownBypass_.store(session_.HostBypassed(), std::memory_order_relaxed);
     return flagRead ? kResultOk : kResultFalse;
 }
 
@@ -305,6 +306,7 @@ void Vst3Plugin::ApplyParameterChanges(IParameterChanges* changes) {
             if (std::isnan(value)) continue;
             if (id == kHostBypassId) {
                 SetHostBypass(value > 0.5);
+                shownBypass_.store(value > 0.5, std::memory_order_relaxed);
             } else {
                 const double index = std::trunc(value * effect_->PresetCount());
                 if (index >= 0.0 && index < effect_->PresetCount()) effect_->RecallPreset(static_cast<int>(index));
@@ -463,13 +465,20 @@ ParamValue Vst3Plugin::plainParamToNormalized(ParamID id, ParamValue plain) {
 }
 
 ParamValue Vst3Plugin::getParamNormalized(ParamID id) {
-    if (id == kHostBypassId) return HostBypassed() ? 1.0 : 0.0;
+    if (id == kHostBypassId) return shownBypass_.load(std::memory_order_relaxed) ? 1.0 : 0.0;
     const PlugParam* p =
         id < static_cast<ParamID>(effect_->ParamCount()) ? effect_->ParamAt(static_cast<int>(id)) : nullptr;
     return p ? p->Normalised() : 0.0;
 }
 
 tresult Vst3Plugin::setParamNormalized(ParamID id, ParamValue value) {
+    // A host sets its bypass on the controller and sends the same change to
+    // the processor's queue; until that arrives, the controller answers with
+    // what it was told, and the audio keeps following the queue alone.
+    if (id == kHostBypassId && hostParams_.Find(id)) {
+        if (!std::isnan(value)) shownBypass_.store(value > 0.5, std::memory_order_relaxed);
+        return kResultOk;
+    }
     PlugParam* p = id < static_cast<ParamID>(effect_->ParamCount()) ? effect_->ParamAt(static_cast<int>(id)) : nullptr;
     if (!p) return kResultFalse;
     p->SetFromNormalised(value);

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -6,6 +7,7 @@
 #include "core/host_session.h"
 #include "core/life_cycle.h"
 #include "core/plugin_base.h"
+#include "core/processing_limits.h"
 #include "vst3/abi/component.h"
 #include "vst3/abi/component_handler.h"
 #include "vst3/abi/controller.h"
@@ -111,8 +113,10 @@ public:
     // No allocation; no lock.
     vst::ParamValue normalizedParamToPlain(vst::ParamID id, vst::ParamValue valueNormalized) override;
     vst::ParamValue plainParamToNormalized(vst::ParamID id, vst::ParamValue plainValue) override;
+    // The host bypass answers the controller's value (see shownBypass_).
     vst::ParamValue getParamNormalized(vst::ParamID id) override;
-    // Value only, no ParameterChanged: the effect picks it up at its next block. No lock, no allocation.
+    // Value only, no ParameterChanged: the effect picks it up at its next block;
+    // the host bypass changes only the controller's value. No lock, no allocation.
     vst::tresult setParamNormalized(vst::ParamID id, vst::ParamValue value) override;
     // No allocation; no lock.
     vst::tresult setComponentHandler(vst::IComponentHandler* handler) override;
@@ -196,6 +200,11 @@ private:
     vst::ProcessSetup setup_{};
     vst::ProcessContext context_{};
     std::vector<vst::IPlugView*> openViews_;
+    // The host bypass as the controller shows it: set by setParamNormalized,
+    // by the processor's bypass queue points and by a loaded state. Set-up
+    // clears only the processor's switch, as a separate controller would not
+    // hear of it. Any thread; no lock.
+    std::atomic<bool> shownBypass_{false};
     // The timed parameter changes of the current process call.
 };
 

@@ -49,11 +49,11 @@ TEST(HostSession, SetupChecksTheLimits) {
     } const cases[] = {
         {48000.0, 512, HostSession::SetupResult::kOk},
         {zalt::kMinSampleRate, 1, HostSession::SetupResult::kOk},
-        {zalt::kMaxSampleRate, zalt::kMaxBlockFrames, HostSession::SetupResult::kOk},
+        {zalt::kMaxSampleRate, zalt::kMaxBlockSize, HostSession::SetupResult::kOk},
         {zalt::kMinSampleRate / 2, 512, HostSession::SetupResult::kRefused},
         {zalt::kMaxSampleRate * 2, 512, HostSession::SetupResult::kRefused},
         {48000.0, 0, HostSession::SetupResult::kRefused},
-        {48000.0, zalt::kMaxBlockFrames + 1, HostSession::SetupResult::kRefused},
+        {48000.0, zalt::kMaxBlockSize + 1, HostSession::SetupResult::kRefused},
         {std::nan(""), 512, HostSession::SetupResult::kRefused},
     };
     for (const Case& c : cases) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/processing_limits.h"
 #include "effect_fixture.h"
 #include "lilv_host.h"
 
@@ -230,8 +231,10 @@ TEST_P(Lv2Bundle, RefusesUnusableSampleRates) {
         Lv2Instance host(world.Plugin(V().uri), V(), rate, 16);
         EXPECT_FALSE(host.Ok()) << rate;
     }
-    Lv2Instance lowest(world.Plugin(V().uri), V(), 1000.0, 16);
+    Lv2Instance lowest(world.Plugin(V().uri), V(), kMinSampleRate, 16);
     EXPECT_TRUE(lowest.Ok());
+    Lv2Instance below(world.Plugin(V().uri), V(), std::nextafter(kMinSampleRate, 0.0), 16);
+    EXPECT_FALSE(below.Ok());
 }
 
 // What lv2lint reads in the description: each plug-in claims

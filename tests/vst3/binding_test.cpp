@@ -360,7 +360,13 @@ TEST_F(BindingTest, SetUpClearsBypassAndRefusesWhatItCannotSizeFrom) {
     const int resets = fx->resets;
     ProcessSetup ok{process_mode::kOffline, sample_size::kSample32, 128, 48000.0};
     EXPECT_EQ(fx->setupProcessing(&ok), kResultOk);
-    EXPECT_EQ(fx->getParamNormalized(kBypassId), 0.0);
+    // The audio runs again; the controller still shows what the host last set.
+    BusBuffers<float> in(2, 16), out(2, 16);
+    ProcessData block = MakeProcessData(&in, &out, 16, nullptr);
+    const int blocks = fx->blocks;
+    fx->process(&block);
+    EXPECT_EQ(fx->blocks, blocks + 1);
+    EXPECT_EQ(fx->getParamNormalized(kBypassId), 1.0);
     EXPECT_EQ(fx->resets, resets + 1);
     EXPECT_EQ(fx->sampleRate, 48000.0);
     EXPECT_TRUE(fx->IsRenderingOffline());
@@ -376,13 +382,63 @@ TEST_F(BindingTest, SetUpClearsBypassAndRefusesWhatItCannotSizeFrom) {
         {{0, 0, 128, std::numeric_limits<double>::quiet_NaN()}, kInvalidArgument},
         {{0, 0, (1 << 20) + 1, 48000.0}, kInvalidArgument},
         {{0, 0, 0x7FFFFFFF, 48000.0}, kInvalidArgument},
-        {{0, 0, 128, 999.0}, kInvalidArgument},
+        {{0, 0, 128, std::nextafter(kMinSampleRate, 0.0)}, kInvalidArgument},
+        {{0, 0, 128, std::nextafter(kMaxSampleRate, 1e300)}, kInvalidArgument},
         {{0, 0, 128, 1e300}, kInvalidArgument},
     };
-    for (Bad& b : bad) EXPECT_EQ(fx->setupProcessing(&b.setup), b.expected);
+    for (Bad& b : bad) EXPECT_EQ(fx->setupProcessing(&b.setup), b.expected) << b.setup.sampleRate;
     EXPECT_EQ(fx->blockSize, 128);
     EXPECT_EQ(fx->sampleRate, 48000.0);
     EXPECT_EQ(fx->resets, resets + 1);
+    for (double rate : {kMinSampleRate, 1234.5678, 12345.678, 1234567.8, kMaxSampleRate}) {
+        ProcessSetup s{0, 0, 128, rate};
+        EXPECT_EQ(fx->setupProcessing(&s), kResultOk) << rate;
+        EXPECT_EQ(fx->sampleRate, rate);
+    }
+}
+
+// A host sets its bypass on the controller and queues the same change for
+// the processor: the controller answers the new value at once, while the
+// audio switches only when the queue (or a loaded state) says so.
+TEST_F(BindingTest, ControllerShowsAHostSetBypassAtOnceAudioFollowsTheQueue) {
+    BusBuffers<float> in(2, 16), out(2, 16);
+    auto processed = [&](ParamChanges* changes) {
+        const int before = fx->blocks;
+        ProcessData d = MakeProcessData(&in, &out, 16, changes);
+        fx->process(&d);
+        return fx->blocks > before;
+    };
+    auto savedFlag = [&] {
+        MemoryStream s;
+        EXPECT_EQ(Component()->getState(&s), kResultOk);
+        return s.bytes.size() == 68u ? s.bytes[64] : 0xFF;
+    };
+
+    EXPECT_EQ(fx->setParamNormalized(kBypassId, 1.0), kResultOk);
+    EXPECT_EQ(fx->getParamNormalized(kBypassId), 1.0);
+    EXPECT_TRUE(processed(nullptr));
+    EXPECT_EQ(savedFlag(), 0);
+    ParamChanges on;
+    on.Set(kBypassId, 1.0);
+    EXPECT_FALSE(processed(&on));
+    EXPECT_EQ(savedFlag(), 1);
+
+    EXPECT_EQ(fx->setParamNormalized(kBypassId, std::numeric_limits<double>::quiet_NaN()), kResultOk);
+    EXPECT_EQ(fx->getParamNormalized(kBypassId), 1.0);
+    EXPECT_EQ(fx->setParamNormalized(kBypassId, 0.5), kResultOk);
+    EXPECT_EQ(fx->getParamNormalized(kBypassId), 0.0);
+    EXPECT_FALSE(processed(nullptr));
+    ParamChanges off;
+    off.Set(kBypassId, 0.0);
+    EXPECT_TRUE(processed(&off));
+
+    // A loaded state sets both sides.
+    std::vector<std::uint8_t> bytes(68, 0);
+    bytes[64] = 1;
+    MemoryStream state(bytes);
+    ASSERT_EQ(Component()->setState(&state), kResultOk);
+    EXPECT_EQ(fx->getParamNormalized(kBypassId), 1.0);
+    EXPECT_FALSE(processed(nullptr));
 }
 
 // ---------------------------------------------------------------- state

@@ -282,8 +282,9 @@ TEST_F(ModuleHost, TextsAndConversions) {
     EXPECT_DOUBLE_EQ(c->plainParamToNormalized(kBypassId, 0.7), 0.7);
     EXPECT_EQ(c->setParamNormalized(1, 0.5), kResultOk);
     EXPECT_DOUBLE_EQ(c->getParamNormalized(1), 0.5);
-    EXPECT_EQ(c->setParamNormalized(kBypassId, 1.0), kResultFalse);
-    EXPECT_EQ(c->getParamNormalized(kBypassId), 0.0);
+    // The controller keeps the host's bypass at once (the audio waits for the processor's queue).
+    EXPECT_EQ(c->setParamNormalized(kBypassId, 1.0), kResultOk);
+    EXPECT_EQ(c->getParamNormalized(kBypassId), 1.0);
     EXPECT_EQ(c->setParamNormalized(kPresetId, 1.0), kResultFalse);
 }
 

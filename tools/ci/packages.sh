@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # CI for the packages, as root on a Debian 12 machine (after the Linux and
 # Windows builds): builds them with tools/package.sh, runs lintian, installs
-# the .deb and has Ardour's scanner find Zalt in /usr/lib/vst3, renders a
+# the .deb, checks its modules carry no test hooks (the CLAP module, misused,
+# writes nothing to the host's log), has Ardour's scanner find Zalt in /usr/lib/vst3, renders a
 # factory preset with the installed zalt-render, removes the package; then
 # installs the Windows installer silently under Wine, checks the installed
 # files against the zip, loads the installed module with the Windows test
@@ -47,6 +48,20 @@ for f in "$module" /usr/lib/lv2/Zalt.lv2/manifest.ttl /usr/lib/lv2/Zalt.lv2/Zalt
   /usr/lib/clap/Zalt.clap; do
   [ -f "$f" ] || fail "$f not installed"
 done
+# Package builds carry no test hooks: misused, the installed CLAP module
+# writes nothing to the host's log (the probe comes from the test build), and
+# no module holds the texts the hooks report.
+cmake --build build --target clap_log_probe >/dev/null
+build/tests/clap/clap_log_probe --expect-quiet /usr/lib/clap/Zalt.clap >"$tmp/probe.log" ||
+  { cat "$tmp/probe.log"; fail "the packaged CLAP module writes to the host's log"; }
+no_hook_texts() {
+  local f
+  for f in "$@"; do
+    if grep -a -q -F -e "setup->sampleRate" -e "needs an activated plug-in" "$f"; then fail "$f holds test-hook texts"; fi
+  done
+}
+no_hook_texts "$module" /usr/lib/clap/Zalt.clap
+echo "the packaged modules carry no test hooks"
 mkdir -p "$tmp/home"
 # lilv finds both LV2 plug-ins in the system folder.
 lv2=$(HOME=$tmp/home LV2_PATH=/usr/lib/lv2 lv2ls | grep '^urn:mardlow:zalt:' | sort | tr '\n' ' ')
@@ -98,6 +113,7 @@ while IFS= read -r -d '' f; do
   count=$((count + 1))
 done < <(find "$tmp/zip" -type f -print0)
 echo "$count files installed as in the zip"
+no_hook_texts "$tmp/zip/VST3/Zalt.vst3/Contents/x86_64-win/Zalt.vst3" "$tmp/zip/CLAP/Zalt.clap"
 [ -f "$common/CLAP/Zalt.clap" ] || fail "no CLAP module installed"
 # The Windows test host loads the installed module, renders and saves its state.
 win_host=build-win/tests/windows/zalt-module-render.exe
