@@ -109,7 +109,9 @@ TEST(SampleRateRange, ChainKeepsItsOneKilohertzGain) {
                 // is folded into a narrow band and lifts the tone a little;
                 // below 8 kHz the tone nears (or passes) the Nyquist frequency
                 // and only a bounded, finite output is asked for.
-                if (rate >= 8000.0) EXPECT_NEAR(r.gainDb, reference, rate < 22050.0 ? 2.5 : 0.5);
+                if (rate >= 8000.0) {
+                    EXPECT_NEAR(r.gainDb, reference, rate < 22050.0 ? 2.5 : 0.5);
+                }
             }
         }
 }
