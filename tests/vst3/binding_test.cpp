@@ -592,7 +592,7 @@ TEST_F(BindingTest, RefusalsRecordTheFailedCheck) {
         const BrokenRule r = LastBrokenRule();
         ASSERT_NE(r.rule, nullptr) << c.condition;
         EXPECT_NE(std::string(r.rule).find(c.condition), std::string::npos) << r.rule;
-        EXPECT_NE(std::string(r.file).find("vst3_plugin.cpp"), std::string::npos) << r.file;
+        EXPECT_NE(std::string(r.file).find("vst3/"), std::string::npos) << r.file;
         EXPECT_GT(r.line, 0);
     }
     // An accepted call records nothing.

@@ -161,7 +161,7 @@ TEST(Vst3LifeCycle, EachCallInEachStage) {
         }
         ASSERT_NE(r.rule, nullptr);
         EXPECT_NE(std::string(r.rule).find(c.refusedBy), std::string::npos) << r.rule;
-        EXPECT_NE(std::string(r.file).find("vst3_plugin.cpp"), std::string::npos) << r.file;
+        EXPECT_NE(std::string(r.file).find("vst3/"), std::string::npos) << r.file;
     }
 }
 

@@ -128,7 +128,7 @@ def self_test():
         ("lv2/a.cpp", "vst3/b.h", True),
         ("clap/a.cpp", "lv2/b.h", True),
         ("vst3/module/a.cpp", "effect/b.h", False),
-        ("lv2/lv2_module.cpp", "effect/b.h", False),
+        ("lv2/module/lv2_module.cpp", "effect/b.h", False),
         ("clap/clap_module.cpp", "clap/b.h", False),
         ("tests/a.cpp", "vst3/b.h", False),
     ]
