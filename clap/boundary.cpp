@@ -2,18 +2,11 @@
 
 #include "clap/host_extensions.h"
 
-#if defined(ZALT_TEST_HOOKS)
-#include <atomic>
-#endif
+#include "core/host_check.h"
 
 namespace zalt {
 
 #if defined(ZALT_TEST_HOOKS)
-
-namespace {
-constexpr int kNone = -1;
-std::atomic<int> lastBroken{kNone};
-}  // namespace
 
 const char* ClapRuleText(ClapRule rule) {
     switch (rule) {
@@ -61,9 +54,9 @@ const char* ClapRuleText(ClapRule rule) {
     return "unknown rule";
 }
 
-bool Require(const ClapHostExtensions* host, bool holds, ClapRule rule) {
+bool Require(const ClapHostExtensions* host, bool holds, ClapRule rule, const char* file, int line) {
     if (holds) return true;
-    lastBroken.store(static_cast<int>(rule), std::memory_order_relaxed);
+    RecordBrokenRule(ClapRuleText(rule), file, line);
     if (host && host->log && host->log->log)
         host->log->log(host->host, clap::log_severity::kHostMisbehaving, ClapRuleText(rule));
     return false;
@@ -73,15 +66,9 @@ void ExpectMainThread(const ClapHostExtensions& host) { Require(&host, host.OnMa
 
 void ExpectAudioThread(const ClapHostExtensions& host) { Require(&host, host.OnAudioThread(), ClapRule::kAudioThread); }
 
-bool AnyRuleBroken() { return lastBroken.load(std::memory_order_relaxed) != kNone; }
-
-ClapRule LastBrokenRule() { return static_cast<ClapRule>(lastBroken.load(std::memory_order_relaxed)); }
-
-void ForgetBrokenRules() { lastBroken.store(kNone, std::memory_order_relaxed); }
-
 #else
 
-bool Require(const ClapHostExtensions*, bool holds, ClapRule) { return holds; }
+bool Require(const ClapHostExtensions*, bool holds, ClapRule, const char*, int) { return holds; }
 void ExpectMainThread(const ClapHostExtensions&) {}
 void ExpectAudioThread(const ClapHostExtensions&) {}
 

@@ -35,11 +35,13 @@ enum class ClapRule : std::uint8_t {
     kAudioThread,     // the host's audio thread calls this
 };
 
-// Answers `holds`. With the test hooks, a broken rule is also remembered as
-// the last one and logged through the host's log when it has one (`host` may
-// be null: before init the host must not be called).
+// Answers `holds`. With the test hooks, a broken rule is also recorded with
+// the caller's place through the checking helper every format shares
+// (core/host_check.h) and logged through the host's log when it has one
+// (`host` may be null: before init the host must not be called).
 // Any thread; no allocation; no lock (test hooks: the host's log call).
-bool Require(const ClapHostExtensions* host, bool holds, ClapRule rule);
+bool Require(const ClapHostExtensions* host, bool holds, ClapRule rule, const char* file = __builtin_FILE(),
+             int line = __builtin_LINE());
 
 // Test hooks only: reports a call on the wrong thread where the host offers
 // thread-check; other builds never ask. Never refuses the call.
@@ -49,12 +51,6 @@ void ExpectAudioThread(const ClapHostExtensions& host);
 #if defined(ZALT_TEST_HOOKS)
 // A short description of the rule, for the host's log.
 const char* ClapRuleText(ClapRule rule);
-
-// The rule broken last in this module, for tests that link the wrapper
-// directly. Any thread; no lock.
-bool AnyRuleBroken();
-ClapRule LastBrokenRule();
-void ForgetBrokenRules();
 #endif
 
 }  // namespace zalt

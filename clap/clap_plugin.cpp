@@ -104,8 +104,8 @@ ClapPlugin* ClapPlugin::From(const clap::Plugin* plugin) {
     return self;
 }
 
-bool ClapPlugin::Check(bool holds, ClapRule rule) const {
-    return Require(life_.Current() != Stage::kCreated ? &host_ : nullptr, holds, rule);
+bool ClapPlugin::Check(bool holds, ClapRule rule, const char* file, int line) const {
+    return Require(life_.Current() != Stage::kCreated ? &host_ : nullptr, holds, rule, file, line);
 }
 
 // CLAP's calls on the shared life-cycle table: init is initialize, activate
@@ -128,11 +128,11 @@ ClapRule ClapPlugin::Refusal(LifeCall call) const {
     }
 }
 
-bool ClapPlugin::Allows(LifeCall call) const {
+bool ClapPlugin::Allows(LifeCall call, const char* file, int line) const {
     const Verdict verdict = StepFor(life_.Current(), call).verdict;
     // Audio runs between start and stop only, not merely while active.
     const bool go = verdict == Verdict::kGo && (call != LifeCall::kProcess || life_.Current() == Stage::kProcessing);
-    return Check(go, Refusal(call));
+    return Check(go, Refusal(call), file, line);
 }
 
 bool ClapPlugin::Init() {

@@ -48,10 +48,10 @@ public:
     bool IsActive() const { return zalt::IsActive(life_.Current()); }
     Stage LifeStage() const { return life_.Current(); }
     // The one check of this instance's calls (see boundary.h).
-    bool Check(bool holds, ClapRule rule) const;
+    bool Check(bool holds, ClapRule rule, const char* file = __builtin_FILE(), int line = __builtin_LINE()) const;
     // Whether the life-cycle table lets `call` go now; a refusal is checked
     // (and, where the build records them, recorded) with the rule it broke.
-    bool Allows(LifeCall call) const;
+    bool Allows(LifeCall call, const char* file = __builtin_FILE(), int line = __builtin_LINE()) const;
 
     // ---- life cycle
     // Main thread; no allocation; no lock.

@@ -62,8 +62,10 @@ inline void HostWatch::GestureEnd(int, const char*, int) noexcept {}
 }  // namespace zalt
 
 // The check of a host's input at the boundary: when `condition` does not
-// hold, the call answers `answer` (and a test build records the condition
-// and where). Never throws.
+// hold, the call answers `answer` (and a build with the test hooks records
+// the condition and where; without them no condition text or source name is
+// compiled in). Never throws.
+#if defined(ZALT_TEST_HOOKS)
 #define ZALT_HOST_CHECK(condition, answer)                            \
     do {                                                              \
         if (!(condition)) {                                           \
@@ -71,3 +73,9 @@ inline void HostWatch::GestureEnd(int, const char*, int) noexcept {}
             return (answer);                                          \
         }                                                             \
     } while (false)
+#else
+#define ZALT_HOST_CHECK(condition, answer) \
+    do {                                   \
+        if (!(condition)) return (answer); \
+    } while (false)
+#endif

@@ -146,6 +146,7 @@ void PluginBase::ChangeLatency(std::int32_t samples) {
 }
 
 void PluginBase::HostEditBegin(int index) {
+    watch.GestureBegin(index);
     if (hostLink_ && index >= 0) hostLink_->BeginEdit(index);
 }
 
@@ -154,6 +155,7 @@ void PluginBase::HostEdit(int index, double normalised) {
 }
 
 void PluginBase::HostEditEnd(int index) {
+    watch.GestureEnd(index);
     if (hostLink_ && index >= 0) hostLink_->EndEdit(index);
 }
 

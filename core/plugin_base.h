@@ -8,6 +8,7 @@
 
 #include "core/channels.h"
 #include "core/editor_link.h"
+#include "core/host_check.h"
 #include "core/host_link.h"
 #include "core/identity.h"
 #include "core/plug_param.h"
@@ -183,6 +184,10 @@ public:
     std::atomic<bool> hostBypass{false};
     double sampleRate = 44100.0;
     std::int32_t blockSize = 0;
+    // What builds with the test hooks watch beside the host's answers: the
+    // gestures pair up (HostEditBegin/End), and the calls of the host's main
+    // thread come from one thread (each wrapper tells it of those).
+    HostWatch watch;
     std::int32_t latency = 6;
 
 private:

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/host_check.h"
+
 #include "core/processing_limits.h"
 
 namespace zalt::lv2 {
@@ -18,9 +20,10 @@ struct HandleTag {
 // The object behind `handle`, or null when the handle is null or its tag
 // is not T's. Any thread; no allocation.
 template <class T>
-inline T* Checked(void* handle) {
+inline T* Checked(void* handle, const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
     T* object = static_cast<T*>(handle);
-    return object && object->tag.value == T::kTag ? object : nullptr;
+    return HostRule(object && object->tag.value == T::kTag, "a handle this binary did not make", file, line) ? object
+                                                                                                             : nullptr;
 }
 
 }  // namespace zalt::lv2

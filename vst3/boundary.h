@@ -1,29 +1,15 @@
-// Helpers for checking what a host hands over at the VST 3 boundary and for
-// the byte-wise UTF-16 texts the interface uses.
+// The VST 3 boundary: host input is checked with the checking helper every
+// format shares (core/host_check.h, ZALT_HOST_CHECK); and the byte-wise
+// UTF-16 texts the interface uses.
 #pragma once
 
 #include <cstddef>
 #include <string>
 
+#include "core/host_check.h"
 #include "vst3/abi/types.h"
 
 namespace zalt::vst3 {
-
-// Where a host call was last refused: the condition that did not hold and its
-// place in the source. Recorded only in builds with ZALT_TEST_HOOKS (the
-// test builds), so a test can tell which check answered; elsewhere nothing is
-// kept, and no condition text or source name is compiled in. Lock-free and allocation-free, so audio calls may record
-// too.
-struct Refusal {
-    const char* condition = nullptr;
-    const char* file = nullptr;
-    int line = 0;
-};
-#if defined(ZALT_TEST_HOOKS)
-void RecordRefusal(const char* condition, const char* file, int line) noexcept;
-Refusal LastRefusal() noexcept;
-void ForgetRefusal() noexcept;
-#endif
 
 // Widens each byte of `text` to one UTF-16 unit into a field of `capacity`
 // units, truncating and always terminating.
@@ -69,20 +55,3 @@ inline void CopyNarrow(char (&field)[N], const char* text) {
 }
 
 }  // namespace zalt::vst3
-
-// The one check of a host's input at the boundary: when `condition` does not
-// hold, the call answers `code` (and a test build records where). Never throws.
-#if defined(ZALT_TEST_HOOKS)
-#define ZALT_HOST_CHECK(condition, code)                                 \
-    do {                                                                 \
-        if (!(condition)) {                                              \
-            ::zalt::vst3::RecordRefusal(#condition, __FILE__, __LINE__); \
-            return (code);                                               \
-        }                                                                \
-    } while (false)
-#else
-#define ZALT_HOST_CHECK(condition, code) \
-    do {                                 \
-        if (!(condition)) return (code); \
-    } while (false)
-#endif

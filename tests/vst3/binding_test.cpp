@@ -587,19 +587,19 @@ TEST_F(BindingTest, RefusalsRecordTheFailedCheck) {
         {[&] { return fx->process(nullptr); }, kInvalidArgument, "data"},
     };
     for (const Case& c : cases) {
-        vst3::ForgetRefusal();
+        ForgetBrokenRules();
         EXPECT_EQ(c.call(), c.answer) << c.condition;
-        const vst3::Refusal r = vst3::LastRefusal();
-        ASSERT_NE(r.condition, nullptr) << c.condition;
-        EXPECT_NE(std::string(r.condition).find(c.condition), std::string::npos) << r.condition;
-        EXPECT_NE(std::string(r.file).find("vst3_plugin.cpp"), std::string::npos) << r.file;
+        const BrokenRule r = LastBrokenRule();
+        ASSERT_NE(r.rule, nullptr) << c.condition;
+        EXPECT_NE(std::string(r.rule).find(c.condition), std::string::npos) << r.rule;
+        EXPECT_NE(std::string(r.file).find("vst3/"), std::string::npos) << r.file;
         EXPECT_GT(r.line, 0);
     }
     // An accepted call records nothing.
-    vst3::ForgetRefusal();
+    ForgetBrokenRules();
     ProcessSetup good{process_mode::kRealtime, sample_size::kSample32, 512, 48000.0};
     EXPECT_EQ(fx->setupProcessing(&good), kResultOk);
-    EXPECT_EQ(vst3::LastRefusal().condition, nullptr);
+    EXPECT_EQ(LastBrokenRule().rule, nullptr);
 }
 
 TEST_F(BindingTest, NaNNormalisedValuesLeaveParametersUnchanged) {

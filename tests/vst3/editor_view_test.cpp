@@ -376,13 +376,13 @@ TEST_F(ViewTest, EveryObjectAnswersItsOwnIdsAndNothingElse) {
             if (p) static_cast<FUnknown*>(p)->release();
         }
         void* p = reinterpret_cast<void*>(1);
-        vst3::ForgetRefusal();
+        ForgetBrokenRules();
         EXPECT_EQ(o.object->queryInterface(nullptr, &p), kInvalidArgument);
         EXPECT_EQ(p, nullptr);
-        ASSERT_NE(vst3::LastRefusal().condition, nullptr);
-        EXPECT_STREQ(vst3::LastRefusal().condition, "queried");
+        ASSERT_NE(LastBrokenRule().rule, nullptr);
+        EXPECT_STREQ(LastBrokenRule().rule, "queried");
         EXPECT_EQ(o.object->queryInterface(FUnknown::iid, nullptr), kInvalidArgument);
-        EXPECT_STREQ(vst3::LastRefusal().condition, "obj");
+        EXPECT_STREQ(LastBrokenRule().rule, "obj");
     }
 
     EXPECT_EQ(factory->release(), 0u);

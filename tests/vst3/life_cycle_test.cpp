@@ -52,7 +52,7 @@ struct Component {
             EXPECT_EQ(fx->terminate(), kResultOk);
         }
         fx->activations.clear();
-        vst3::ForgetRefusal();
+        ForgetBrokenRules();
     }
     ~Component() {
         fx->terminate();
@@ -154,14 +154,14 @@ TEST(Vst3LifeCycle, EachCallInEachStage) {
         EXPECT_EQ(Make(component, c.call), c.answer);
         EXPECT_EQ(component.fx->LifeStage(), c.after);
         EXPECT_EQ(component.fx->activations, c.activations);
-        const vst3::Refusal r = vst3::LastRefusal();
+        const BrokenRule r = LastBrokenRule();
         if (!c.refusedBy) {
-            EXPECT_EQ(r.condition, nullptr) << r.condition;
+            EXPECT_EQ(r.rule, nullptr) << r.rule;
             continue;
         }
-        ASSERT_NE(r.condition, nullptr);
-        EXPECT_NE(std::string(r.condition).find(c.refusedBy), std::string::npos) << r.condition;
-        EXPECT_NE(std::string(r.file).find("vst3_plugin.cpp"), std::string::npos) << r.file;
+        ASSERT_NE(r.rule, nullptr);
+        EXPECT_NE(std::string(r.rule).find(c.refusedBy), std::string::npos) << r.rule;
+        EXPECT_NE(std::string(r.file).find("vst3/"), std::string::npos) << r.file;
     }
 }
 
@@ -193,13 +193,13 @@ TEST(Vst3LifeCycle, ProcessRunsTheEffectOnlyWhileActiveAndSetUp) {
         EXPECT_EQ(component.fx->blocks > 0, c.runs);
         for (auto& ch : out.data)
             for (float v : ch) ASSERT_EQ(v, c.runs ? 0.25f : 0.0f);
-        const vst3::Refusal r = vst3::LastRefusal();
+        const BrokenRule r = LastBrokenRule();
         if (!c.refusedBy) {
-            EXPECT_EQ(r.condition, nullptr) << r.condition;
+            EXPECT_EQ(r.rule, nullptr) << r.rule;
             continue;
         }
-        ASSERT_NE(r.condition, nullptr);
-        EXPECT_NE(std::string(r.condition).find(c.refusedBy), std::string::npos) << r.condition;
+        ASSERT_NE(r.rule, nullptr);
+        EXPECT_NE(std::string(r.rule).find(c.refusedBy), std::string::npos) << r.rule;
     }
 }
 

@@ -28,7 +28,7 @@ LAYERS = [
     # binary); the module's entry file hands it one.
     ("effect", ["effect/"], ["core", "dsp"]),
     # The modules are the only places where a format meets the effect.
-    ("module", ["module/", "lv2/*module*.cpp", "clap/*module*.cpp"], ANY),
+    ("module", ["vst3/module/", "lv2/module/", "clap/module/"], ANY),
     # A format sees the effect only through core's neutral interface.
     ("vst3", ["vst3/"], ["core"]),
     ("lv2", ["lv2/"], ["core"]),
@@ -127,8 +127,8 @@ def self_test():
         ("vst3/a.cpp", "editor/b.h", True),
         ("lv2/a.cpp", "vst3/b.h", True),
         ("clap/a.cpp", "lv2/b.h", True),
-        ("module/a.cpp", "effect/b.h", False),
-        ("lv2/lv2_module.cpp", "effect/b.h", False),
+        ("vst3/module/a.cpp", "effect/b.h", False),
+        ("lv2/module/lv2_module.cpp", "effect/b.h", False),
         ("clap/clap_module.cpp", "clap/b.h", False),
         ("tests/a.cpp", "vst3/b.h", False),
     ]

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "core/plugin_base.h"
-#include "vst3/preset_file.h"
+#include "tools/common/preset_file.h"
 
 namespace zalt {
 

@@ -1,4 +1,4 @@
-#include "vst3/preset_file.h"
+#include "tools/common/preset_file.h"
 
 #include <algorithm>
 #include <cstddef>

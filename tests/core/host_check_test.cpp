@@ -1,0 +1,68 @@
+// The checking helper every format shares: a refused check answers and
+// records its condition and place; the watch notes unpaired gestures and
+// main-thread calls from a second thread, without refusing anything.
+#include "core/host_check.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+namespace {
+
+using zalt::BrokenRule;
+using zalt::ForgetBrokenRules;
+using zalt::HostWatch;
+using zalt::LastBrokenRule;
+
+int Checked(int value) {
+    ZALT_HOST_CHECK(value > 0, -1);
+    return value;
+}
+
+TEST(HostCheck, ARefusalAnswersAndRecordsItsConditionAndPlace) {
+    ForgetBrokenRules();
+    EXPECT_EQ(Checked(3), 3);
+    EXPECT_EQ(LastBrokenRule().rule, nullptr);
+    EXPECT_EQ(Checked(0), -1);
+    const BrokenRule r = LastBrokenRule();
+    ASSERT_NE(r.rule, nullptr);
+    EXPECT_STREQ(r.rule, "value > 0");
+    EXPECT_NE(std::string(r.file).find("host_check_test.cpp"), std::string::npos);
+    EXPECT_GT(r.line, 0);
+}
+
+TEST(HostCheck, WatchNotesUnpairedGesturesAndASecondMainThread) {
+    struct Case {
+        const char* name;
+        void (*calls)(HostWatch&);
+        const char* rule;  // null: nothing broken
+    } const cases[] = {
+        {"paired", [](HostWatch& w) { w.GestureBegin(1), w.GestureEnd(1), w.GestureBegin(1), w.GestureEnd(1); },
+         nullptr},
+        {"two parameters interleaved",
+         [](HostWatch& w) { w.GestureBegin(1), w.GestureBegin(2), w.GestureEnd(1), w.GestureEnd(2); }, nullptr},
+        {"begun twice", [](HostWatch& w) { w.GestureBegin(4), w.GestureBegin(4); }, "a gesture begun twice"},
+        {"end alone", [](HostWatch& w) { w.GestureEnd(0); }, "a gesture ended without a begin"},
+        {"main thread", [](HostWatch& w) { w.MainThreadCall(), w.MainThreadCall(); }, nullptr},
+        {"second main thread",
+         [](HostWatch& w) {
+             w.MainThreadCall();
+             std::thread([&w] { w.MainThreadCall(); }).join();
+         },
+         "a main-thread call from another thread"},
+    };
+    for (const Case& c : cases) {
+        ForgetBrokenRules();
+        HostWatch watch;
+        c.calls(watch);
+        if (c.rule == nullptr) {
+            EXPECT_EQ(LastBrokenRule().rule, nullptr) << c.name;
+        } else {
+            ASSERT_NE(LastBrokenRule().rule, nullptr) << c.name;
+            EXPECT_STREQ(LastBrokenRule().rule, c.rule) << c.name;
+        }
+    }
+}
+
+}  // namespace

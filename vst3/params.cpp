@@ -1,0 +1,108 @@
+// IEditController: the parameters the host sees, their texts and values,
+// the component handler and the editor view.
+#include "vst3/vst3_plugin.h"
+
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "vst3/abi/constants.h"
+#include "vst3/boundary.h"
+#include "vst3/vst3_editor_view.h"
+
+namespace zalt {
+
+using namespace vst;
+
+tresult Vst3Plugin::setComponentState(IBStream* state) {
+    ZALT_HOST_CHECK(state, kInvalidArgument);
+    return kResultOk;
+}
+
+int32 Vst3Plugin::getParameterCount() { return hostParams_.Count(); }
+
+tresult Vst3Plugin::getParameterInfo(int32 index, ParameterInfo* info) {
+    ZALT_HOST_CHECK(info, kInvalidArgument);
+    const vst3::HostParam* p = hostParams_.At(index);
+    if (!p) return kResultFalse;
+    *info = p->Info();
+    return kResultOk;
+}
+
+tresult Vst3Plugin::getParamStringByValue(ParamID id, ParamValue v, String128 string) {
+    ZALT_HOST_CHECK(string, kInvalidArgument);
+    const PlugParam* p =
+        id < static_cast<ParamID>(effect_->ParamCount()) ? effect_->ParamAt(static_cast<int>(id)) : nullptr;
+    if (!p) return kResultFalse;
+    const double plain = p->PlainOf(v);
+    vst3::WidenInto128(string, p->ValueText(plain).c_str());
+    return kResultOk;
+}
+
+tresult Vst3Plugin::getParamValueByString(ParamID id, TChar* string, ParamValue* value) {
+    ZALT_HOST_CHECK(string && value, kInvalidArgument);
+    const vst3::HostParam* p = hostParams_.Find(id);
+    if (!p) return kResultFalse;
+    double n = 0.0;
+    if (!p->FromText(vst3::ReadText16(string), n)) return kResultFalse;
+    *value = n;
+    return kResultOk;
+}
+
+ParamValue Vst3Plugin::normalizedParamToPlain(ParamID id, ParamValue v) {
+    const vst3::HostParam* p = hostParams_.Find(id);
+    return p ? p->ToPlain(v) : v;
+}
+
+ParamValue Vst3Plugin::plainParamToNormalized(ParamID id, ParamValue plain) {
+    const PlugParam* p =
+        id < static_cast<ParamID>(effect_->ParamCount()) ? effect_->ParamAt(static_cast<int>(id)) : nullptr;
+    return p ? p->ToNormalised(plain) : plain;
+}
+
+ParamValue Vst3Plugin::getParamNormalized(ParamID id) {
+    if (id == kHostBypassId) return shownBypass_.load(std::memory_order_relaxed) ? 1.0 : 0.0;
+    const PlugParam* p =
+        id < static_cast<ParamID>(effect_->ParamCount()) ? effect_->ParamAt(static_cast<int>(id)) : nullptr;
+    return p ? p->Normalised() : 0.0;
+}
+
+tresult Vst3Plugin::setParamNormalized(ParamID id, ParamValue value) {
+    // A host sets its bypass on the controller and sends the same change to
+    // the processor's queue; until that arrives, the controller answers with
+    // what it was told, and the audio keeps following the queue alone.
+    if (id == kHostBypassId && hostParams_.Find(id)) {
+        if (!std::isnan(value)) shownBypass_.store(value > 0.5, std::memory_order_relaxed);
+        return kResultOk;
+    }
+    PlugParam* p = id < static_cast<ParamID>(effect_->ParamCount()) ? effect_->ParamAt(static_cast<int>(id)) : nullptr;
+    if (!p) return kResultFalse;
+    p->SetFromNormalised(value);
+    return kResultOk;
+}
+
+tresult Vst3Plugin::setComponentHandler(IComponentHandler* handler) {
+    if (handler == handler_) return kResultOk;
+    vst3::ReleaseAndClear(handler2_);
+    vst3::ReleaseAndClear(handler_);
+    if (handler) {
+        handler->addRef();
+        handler_ = handler;
+        void* h2 = nullptr;
+        if (handler->queryInterface(IComponentHandler2::iid, &h2) == kResultOk && h2)
+            handler2_ = static_cast<IComponentHandler2*>(h2);
+    }
+    return kResultOk;
+}
+
+IPlugView* Vst3Plugin::createView(FIDString name) {
+    effect_->watch.MainThreadCall();
+    if (!name || std::strcmp(name, "editor") != 0) return nullptr;
+    return new (std::nothrow) Vst3EditorView(*this);
+}
+
+tresult Vst3Plugin::setKnobMode(KnobMode) { return kResultOk; }
+tresult Vst3Plugin::openHelp(TBool) { return kResultFalse; }
+tresult Vst3Plugin::openAboutBox(TBool) { return kResultFalse; }
+
+}  // namespace zalt
