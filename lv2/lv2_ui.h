@@ -14,7 +14,8 @@ namespace zalt::lv2 {
 
 // What the UI module tells the UI about the effect.
 struct UiHooks {
-    // UI thread; allocates. The effect object the editor binds to.
+    // UI thread; allocates. The object the editor binds to: the parameter
+    // table's values (no signal chain: the sound is the DSP binary's).
     std::unique_ptr<PluginBase> (*create)();
     // UI thread; no allocation: the list position of the editor's needle control.
     int (*meterControl)(PluginBase& effect);

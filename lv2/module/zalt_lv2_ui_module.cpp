@@ -1,11 +1,13 @@
-// The LV2 UI binary: ties the LV2 UI to the effect and its editor and
-// exports nothing but lv2ui_descriptor.
+// The LV2 UI binary: ties the LV2 UI to the editor, bound to the parameter
+// table (the sound is the DSP binary's; the UI holds values, not a signal
+// chain), and exports nothing but lv2ui_descriptor.
 #include <cstdint>
 #include <memory>
 #include <string_view>
 
+#include "core/param_table.h"
+#include "core/plugin_base.h"
 #include "editor/zalt_editor_layout.h"
-#include "effect/zalt.h"
 #include "lv2/lv2_boundary.h"
 #include "lv2/lv2_layout.h"
 #include "lv2/lv2_ui.h"
@@ -18,7 +20,19 @@ namespace {
 using zalt::lv2::Checked;
 using zalt::lv2::Lv2Ui;
 
-int MeterControl(zalt::PluginBase& effect) { return static_cast<zalt::Zalt&>(effect).MeterControlIndex(); }
+// What the editor binds to: the parameter table's values and the needle
+// control the host's needle port feeds. No processing, no presets.
+class ParamTableView final : public zalt::PluginBase {
+public:
+    // UI thread; allocates (the parameters and the editor).
+    ParamTableView() {
+        for (const zalt::ParamDescriptor& d : zalt::kZaltParams) DefineFromDescriptor(*ParamAt(d.id), d);
+        AttachEditor(zalt::MakePlatformEditor(*this, meterControl));
+    }
+    int meterControl = -1;
+};
+
+int MeterControl(zalt::PluginBase& view) { return static_cast<ParamTableView&>(view).meterControl; }
 
 // Errors on the hints' own connection (the window gone with its parent)
 // are noted; those of other connections go to the handler that was there.
@@ -61,9 +75,9 @@ bool HintSize(void* window, std::int32_t width, std::int32_t height) {
     return !gHintFailed;
 }
 
-std::unique_ptr<zalt::PluginBase> MakeEffect() { return zalt::CreateZaltEffect(zalt::MakePlatformEditor); }
+std::unique_ptr<zalt::PluginBase> MakeView() { return std::make_unique<ParamTableView>(); }
 
-const zalt::lv2::UiHooks kHooks{MakeEffect, MeterControl, HintSize};
+const zalt::lv2::UiHooks kHooks{MakeView, MeterControl, HintSize};
 
 LV2UI_Handle Instantiate(const LV2UI_Descriptor*, const char* pluginUri, const char*, LV2UI_Write_Function write,
                          LV2UI_Controller controller, LV2UI_Widget* widget, const LV2_Feature* const* features) {
