@@ -12,9 +12,9 @@ namespace zalt {
 using namespace vst;
 
 tresult Vst3Plugin::getState(IBStream* stream) {
-    effect_->watch.MainThreadCall();
+    Effect().watch.MainThreadCall();
     ZALT_HOST_CHECK(stream, kInvalidArgument);
-    LockGuard guard(effect_->Lock());
+    LockGuard guard(Effect().Lock());
     StateChunk frame;
     if (!session_.SaveState(frame)) return kResultFalse;
     // A stream that takes fewer bytes than offered has lost the state: say so.
@@ -25,9 +25,9 @@ tresult Vst3Plugin::getState(IBStream* stream) {
 }
 
 tresult Vst3Plugin::setState(IBStream* stream) {
-    effect_->watch.MainThreadCall();
+    Effect().watch.MainThreadCall();
     ZALT_HOST_CHECK(stream, kInvalidArgument);
-    LockGuard guard(effect_->Lock());
+    LockGuard guard(Effect().Lock());
     // The current values fix the length to read and fill whatever a short stream leaves out.
     StateChunk frame;
     if (!session_.SaveState(frame)) return kResultFalse;
@@ -39,12 +39,11 @@ tresult Vst3Plugin::setState(IBStream* stream) {
         if (stream->read(frame.Data() + have, length - have, &got) != kResultOk || got <= 0) break;
         have += std::min(got, length - have);
     }
-    // Without its flag the state still sets the values; the host's bypass stays as it is.
-    std::uint8_t* flag = frame.Data() + length;
-    const std::uint8_t keep[kStateFlagBytes] = {flag[0], flag[1], flag[2], flag[3]};
-    std::fill_n(flag, kStateFlagBytes, 0);
+    // Without its flag the state still sets the values, and the frame keeps
+    // the current flag: the host's bypass stays as it is.
+    std::uint8_t flag[kStateFlagBytes] = {};
     const bool flagRead = stream->read(flag, kStateFlagBytes, nullptr) == kResultOk;
-    if (!flagRead) std::copy_n(keep, kStateFlagBytes, flag);
+    if (flagRead) std::copy_n(flag, kStateFlagBytes, frame.Data() + length);
     session_.LoadState(frame);
     if (flagRead) shownBypass_.store(session_.HostBypassed(), std::memory_order_relaxed);
     return flagRead ? kResultOk : kResultFalse;
