@@ -6,8 +6,6 @@
 
 #include "core/host_check.h"
 
-#include "core/processing_limits.h"
-
 namespace zalt::lv2 {
 
 // Objects behind an LV2 handle start with a tag naming their type, so a
