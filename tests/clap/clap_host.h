@@ -251,6 +251,18 @@ struct PortBuffers {
     clap::AudioBuffer buffer{};
 };
 
+// A process call of `frames` over one input and one output port.
+template <typename In, typename Out>
+clap::Process ProcessOver(PortBuffers<In>& in, PortBuffers<Out>& out, std::uint32_t frames) {
+    clap::Process call{};
+    call.framesCount = frames;
+    call.audioInputs = &in.buffer;
+    call.audioInputsCount = 1;
+    call.audioOutputs = &out.buffer;
+    call.audioOutputsCount = 1;
+    return call;
+}
+
 // Byte streams for state: `chunk` bytes per call at most; `failAfter` bytes
 // make the next call answer -1.
 class MemoryStreams {

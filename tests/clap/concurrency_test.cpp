@@ -35,12 +35,7 @@ TEST(ClapConcurrency, MainThreadQueriesAndStateWhileProcessing) {
             EventList events;
             events.Value(static_cast<std::uint32_t>(block % 256), static_cast<clap::Id>(block % 8), (block % 5) * 0.5);
             if (block % 50 == 0) events.Value(0, 0x62706173, block % 100 == 0 ? 1.0 : 0.0);
-            clap::Process call{};
-            call.framesCount = 256;
-            call.audioInputs = &in.buffer;
-            call.audioInputsCount = 1;
-            call.audioOutputs = &out.buffer;
-            call.audioOutputsCount = 1;
+            clap::Process call = ProcessOver(in, out, 256);
             call.inEvents = &events.list;
             p->process(p, &call);
         }

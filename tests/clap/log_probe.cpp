@@ -32,12 +32,7 @@ void Misuse(const clap::PluginFactory& factory, std::uint32_t index, TestHost& h
     Expect(p->init(p), "init failed");
     Expect(!p->init(p), "a second init was accepted");
     PortBuffers<float> in(2, 64), out(2, 64);
-    clap::Process call{};
-    call.framesCount = 64;
-    call.audioInputs = &in.buffer;
-    call.audioInputsCount = 1;
-    call.audioOutputs = &out.buffer;
-    call.audioOutputsCount = 1;
+    clap::Process call = ProcessOver(in, out, 64);
     host.audioThread = true;
     Expect(p->process(p, &call) == clap::process_status::kError, "process before activate was accepted");
     Expect(!p->startProcessing(p), "start_processing before activate was accepted");

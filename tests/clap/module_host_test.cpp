@@ -332,12 +332,7 @@ TEST_F(ClapModuleHost, IllegalOrdersAreRefusedAndNamed) {
     // Process before activate writes nothing and reports an error.
     PortBuffers<float> in(2, 64), out(2, 64);
     for (auto& c : out.data) std::fill(c.begin(), c.end(), 0.25f);
-    clap::Process call{};
-    call.framesCount = 64;
-    call.audioInputs = &in.buffer;
-    call.audioInputsCount = 1;
-    call.audioOutputs = &out.buffer;
-    call.audioOutputsCount = 1;
+    clap::Process call = ProcessOver(in, out, 64);
     host.audioThread = true;
     EXPECT_EQ(p->process(p, &call), clap::process_status::kError);
     EXPECT_FALSE(p->startProcessing(p));
