@@ -69,10 +69,9 @@ T* ChannelOf(T* const* table, std::uint32_t channel) {
 ClapPlugin::ClapPlugin(const clap::Host* host, const clap::PluginDescriptor* descriptor, std::uint32_t channels,
                        std::unique_ptr<PluginBase> effect)
     : session_(std::move(effect)),
-      effect_(&session_.Effect()),
       channels_(std::min<std::uint32_t>({std::max<std::uint32_t>(channels, 1u),
-                                         static_cast<std::uint32_t>(effect_->Inputs().size()),
-                                         static_cast<std::uint32_t>(effect_->Outputs().size())})) {
+                                         static_cast<std::uint32_t>(Effect().Inputs().size()),
+                                         static_cast<std::uint32_t>(Effect().Outputs().size())})) {
     host_.host = host;
     record_.desc = descriptor;
     record_.pluginData = this;
@@ -87,15 +86,15 @@ ClapPlugin::ClapPlugin(const clap::Host* host, const clap::PluginDescriptor* des
     record_.getExtension = &ExtensionCall;
     record_.onMainThread = &OnMainThreadCall;
 
-    for (std::size_t j = 0; j < effect_->Inputs().size(); ++j) effect_->Inputs()[j].connected = j < channels_;
-    for (std::size_t j = 0; j < effect_->Outputs().size(); ++j) effect_->Outputs()[j].connected = j < channels_;
-    effect_->SetHostLink(this);
+    for (std::size_t j = 0; j < Effect().Inputs().size(); ++j) Effect().Inputs()[j].connected = j < channels_;
+    for (std::size_t j = 0; j < Effect().Outputs().size(); ++j) Effect().Outputs()[j].connected = j < channels_;
+    Effect().SetHostLink(this);
 }
 
 ClapPlugin::~ClapPlugin() {
     // The effect's editor may still hold this run loop; close it while both exist.
     if (guiCreated_) GuiDestroy();
-    effect_->SetHostLink(nullptr);
+    Effect().SetHostLink(nullptr);
 }
 
 ClapPlugin* ClapPlugin::From(const clap::Plugin* plugin) {
@@ -140,7 +139,7 @@ bool ClapPlugin::Init() {
     host_.Query();
     life_.Enter(LifeCall::kInitialize);
     ExpectMainThread(host_);
-    effect_->HostInitialised();
+    Effect().HostInitialised();
     return true;
 }
 
@@ -162,7 +161,7 @@ bool ClapPlugin::Activate(double sampleRate, std::uint32_t minFrames, std::uint3
     if (setUp != HostSession::SetupResult::kOk) return false;
     life_.Enter(LifeCall::kSetup);
     life_.MarkSetUp(true);
-    effect_->ActivationChanged(true);
+    Effect().ActivationChanged(true);
     life_.Enter(LifeCall::kActivate);
     return true;
 }
@@ -170,7 +169,7 @@ bool ClapPlugin::Activate(double sampleRate, std::uint32_t minFrames, std::uint3
 void ClapPlugin::Deactivate() {
     if (!Check(IsActive(), ClapRule::kActive)) return;
     ExpectMainThread(host_);
-    effect_->ActivationChanged(false);
+    Effect().ActivationChanged(false);
     life_.Enter(LifeCall::kDeactivate);
 }
 
@@ -190,7 +189,7 @@ void ClapPlugin::StopProcessing() {
 void ClapPlugin::Reset() {
     if (!Check(IsActive(), ClapRule::kActive)) return;
     ExpectAudioThread(host_);
-    effect_->ResetState();
+    Effect().ResetState();
 }
 
 const void* ClapPlugin::Extension(const char* id) const {
@@ -310,7 +309,7 @@ void ClapPlugin::TakeParamValue(std::uint32_t time, clap::Id id, double plain) {
         session_.SetHostBypass(plain >= 0.5);
         return;
     }
-    if (!Check(id < static_cast<clap::Id>(effect_->ParamCount()), ClapRule::kKnownParam)) return;
+    if (!Check(id < static_cast<clap::Id>(Effect().ParamCount()), ClapRule::kKnownParam)) return;
     const auto offset = static_cast<std::int32_t>(std::min<std::uint32_t>(time, 0x7FFFFFFF));
     session_.TakeValue(offset, static_cast<int>(id), plain, ValueScale::kPlain);
 }
@@ -363,7 +362,7 @@ void ClapPlugin::BeginEdit(int index) {
 
 void ClapPlugin::PerformEdit(int index, double normalised) {
     (void)normalised;
-    const PlugParam* p = effect_->ParamAt(index);
+    const PlugParam* p = Effect().ParamAt(index);
     if (!p) return;
     // The effect holds the edited value already; the host is told it in plain units.
     edits_.Push({QueuedEdit::Kind::kValue, static_cast<std::uint32_t>(index), p->Value()});
@@ -384,7 +383,7 @@ bool ClapPlugin::RequestEditorSize(std::int32_t width, std::int32_t height) {
 HostTransport ClapPlugin::TransportInfo() const {
     HostTransport t;
     t.tempo = tempo_.load(std::memory_order_relaxed);
-    t.samplePosition = songSeconds_.load(std::memory_order_relaxed) * effect_->sampleRate;
+    t.samplePosition = songSeconds_.load(std::memory_order_relaxed) * Effect().sampleRate;
     t.numerator = tsigNum_.load(std::memory_order_relaxed);
     t.denominator = tsigDenom_.load(std::memory_order_relaxed);
     t.playing = playing_.load(std::memory_order_relaxed);

@@ -43,6 +43,7 @@ public:
     static ClapPlugin* From(const clap::Plugin* plugin);
 
     PluginBase& Effect() { return session_.Effect(); }
+    const PluginBase& Effect() const { return session_.Effect(); }
     std::uint32_t Channels() const { return channels_; }
     const ClapHostExtensions& Host() const { return host_; }
     bool IsActive() const { return zalt::IsActive(life_.Current()); }
@@ -138,7 +139,6 @@ private:
     clap::Plugin record_{};
     ClapHostExtensions host_;
     HostSession session_;
-    PluginBase* effect_;  // the session's effect
     std::uint32_t channels_;
     LifeCycle life_;
     std::atomic<bool> offline_{false};

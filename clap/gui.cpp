@@ -21,7 +21,7 @@ constexpr const char* kOurApi = clap::window_api::kX11;
 }  // namespace
 
 bool ClapPlugin::GuiApiSupported(const char* api, bool floating) const {
-    return api && !floating && std::strcmp(api, kOurApi) == 0 && effect_->Editor() != nullptr;
+    return api && !floating && std::strcmp(api, kOurApi) == 0 && Effect().Editor() != nullptr;
 }
 
 bool ClapPlugin::GuiCreate(const char* api, bool floating) {
@@ -35,7 +35,7 @@ bool ClapPlugin::GuiCreate(const char* api, bool floating) {
 void ClapPlugin::GuiDestroy() {
     ExpectMainThread(host_);
     if (!Check(guiCreated_, ClapRule::kGuiCreated)) return;
-    if (EditorLink* editor = effect_->Editor()) {
+    if (EditorLink* editor = Effect().Editor()) {
         editor->DestroyEditorWindow();
         editor->UseRunLoop(nullptr);
     }
@@ -48,7 +48,7 @@ void ClapPlugin::GuiDestroy() {
 bool ClapPlugin::GuiSize(std::uint32_t* width, std::uint32_t* height) const {
     if (!Check(width != nullptr && height != nullptr, ClapRule::kArgument)) return false;
     if (!Check(guiCreated_, ClapRule::kGuiCreated)) return false;
-    const EditorLink* editor = effect_->Editor();
+    const EditorLink* editor = Effect().Editor();
     *width = static_cast<std::uint32_t>(std::max(editor->Width(), 0));
     *height = static_cast<std::uint32_t>(std::max(editor->Height(), 0));
     return true;
@@ -61,7 +61,7 @@ bool ClapPlugin::GuiSetScale(double scale) {
     // The editor paints its layout at this many device pixels per layout
     // pixel; get_size answers the physical size from now on. An open window
     // repaints at once and the host is asked to resize it (request_resize).
-    effect_->ScaleEditor(scale);
+    Effect().ScaleEditor(scale);
     return true;
 }
 
@@ -82,7 +82,7 @@ bool ClapPlugin::GuiSetParent(const clap::Window* window) {
     void* parent = reinterpret_cast<void*>(static_cast<std::uintptr_t>(window->x11));
 #endif
     if (!Check(parent != nullptr, ClapRule::kArgument)) return false;
-    EditorLink* editor = effect_->Editor();
+    EditorLink* editor = Effect().Editor();
     editor->UseRunLoop(this);
     return editor->CreateEditorWindow(parent) != nullptr;
 }

@@ -38,14 +38,14 @@ bool ReadLeadingNumber(const char* text, double& value) {
 
 }  // namespace
 
-std::uint32_t ClapPlugin::ParamCount() const { return static_cast<std::uint32_t>(effect_->ParamCount()) + 1; }
+std::uint32_t ClapPlugin::ParamCount() const { return static_cast<std::uint32_t>(Effect().ParamCount()) + 1; }
 
 bool ClapPlugin::ParamInfo(std::uint32_t index, clap::ParamInfo* info) const {
     if (!Check(info != nullptr, ClapRule::kArgument)) return false;
     if (!Check(index < ParamCount(), ClapRule::kKnownParam)) return false;
     ExpectMainThread(host_);
     std::memset(info, 0, sizeof *info);
-    const auto effectParams = static_cast<std::uint32_t>(effect_->ParamCount());
+    const auto effectParams = static_cast<std::uint32_t>(Effect().ParamCount());
     if (index == effectParams) {
         info->id = kHostBypassId;
         info->flags = clap::param_flags::kIsStepped | clap::param_flags::kIsBypass | clap::param_flags::kIsAutomatable |
@@ -56,7 +56,7 @@ bool ClapPlugin::ParamInfo(std::uint32_t index, clap::ParamInfo* info) const {
         info->defaultValue = 0.0;
         return true;
     }
-    const PlugParam& p = *effect_->ParamAt(static_cast<int>(index));
+    const PlugParam& p = *Effect().ParamAt(static_cast<int>(index));
     info->id = index;
     const bool stepped = p.kind != ParamKind::Continuous;
     info->flags = (p.automatable ? clap::param_flags::kIsAutomatable : 0u) |
@@ -72,10 +72,10 @@ bool ClapPlugin::ParamInfo(std::uint32_t index, clap::ParamInfo* info) const {
 bool ClapPlugin::ParamValue(clap::Id id, double* value) const {
     if (!Check(value != nullptr, ClapRule::kArgument)) return false;
     if (id == kHostBypassId) {
-        *value = effect_->hostBypass.load(std::memory_order_relaxed) ? 1.0 : 0.0;
+        *value = Effect().hostBypass.load(std::memory_order_relaxed) ? 1.0 : 0.0;
         return true;
     }
-    const PlugParam* p = effect_->ParamAt(static_cast<int>(std::min<clap::Id>(id, 0x7FFFFFFF)));
+    const PlugParam* p = Effect().ParamAt(static_cast<int>(std::min<clap::Id>(id, 0x7FFFFFFF)));
     if (!Check(p != nullptr, ClapRule::kKnownParam)) return false;
     *value = p->Value();
     return true;
@@ -87,7 +87,7 @@ bool ClapPlugin::ParamValueToText(clap::Id id, double value, char* buffer, std::
         CopyInto(buffer, capacity, kHostBypassTexts[value >= 0.5 ? 1 : 0]);
         return true;
     }
-    const PlugParam* p = effect_->ParamAt(static_cast<int>(std::min<clap::Id>(id, 0x7FFFFFFF)));
+    const PlugParam* p = Effect().ParamAt(static_cast<int>(std::min<clap::Id>(id, 0x7FFFFFFF)));
     if (!Check(p != nullptr, ClapRule::kKnownParam)) return false;
     // The same text the other formats show for this plain value.
     CopyInto(buffer, capacity, p->ValueText(value).c_str());
@@ -104,7 +104,7 @@ bool ClapPlugin::ParamTextToValue(clap::Id id, const char* text, double* value) 
             }
         return false;
     }
-    const PlugParam* p = effect_->ParamAt(static_cast<int>(std::min<clap::Id>(id, 0x7FFFFFFF)));
+    const PlugParam* p = Effect().ParamAt(static_cast<int>(std::min<clap::Id>(id, 0x7FFFFFFF)));
     if (!Check(p != nullptr, ClapRule::kKnownParam)) return false;
     // Named values are matched by name only; numbers are read for ranges.
     if (!p->displayTexts.empty()) {

@@ -167,6 +167,7 @@ public:
 
     ProcessingLock& Lock() { return lock_; }
     EditorLink* Editor() { return editor_.get(); }
+    const EditorLink* Editor() const { return editor_.get(); }
     std::vector<InputChannel>& Inputs() { return inputChannels_; }
     std::vector<OutputChannel>& Outputs() { return outputChannels_; }
     double** InputTable() { return inputTable_.empty() ? nullptr : inputTable_.data(); }

@@ -46,7 +46,7 @@ std::int32_t HostBlockLength(const LV2_Feature* const* features) {
 }  // namespace
 
 Lv2Plugin::Lv2Plugin(const Variant& variant, std::unique_ptr<PluginBase> effect, const EffectHooks& hooks)
-    : variant_(variant), session_(std::move(effect)), effect_(&session_.Effect()), hooks_(hooks) {
+    : variant_(variant), session_(std::move(effect)), hooks_(hooks) {
     for (bool& p : paramPending_) p = true;
 }
 
@@ -62,7 +62,7 @@ Lv2Plugin* Lv2Plugin::Create(const Variant& variant, double sampleRate, const LV
             effect->Outputs().size() < variant.channels)
             return nullptr;
         std::unique_ptr<Lv2Plugin> plugin(new Lv2Plugin(variant, std::move(effect), hooks));
-        PluginBase& e = *plugin->effect_;
+        PluginBase& e = plugin->Effect();
         // The host calls into an instance from one thread at a time (the UI
         // is an object of its own): the lock guards nothing here, and run()
         // must not block on it (lv2:hardRTCapable).
@@ -101,8 +101,8 @@ void Lv2Plugin::ConnectPort(std::uint32_t port, void* data) {
 
 void Lv2Plugin::Activate() {
     if (!HostRule(life_.Enter(LifeCall::kActivate).verdict == Verdict::kGo, "activate while active")) return;
-    effect_->ResetState();
-    if (BypassDelay* delay = effect_->Delay()) delay->Resize(delay->length);
+    Effect().ResetState();
+    if (BypassDelay* delay = Effect().Delay()) delay->Resize(delay->length);
     for (bool& p : paramPending_) p = true;
 }
 
@@ -141,7 +141,7 @@ void Lv2Plugin::Run(std::uint32_t frames) {
         audio.out32[j] = outputs_[j];
     }
     session_.Run(audio, frames);
-    if (needle_) *needle_ = static_cast<float>(hooks_.needle(*effect_));
+    if (needle_) *needle_ = static_cast<float>(hooks_.needle(Effect()));
 }
 
 }  // namespace zalt::lv2

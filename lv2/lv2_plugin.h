@@ -59,7 +59,8 @@ public:
     Stage LifeStage() const { return life_.Current(); }
 
     PluginBase& Effect() { return session_.Effect(); }
-    std::int32_t BlockLength() const { return effect_->blockSize; }
+    const PluginBase& Effect() const { return session_.Effect(); }
+    std::int32_t BlockLength() const { return Effect().blockSize; }
 
     HandleTag tag{kTag};
 
@@ -69,7 +70,6 @@ private:
 
     const Variant& variant_;
     HostSession session_;
-    PluginBase* effect_;  // the session's effect
     LifeCycle life_;
     EffectHooks hooks_;
     const float* params_[kZaltParamCount] = {};

@@ -32,7 +32,7 @@ tresult Vst3Plugin::getParameterInfo(int32 index, ParameterInfo* info) {
 tresult Vst3Plugin::getParamStringByValue(ParamID id, ParamValue v, String128 string) {
     ZALT_HOST_CHECK(string, kInvalidArgument);
     const PlugParam* p =
-        id < static_cast<ParamID>(effect_->ParamCount()) ? effect_->ParamAt(static_cast<int>(id)) : nullptr;
+        id < static_cast<ParamID>(Effect().ParamCount()) ? Effect().ParamAt(static_cast<int>(id)) : nullptr;
     if (!p) return kResultFalse;
     const double plain = p->PlainOf(v);
     vst3::WidenInto128(string, p->ValueText(plain).c_str());
@@ -56,14 +56,14 @@ ParamValue Vst3Plugin::normalizedParamToPlain(ParamID id, ParamValue v) {
 
 ParamValue Vst3Plugin::plainParamToNormalized(ParamID id, ParamValue plain) {
     const PlugParam* p =
-        id < static_cast<ParamID>(effect_->ParamCount()) ? effect_->ParamAt(static_cast<int>(id)) : nullptr;
+        id < static_cast<ParamID>(Effect().ParamCount()) ? Effect().ParamAt(static_cast<int>(id)) : nullptr;
     return p ? p->ToNormalised(plain) : plain;
 }
 
 ParamValue Vst3Plugin::getParamNormalized(ParamID id) {
     if (id == kHostBypassId) return shownBypass_.load(std::memory_order_relaxed) ? 1.0 : 0.0;
     const PlugParam* p =
-        id < static_cast<ParamID>(effect_->ParamCount()) ? effect_->ParamAt(static_cast<int>(id)) : nullptr;
+        id < static_cast<ParamID>(Effect().ParamCount()) ? Effect().ParamAt(static_cast<int>(id)) : nullptr;
     return p ? p->Normalised() : 0.0;
 }
 
@@ -75,7 +75,7 @@ tresult Vst3Plugin::setParamNormalized(ParamID id, ParamValue value) {
         if (!std::isnan(value)) shownBypass_.store(value > 0.5, std::memory_order_relaxed);
         return kResultOk;
     }
-    PlugParam* p = id < static_cast<ParamID>(effect_->ParamCount()) ? effect_->ParamAt(static_cast<int>(id)) : nullptr;
+    PlugParam* p = id < static_cast<ParamID>(Effect().ParamCount()) ? Effect().ParamAt(static_cast<int>(id)) : nullptr;
     if (!p) return kResultFalse;
     p->SetFromNormalised(value);
     return kResultOk;
@@ -96,7 +96,7 @@ tresult Vst3Plugin::setComponentHandler(IComponentHandler* handler) {
 }
 
 IPlugView* Vst3Plugin::createView(FIDString name) {
-    effect_->watch.MainThreadCall();
+    Effect().watch.MainThreadCall();
     if (!name || std::strcmp(name, "editor") != 0) return nullptr;
     return new (std::nothrow) Vst3EditorView(*this);
 }

@@ -19,19 +19,19 @@ tresult Vst3Plugin::setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
                                        int32 numOuts) {
     ZALT_HOST_CHECK(numIns >= 0 && numOuts >= 0, kInvalidArgument);
     ZALT_HOST_CHECK((numIns == 0 || inputs) && (numOuts == 0 || outputs), kInvalidArgument);
-    LockGuard guard(effect_->Lock());
-    for (InputChannel& c : effect_->Inputs()) {
+    LockGuard guard(Effect().Lock());
+    for (InputChannel& c : Effect().Inputs()) {
         c.connected = false;
         *c.slot = c.scratch.empty() ? nullptr : c.scratch.data();
     }
-    for (OutputChannel& c : effect_->Outputs()) {
+    for (OutputChannel& c : Effect().Outputs()) {
         c.connected = false;
         *c.slot = c.scratch.empty() ? nullptr : c.scratch.data();
         c.singleDestination = nullptr;
     }
     const int32 i = numIns > 0 ? ChannelCount(inputs[0]) : 0;
     const int32 o = numOuts > 0 ? ChannelCount(outputs[0]) : 0;
-    if (!effect_->SupportsChannels(i, o)) return kResultFalse;
+    if (!Effect().SupportsChannels(i, o)) return kResultFalse;
     try {
         if (!audioBuses_.inputs.empty() && audioBuses_.inputs[0].ChannelCount() != i) {
             vst3::AudioBus bus;
@@ -66,7 +66,7 @@ tresult Vst3Plugin::canProcessSampleSize(int32 size) {
 uint32 Vst3Plugin::getLatencySamples() { return 0; }
 uint32 Vst3Plugin::getTailSamples() { return tail::kNoTail; }
 tresult Vst3Plugin::setProcessing(TBool state) {
-    LockGuard guard(effect_->Lock());
+    LockGuard guard(Effect().Lock());
     const Verdict processing = life_.Enter(state ? LifeCall::kStartProcessing : LifeCall::kStopProcessing).verdict;
     ZALT_HOST_CHECK(processing != Verdict::kRefuse, kResultFalse);
     // The answer this call has always had: the effect runs the same whether
@@ -75,7 +75,7 @@ tresult Vst3Plugin::setProcessing(TBool state) {
 }
 
 tresult Vst3Plugin::setupProcessing(ProcessSetup* setup) {
-    effect_->watch.MainThreadCall();
+    Effect().watch.MainThreadCall();
     ZALT_HOST_CHECK(setup, kInvalidArgument);
     ZALT_HOST_CHECK(
         setup->symbolicSampleSize == sample_size::kSample32 || setup->symbolicSampleSize == sample_size::kSample64,
@@ -83,7 +83,7 @@ tresult Vst3Plugin::setupProcessing(ProcessSetup* setup) {
     ZALT_HOST_CHECK(BlockLengthUsable(setup->maxSamplesPerBlock), kInvalidArgument);
     ZALT_HOST_CHECK(SampleRateUsable(setup->sampleRate), kInvalidArgument);
     const ProcessSetup copy = *setup;
-    LockGuard guard(effect_->Lock());
+    LockGuard guard(Effect().Lock());
     const Verdict setUp = life_.Enter(LifeCall::kSetup).verdict;
     ZALT_HOST_CHECK(setUp == Verdict::kGo, kResultFalse);
     SetHostBypass(false);
@@ -115,10 +115,10 @@ void Vst3Plugin::ApplyParameterChanges(IParameterChanges* changes) {
                 SetHostBypass(value > 0.5);
                 shownBypass_.store(value > 0.5, std::memory_order_relaxed);
             } else {
-                const double index = std::trunc(value * effect_->PresetCount());
-                if (index >= 0.0 && index < effect_->PresetCount()) effect_->RecallPreset(static_cast<int>(index));
+                const double index = std::trunc(value * Effect().PresetCount());
+                if (index >= 0.0 && index < Effect().PresetCount()) Effect().RecallPreset(static_cast<int>(index));
             }
-        } else if (id < static_cast<ParamID>(effect_->ParamCount())) {
+        } else if (id < static_cast<ParamID>(Effect().ParamCount())) {
             for (int32 p = 0; p < points; ++p) {
                 int32 offset = 0;
                 ParamValue value = 0.0;
@@ -138,7 +138,7 @@ void Vst3Plugin::ApplyEventsNow() { session_.ApplyChangesNow(); }
 void Vst3Plugin::RouteAudio(const ProcessData& data, bool single, SessionAudio& audio) {
     const AudioBusBuffers* in = data.numInputs > 0 && data.inputs ? &data.inputs[0] : nullptr;
     const int32 hostInputs = in && in->channelBuffers32 ? std::max(in->numChannels, 0) : 0;
-    const int32 ins = std::min(static_cast<int32>(effect_->Inputs().size()), hostInputs);
+    const int32 ins = std::min(static_cast<int32>(Effect().Inputs().size()), hostInputs);
     for (int32 k = 0; k < ins && k < SessionAudio::kMaxChannels; ++k) {
         if (single)
             audio.in32[k] = in->channelBuffers32[k];
@@ -146,7 +146,7 @@ void Vst3Plugin::RouteAudio(const ProcessData& data, bool single, SessionAudio& 
             audio.in64[k] = in->channelBuffers64[k];
     }
     if (!data.outputs) return;
-    const int32 ours = std::min(static_cast<int32>(effect_->Outputs().size()), SessionAudio::kMaxChannels);
+    const int32 ours = std::min(static_cast<int32>(Effect().Outputs().size()), SessionAudio::kMaxChannels);
     int32 first = 0;
     for (int32 b = 0; b < data.numOutputs; ++b) {
         const AudioBusBuffers& bus = data.outputs[b];
@@ -192,13 +192,13 @@ bool Vst3Plugin::AudioRuns(int32 sampleSize) const {
     ZALT_HOST_CHECK(audio == Verdict::kGo, false);
     // Buffers of another sample size than the set-up, or no set-up at all:
     // the scratch buffers cannot be trusted for them.
-    ZALT_HOST_CHECK(life_.SetUp() && effect_->blockSize > 0 && sampleSize == setup_.symbolicSampleSize, false);
+    ZALT_HOST_CHECK(life_.SetUp() && Effect().blockSize > 0 && sampleSize == setup_.symbolicSampleSize, false);
     return true;
 }
 
 tresult Vst3Plugin::process(ProcessData* data) {
     ZALT_HOST_CHECK(data, kInvalidArgument);
-    LockGuard guard(effect_->Lock());
+    LockGuard guard(Effect().Lock());
     if (data->processContext) std::memcpy(&context_, data->processContext, sizeof context_);
     ApplyParameterChanges(data->inputParameterChanges);
     if (data->numSamples <= 0) {  // a flush: parameter changes only

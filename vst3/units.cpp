@@ -30,14 +30,14 @@ tresult Vst3Plugin::getProgramListInfo(int32 index, ProgramListInfo* info) {
     *info = ProgramListInfo{};
     info->id = static_cast<ProgramListID>(kPresetId);
     vst3::WidenInto(info->name, "Factory Presets");
-    info->programCount = effect_->PresetCount();
+    info->programCount = Effect().PresetCount();
     return kResultOk;
 }
 
 tresult Vst3Plugin::getProgramName(ProgramListID listId, int32 programIndex, String128 name) {
     ZALT_HOST_CHECK(name, kInvalidArgument);
     if (listId != static_cast<ProgramListID>(kPresetId)) return kResultFalse;
-    const PlugPreset* preset = effect_->PresetAt(programIndex);
+    const PlugPreset* preset = Effect().PresetAt(programIndex);
     vst3::WidenInto128(name, preset ? preset->name : "");
     return kResultOk;
 }

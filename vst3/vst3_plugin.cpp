@@ -21,10 +21,10 @@ namespace zalt {
 
 using namespace vst;
 
-Vst3Plugin::Vst3Plugin(std::unique_ptr<PluginBase> effect) : session_(std::move(effect)), effect_(&session_.Effect()) {
-    effect_->SetHostLink(this);
-    effect_->SetInputBusName(0, "Main Input");
-    effect_->SetOutputBusName(0, "Output");
+Vst3Plugin::Vst3Plugin(std::unique_ptr<PluginBase> effect) : session_(std::move(effect)) {
+    Effect().SetHostLink(this);
+    Effect().SetInputBusName(0, "Main Input");
+    Effect().SetOutputBusName(0, "Output");
 }
 
 Vst3Plugin::~Vst3Plugin() {
@@ -34,20 +34,18 @@ Vst3Plugin::~Vst3Plugin() {
     vst3::ReleaseAndClear(hostContext_);
     // The effect and its editor go before the host link they hold: the
     // session is a member and goes after this body, so withdraw the link.
-    effect_->SetHostLink(nullptr);
+    Effect().SetHostLink(nullptr);
 }
 
-Stage Vst3Plugin::LifeStage() const {
-    LockGuard guard(effect_->Lock());
-    return life_.Current();
-}
+// The stage is atomic: read without the lock.
+Stage Vst3Plugin::LifeStage() const { return life_.Current(); }
 
 // ---------------------------------------------------------------- IPluginBase
 
 tresult Vst3Plugin::initialize(FUnknown* context) {
-    effect_->watch.MainThreadCall();
+    Effect().watch.MainThreadCall();
     {
-        LockGuard guard(effect_->Lock());
+        LockGuard guard(Effect().Lock());
         const Verdict initialization = life_.Enter(LifeCall::kInitialize).verdict;
         ZALT_HOST_CHECK(initialization == Verdict::kGo, kResultFalse);
     }
@@ -58,42 +56,42 @@ tresult Vst3Plugin::initialize(FUnknown* context) {
     try {
         BuildBusesAndParams();
     } catch (const std::bad_alloc&) {
-        LockGuard guard(effect_->Lock());
+        LockGuard guard(Effect().Lock());
         audioBuses_.Clear();
         hostParams_.Clear();
         vst3::ReleaseAndClear(hostContext_);
         life_.Enter(LifeCall::kTerminate);
         return kOutOfMemory;
     }
-    effect_->HostInitialised();
+    Effect().HostInitialised();
     return kResultOk;
 }
 
 void Vst3Plugin::BuildBusesAndParams() {
     {
-        LockGuard guard(effect_->Lock());
-        const int32 m = static_cast<int32>(effect_->Inputs().size());
+        LockGuard guard(Effect().Lock());
+        const int32 m = static_cast<int32>(Effect().Inputs().size());
         if (m >= 1 && m <= 6) {
             vst3::AudioBus in;
             in.name =
-                vst3::Widen(effect_->InputBusNames().empty() ? "" : effect_->InputBusNames()[0].c_str()).substr(0, 127);
+                vst3::Widen(Effect().InputBusNames().empty() ? "" : Effect().InputBusNames()[0].c_str()).substr(0, 127);
             in.arrangement = vst3::ArrangementFor(m);
             audioBuses_.inputs.push_back(in);
         }
         vst3::AudioBus out;
         out.name =
-            vst3::Widen(effect_->OutputBusNames().empty() ? "" : effect_->OutputBusNames()[0].c_str()).substr(0, 127);
-        out.arrangement = vst3::ArrangementFor(static_cast<int32>(effect_->Outputs().size()));
+            vst3::Widen(Effect().OutputBusNames().empty() ? "" : Effect().OutputBusNames()[0].c_str()).substr(0, 127);
+        out.arrangement = vst3::ArrangementFor(static_cast<int32>(Effect().Outputs().size()));
         audioBuses_.outputs.push_back(out);
     }
 
-    if (effect_->PresetCount() > 0)
-        hostParams_.Add(vst3::HostParam::Basic(kPresetId, "Preset", "", effect_->PresetCount(), 0.0,
+    if (Effect().PresetCount() > 0)
+        hostParams_.Add(vst3::HostParam::Basic(kPresetId, "Preset", "", Effect().PresetCount(), 0.0,
                                                param_flags::kIsProgramChange));
     hostParams_.Add(vst3::HostParam::List(kHostBypassId, "Bypass", "", {"off", "on"},
                                           param_flags::kCanAutomate | param_flags::kIsBypass));
-    for (int i = 0; i < effect_->ParamCount(); ++i) {
-        const PlugParam& p = *effect_->ParamAt(i);
+    for (int i = 0; i < Effect().ParamCount(); ++i) {
+        const PlugParam& p = *Effect().ParamAt(i);
         const int32 flags = p.automatable ? param_flags::kCanAutomate : 0;
         // The units are fixed when the object is made: a value that has its own name needs no unit.
         const double current = p.Value();
@@ -113,13 +111,13 @@ void Vst3Plugin::BuildBusesAndParams() {
 }
 
 tresult Vst3Plugin::terminate() {
-    effect_->watch.MainThreadCall();
+    Effect().watch.MainThreadCall();
     {
-        LockGuard guard(effect_->Lock());
+        LockGuard guard(Effect().Lock());
         // A host that terminates an active object gets it deactivated on the way.
         const bool wasActive = IsActive(life_.Current());
         life_.Enter(LifeCall::kTerminate);  // never refused
-        if (wasActive) effect_->ActivationChanged(false);
+        if (wasActive) Effect().ActivationChanged(false);
         hostParams_.Clear();
         audioBuses_.Clear();
         // A host that initialises the object again sets it up again before processing.
@@ -162,7 +160,7 @@ tresult Vst3Plugin::getBusInfo(MediaType type, BusDirection dir, int32 index, Bu
 }
 
 tresult Vst3Plugin::activateBus(MediaType type, BusDirection dir, int32 index, TBool state) {
-    LockGuard guard(effect_->Lock());
+    LockGuard guard(Effect().Lock());
     vst3::AudioBus* bus = type == media_type::kAudio ? audioBuses_.At(dir, index) : nullptr;
     if (!bus) return kResultFalse;
     bus->active = state != 0;
@@ -170,11 +168,11 @@ tresult Vst3Plugin::activateBus(MediaType type, BusDirection dir, int32 index, T
 }
 
 tresult Vst3Plugin::setActive(TBool state) {
-    effect_->watch.MainThreadCall();
-    LockGuard guard(effect_->Lock());
+    Effect().watch.MainThreadCall();
+    LockGuard guard(Effect().Lock());
     const Verdict activation = life_.Enter(state ? LifeCall::kActivate : LifeCall::kDeactivate).verdict;
     ZALT_HOST_CHECK(activation != Verdict::kRefuse, kResultFalse);
-    if (activation == Verdict::kGo) effect_->ActivationChanged(state != 0);
+    if (activation == Verdict::kGo) Effect().ActivationChanged(state != 0);
     return kResultOk;
 }
 
@@ -226,7 +224,7 @@ HostTransport Vst3Plugin::TransportInfo() const {
 }
 
 bool Vst3Plugin::RequestEditorSize(std::int32_t width, std::int32_t height) {
-    if (!effect_->Editor() || openViews_.empty()) return false;
+    if (!Effect().Editor() || openViews_.empty()) return false;
     auto* view = dynamic_cast<Vst3EditorView*>(openViews_.front());
     return view && view->RequestSize(width, height);
 }

@@ -46,10 +46,10 @@ public:
     explicit Vst3Plugin(std::unique_ptr<PluginBase> effect);
     virtual ~Vst3Plugin();
 
-    PluginBase& Effect() { return *effect_; }
-    const PluginBase& Effect() const { return *effect_; }
+    PluginBase& Effect() { return session_.Effect(); }
+    const PluginBase& Effect() const { return session_.Effect(); }
 
-    // Where the host has brought the object (vst3/life_cycle.h). Any thread; no allocation; takes the lock.
+    // Where the host has brought the object (core/life_cycle.h). Any thread; no allocation; no lock.
     Stage LifeStage() const;
 
     // ---- FUnknown: from RefCounted.
@@ -189,8 +189,7 @@ private:
     void SetHostBypass(bool on);
 
     HostSession session_;
-    PluginBase* effect_;  // the session's effect
-    // Guarded by the effect's processing lock.
+    // Changed under the effect's processing lock; its stage is atomic, so it is read anywhere.
     LifeCycle life_;
     vst::FUnknown* hostContext_ = nullptr;
     vst::IComponentHandler* handler_ = nullptr;
