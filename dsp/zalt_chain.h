@@ -11,6 +11,10 @@
 
 namespace zalt {
 
+// How finely the shaper is oversampled: Standard is the 2× path; High
+// trades CPU for less aliasing.
+enum Quality : int { kQualityStandard = 0, kQualityHigh = 1 };
+
 // The effect's settings as plain parameter values.
 struct ZaltSettings {
     double inputTrim = 0.0;                            // dB, −20…20
@@ -21,6 +25,9 @@ struct ZaltSettings {
     double crosstalkLevel = voicing::kCrosstalkOffDb;  // dB, −120 (off)…−60
     int vuMode = kVuInput;                             // a VuMode
     bool bypassed = false;
+    double mix = 100.0;              // % of the effected signal, 0…100
+    bool autoGain = false;           // hold the output at the input's level
+    int quality = kQualityStandard;  // a Quality
 };
 
 // The gains a frame multiplies by. They are the only settings that may move
@@ -71,6 +78,9 @@ public:
                        const ZaltGains& to);
 
     double NeedlePosition() const { return meter.NeedlePosition(vuMode); }
+    // Whole frames the output lags the input, for the host's delay
+    // compensation.
+    std::int32_t LatencyFrames() const { return 0; }
 
     // State, public so tests can look inside and the block loop can load it.
     double ramp = 0.0;
