@@ -30,6 +30,13 @@ void HostWatch::MainThreadCall(const char* file, int line) noexcept {
     HostRule(self == mainThread_, "a main-thread call from another thread", file, line);
 }
 
+HostWatch::Alone::Alone(HostWatch& watch, const char* file, int line) noexcept : watch_(watch) {
+    const int before = watch_.running_.fetch_add(1, std::memory_order_acq_rel);
+    HostRule(before == 0, "calls of one instance overlap", file, line);
+}
+
+HostWatch::Alone::~Alone() { watch_.running_.fetch_sub(1, std::memory_order_acq_rel); }
+
 void HostWatch::GestureBegin(int index, const char* file, int line) noexcept {
     if (index < 0 || index >= 64) return;
     const std::uint64_t bit = std::uint64_t{1} << index;

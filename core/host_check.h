@@ -5,6 +5,7 @@
 // tell which check answered. Without the hooks nothing is kept or reported.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <thread>
 
@@ -35,13 +36,29 @@ inline bool HostRule(bool holds, const char* rule, const char* file = __builtin_
 
 // What a test build watches of one instance beside the answers: that calls
 // meant for the host's main (user-interface) thread come from one thread,
-// and that each parameter's gestures begin and end in pairs. A breach is
+// that calls meant to run alone (a format whose calls have no thread of
+// their own, only classes that must not overlap) do not overlap, and that
+// each parameter's gestures begin and end in pairs. A breach is
 // recorded as a broken rule; the call is never refused for it. Without the
 // test hooks both checks compile to nothing.
 class HostWatch {
 public:
     // A call of the main thread's role: the first one names the thread.
     void MainThreadCall(const char* file = __builtin_FILE(), int line = __builtin_LINE()) noexcept;
+    // A call that no other such call of the instance may overlap, from its
+    // start to its end (the guard's lifetime). Lock-free, so audio calls
+    // may be watched too.
+    class Alone {
+    public:
+        explicit Alone(HostWatch& watch, const char* file = __builtin_FILE(), int line = __builtin_LINE()) noexcept;
+        ~Alone();
+        Alone(const Alone&) = delete;
+        Alone& operator=(const Alone&) = delete;
+#if defined(ZALT_TEST_HOOKS)
+    private:
+        HostWatch& watch_;
+#endif
+    };
     // Gesture begin and end of parameter `index` (0…63; others are not watched).
     void GestureBegin(int index, const char* file = __builtin_FILE(), int line = __builtin_LINE()) noexcept;
     void GestureEnd(int index, const char* file = __builtin_FILE(), int line = __builtin_LINE()) noexcept;
@@ -50,11 +67,14 @@ public:
 private:
     std::thread::id mainThread_{};
     std::uint64_t open_ = 0;
+    std::atomic<int> running_{0};
 #endif
 };
 
 #if !defined(ZALT_TEST_HOOKS)
 inline void HostWatch::MainThreadCall(const char*, int) noexcept {}
+inline HostWatch::Alone::Alone(HostWatch&, const char*, int) noexcept {}
+inline HostWatch::Alone::~Alone() = default;
 inline void HostWatch::GestureBegin(int, const char*, int) noexcept {}
 inline void HostWatch::GestureEnd(int, const char*, int) noexcept {}
 #endif

@@ -100,6 +100,7 @@ void Lv2Plugin::ConnectPort(std::uint32_t port, void* data) {
 }
 
 void Lv2Plugin::Activate() {
+    const HostWatch::Alone alone(Effect().watch);
     if (!HostRule(life_.Enter(LifeCall::kActivate).verdict == Verdict::kGo, "activate while active")) return;
     Effect().ResetState();
     if (BypassDelay* delay = Effect().Delay()) delay->Resize(delay->length);
@@ -122,10 +123,13 @@ void Lv2Plugin::CollectControlPorts() {
 }
 
 void Lv2Plugin::Deactivate() {
+    const HostWatch::Alone alone(Effect().watch);
     HostRule(life_.Enter(LifeCall::kDeactivate).verdict == Verdict::kGo, "deactivate while inactive");
 }
 
 void Lv2Plugin::Run(std::uint32_t frames) {
+    // LV2 has no thread roles, only classes of calls that must not overlap.
+    const HostWatch::Alone alone(Effect().watch);
     if (!HostRule(IsActive(life_.Current()), "run needs an activated plug-in")) {
         for (std::uint32_t j = 0; j < variant_.channels; ++j)
             if (outputs_[j]) std::fill_n(outputs_[j], frames, 0.0f);

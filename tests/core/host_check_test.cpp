@@ -32,7 +32,7 @@ TEST(HostCheck, ARefusalAnswersAndRecordsItsConditionAndPlace) {
     EXPECT_GT(r.line, 0);
 }
 
-TEST(HostCheck, WatchNotesUnpairedGesturesAndASecondMainThread) {
+TEST(HostCheck, WatchNotesUnpairedGesturesASecondMainThreadAndOverlappingCalls) {
     struct Case {
         const char* name;
         void (*calls)(HostWatch&);
@@ -51,6 +51,18 @@ TEST(HostCheck, WatchNotesUnpairedGesturesAndASecondMainThread) {
              std::thread([&w] { w.MainThreadCall(); }).join();
          },
          "a main-thread call from another thread"},
+        {"calls one after another",
+         [](HostWatch& w) {
+             { const HostWatch::Alone first(w); }
+             std::thread([&w] { const HostWatch::Alone second(w); }).join();
+         },
+         nullptr},
+        {"a call while another runs",
+         [](HostWatch& w) {
+             const HostWatch::Alone running(w);
+             std::thread([&w] { const HostWatch::Alone second(w); }).join();
+         },
+         "calls of one instance overlap"},
     };
     for (const Case& c : cases) {
         ForgetBrokenRules();

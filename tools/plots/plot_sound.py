@@ -4,7 +4,8 @@ through zalt-render (the real effect) and plotted with matplotlib.
 
     tools/plots/plot_sound.py ZALT_RENDER OUTDIR
 
-writes transfer.png, harmonics.png, response.png and needle.png into OUTDIR.
+writes transfer.png, harmonics.png, response.png, needle.png, aliasing.png
+and level.png into OUTDIR.
 """
 import os
 import struct
@@ -171,6 +172,64 @@ def needle(r, out):
     plt.close(fig)
 
 
+def aliasing(r, out):
+    """Spectrum of a settled 7.7 kHz tone at -6 dBFS through Drive 10, in
+    both qualities: its harmonics fall on multiples of 7.7 kHz, everything
+    else is aliasing folded back from above half the rate. One second
+    (1 Hz bins), Blackman-Harris window, relative to the fundamental."""
+    tone = 7700
+    x = sine(tone, 0.5, 1.5)
+    fig, ax = plt.subplots(figsize=(7, 4.5))
+    for quality in ("Standard", "High"):
+        y = r.run(x, {"Drive": 10, "Quality": quality})[-RATE:]
+        n = len(y)
+        k = np.arange(n)
+        w = (0.35875 - 0.48829 * np.cos(2 * np.pi * k / n) + 0.14128 * np.cos(4 * np.pi * k / n)
+             - 0.01168 * np.cos(6 * np.pi * k / n))
+        spectrum = np.abs(np.fft.rfft(y * w))
+        db = 20 * np.log10(spectrum / np.max(spectrum[tone - 3:tone + 4]) + 1e-15)
+        ax.plot(np.fft.rfftfreq(n, 1 / RATE), db, label=quality, linewidth=0.8)
+    ax.set(title="Aliasing: 7.7 kHz at -6 dBFS, Drive 10, 48 kHz", xlabel="frequency (Hz)",
+           ylabel="dB relative to the fundamental", xlim=(0, RATE / 2), ylim=(-160, 5))
+    ax.grid(True, alpha=0.3)
+    ax.legend()
+    fig.tight_layout()
+    fig.savefig(os.path.join(out, "aliasing.png"), dpi=80)
+    plt.close(fig)
+
+
+def pink_noise(rms_db, seconds, seed=2):
+    """Pink noise (1/f power, shaped in the frequency domain) at an RMS level."""
+    n = int(seconds * RATE)
+    spectrum = np.fft.rfft(np.random.default_rng(seed).standard_normal(n))
+    f = np.fft.rfftfreq(n, 1 / RATE)
+    spectrum[1:] /= np.sqrt(f[1:])
+    spectrum[0] = 0
+    x = np.fft.irfft(spectrum, n)
+    return x * 10 ** (rms_db / 20) / np.sqrt(np.mean(x ** 2))
+
+
+def level(r, out):
+    """Output level of pink noise at -18 dBFS RMS against Drive, with Auto
+    Gain off and on (the first half second, the level settling, left out)."""
+    x = pink_noise(-18, 3)
+    drives = np.arange(0, 10.5, 1)
+    fig, ax = plt.subplots(figsize=(7, 4))
+    for auto in ("Off", "On"):
+        levels = []
+        for drive in drives:
+            y = r.run(x, {"Drive": drive, "Auto Gain": auto})[RATE // 2:]
+            levels.append(20 * np.log10(np.sqrt(np.mean(y ** 2))))
+        ax.plot(drives, levels, marker="o", label="Auto Gain " + auto)
+    ax.axhline(-18, color="grey", linestyle="--", linewidth=0.8, label="input level")
+    ax.set(title="Output level of pink noise at -18 dBFS RMS", xlabel="Drive", ylabel="output RMS (dBFS)")
+    ax.grid(True, alpha=0.3)
+    ax.legend()
+    fig.tight_layout()
+    fig.savefig(os.path.join(out, "level.png"), dpi=80)
+    plt.close(fig)
+
+
 def main():
     if len(sys.argv) != 3:
         sys.exit(__doc__.strip())
@@ -178,9 +237,9 @@ def main():
     os.makedirs(out, exist_ok=True)
     with tempfile.TemporaryDirectory() as work:
         r = Renderer(program, work)
-        for plot in (transfer, harmonics, response, needle):
+        for plot in (transfer, harmonics, response, needle, aliasing, level):
             plot(r, out)
-    print("wrote transfer.png, harmonics.png, response.png and needle.png into " + out)
+    print("wrote transfer.png, harmonics.png, response.png, needle.png, aliasing.png and level.png into " + out)
 
 
 if __name__ == "__main__":
