@@ -74,16 +74,17 @@ namespace clap = zalt::clap;
 
 std::unique_ptr<zalt::PluginBase> MakeClapEffect() { return zalt::CreateZaltEffect(zalt::MakePlatformEditor); }
 
-const void* ZALT_CLAP_ABI NoExtension(const clap::Host*, const char*) { return nullptr; }
-void ZALT_CLAP_ABI NoRequest(const clap::Host*) {}
-const clap::Host kBenchHost = {clap::kVersion, nullptr,    "bench",    "",        "", "1",
-                               &NoExtension,   &NoRequest, &NoRequest, &NoRequest};
+const void* ZALT_CLAP_ABI NoExtension(const clap::abi::Host*, const char*) { return nullptr; }
+void ZALT_CLAP_ABI NoRequest(const clap::abi::Host*) {}
+const clap::abi::Host kBenchHost = {clap::abi::kVersion, nullptr,    "bench",    "",        "", "1",
+                                    &NoExtension,        &NoRequest, &NoRequest, &NoRequest};
 
 class ClapHosted {
 public:
     ClapHosted(Signal& s, bool single, double drive) {
-        const auto* f = static_cast<const clap::PluginFactory*>(zalt::ClapEntryFactory(clap::kPluginFactoryId));
-        plugin_ = f->createPlugin(f, &kBenchHost, zalt::ClapDescriptor(0)->id);
+        const auto* f =
+            static_cast<const clap::abi::PluginFactory*>(zalt::clap::ClapEntryFactory(clap::abi::kPluginFactoryId));
+        plugin_ = f->createPlugin(f, &kBenchHost, zalt::clap::ClapDescriptor(0)->id);
         plugin_->init(plugin_);
         plugin_->activate(plugin_, kRate, 1, kBlock);
         plugin_->startProcessing(plugin_);
@@ -97,19 +98,19 @@ public:
         } else {
             in_.data64 = ins64_, out_.data64 = outs64_;
         }
-        drive_.header = {sizeof drive_, 0, clap::kCoreEventSpaceId, clap::event_type::kParamValue, 0};
+        drive_.header = {sizeof drive_, 0, clap::abi::kCoreEventSpaceId, clap::abi::event_type::kParamValue, 0};
         drive_.paramId = zalt::kDrive;
         drive_.noteId = -1;
         drive_.portIndex = drive_.channel = drive_.key = -1;
         drive_.value = drive;
         events_.ctx = this;
-        events_.size = [](const clap::InputEvents* l) -> std::uint32_t {
+        events_.size = [](const clap::abi::InputEvents* l) -> std::uint32_t {
             return static_cast<ClapHosted*>(l->ctx)->pending_ ? 1 : 0;
         };
-        events_.get = [](const clap::InputEvents* l, std::uint32_t) -> const clap::EventHeader* {
+        events_.get = [](const clap::abi::InputEvents* l, std::uint32_t) -> const clap::abi::EventHeader* {
             return &static_cast<ClapHosted*>(l->ctx)->drive_.header;
         };
-        sent_.tryPush = [](const clap::OutputEvents*, const clap::EventHeader*) { return true; };
+        sent_.tryPush = [](const clap::abi::OutputEvents*, const clap::abi::EventHeader*) { return true; };
         process_.steadyTime = -1;
         process_.framesCount = kBlock;
         process_.audioInputs = &in_;
@@ -129,17 +130,17 @@ public:
     }
 
 private:
-    const clap::Plugin* plugin_ = nullptr;
+    const clap::abi::Plugin* plugin_ = nullptr;
     bool pending_ = true;
     float* ins32_[2];
     float* outs32_[2];
     double* ins64_[2];
     double* outs64_[2];
-    clap::AudioBuffer in_{}, out_{};
-    clap::EventParamValue drive_{};
-    clap::InputEvents events_{};
-    clap::OutputEvents sent_{};
-    clap::Process process_{};
+    clap::abi::AudioBuffer in_{}, out_{};
+    clap::abi::EventParamValue drive_{};
+    clap::abi::InputEvents events_{};
+    clap::abi::OutputEvents sent_{};
+    clap::abi::Process process_{};
 };
 
 std::unique_ptr<zalt::Zalt> FrameByFrame(std::unique_ptr<zalt::Zalt> z) {
@@ -173,7 +174,7 @@ int main(int argc, char** argv) {
     }
     const std::string filter = argc > 3 ? argv[3] : "";
     Signal s;
-    zalt::ClapEntryInit("bench", &MakeClapEffect);
+    zalt::clap::ClapEntryInit("bench", &MakeClapEffect);
     std::vector<std::unique_ptr<ClapHosted>> clapKeep;
     std::vector<std::unique_ptr<zalt::Zalt>> keep;
     std::vector<Contender> contenders;
@@ -386,6 +387,6 @@ int main(int argc, char** argv) {
 #endif
     }
     clapKeep.clear();
-    zalt::ClapEntryDeinit();
+    zalt::clap::ClapEntryDeinit();
     return 0;
 }

@@ -8,16 +8,16 @@
 #include "clap/clap_plugin.h"
 #include "clap/extension_tables.h"
 
-namespace zalt {
+namespace zalt::clap {
 
 namespace {
 
-constexpr clap::Id kMainInputId = 0;
-constexpr clap::Id kMainOutputId = 0;
+constexpr abi::Id kMainInputId = 0;
+constexpr abi::Id kMainOutputId = 0;
 
-std::uint32_t ZALT_CLAP_ABI Count(const clap::Plugin* plugin, bool) { return ClapPlugin::From(plugin) ? 1 : 0; }
+std::uint32_t ZALT_CLAP_ABI Count(const abi::Plugin* plugin, bool) { return ClapPlugin::From(plugin) ? 1 : 0; }
 
-bool ZALT_CLAP_ABI Get(const clap::Plugin* plugin, std::uint32_t index, bool isInput, clap::AudioPortInfo* info) {
+bool ZALT_CLAP_ABI Get(const abi::Plugin* plugin, std::uint32_t index, bool isInput, abi::AudioPortInfo* info) {
     ClapPlugin* self = ClapPlugin::From(plugin);
     if (!self || !self->Check(info != nullptr, ClapRule::kArgument) || !self->Check(index == 0, ClapRule::kArgument))
         return false;
@@ -26,18 +26,18 @@ bool ZALT_CLAP_ABI Get(const clap::Plugin* plugin, std::uint32_t index, bool isI
     info->id = isInput ? kMainInputId : kMainOutputId;
     const char* name = isInput ? "Main Input" : "Output";
     std::memcpy(info->name, name, std::strlen(name) + 1);
-    info->flags = clap::audio_port_flags::kIsMain | clap::audio_port_flags::kSupports64Bits;
+    info->flags = abi::audio_port_flags::kIsMain | abi::audio_port_flags::kSupports64Bits;
     const std::uint32_t channels = self->Channels();
     info->channelCount = channels;
-    info->portType = channels == 1 ? clap::kPortMono : clap::kPortStereo;
+    info->portType = channels == 1 ? abi::kPortMono : abi::kPortStereo;
     info->inPlacePair = isInput ? kMainOutputId : kMainInputId;
     return true;
 }
 
 }  // namespace
 
-namespace clap_tables {
-const clap::PluginAudioPorts kAudioPorts = {&Count, &Get};
+namespace tables {
+const abi::PluginAudioPorts kAudioPorts = {&Count, &Get};
 }
 
-}  // namespace zalt
+}  // namespace zalt::clap

@@ -4,7 +4,7 @@
 
 #include "core/host_check.h"
 
-namespace zalt {
+namespace zalt::clap {
 
 #if defined(ZALT_TEST_HOOKS)
 
@@ -58,7 +58,7 @@ bool Require(const ClapHostExtensions* host, bool holds, ClapRule rule, const ch
     if (holds) return true;
     RecordBrokenRule(ClapRuleText(rule), file, line);
     if (host && host->log && host->log->log)
-        host->log->log(host->host, clap::log_severity::kHostMisbehaving, ClapRuleText(rule));
+        host->log->log(host->host, abi::log_severity::kHostMisbehaving, ClapRuleText(rule));
     return false;
 }
 
@@ -74,4 +74,4 @@ void ExpectAudioThread(const ClapHostExtensions&) {}
 
 #endif
 
-}  // namespace zalt
+}  // namespace zalt::clap

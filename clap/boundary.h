@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-namespace zalt {
+namespace zalt::clap {
 
 struct ClapHostExtensions;
 
@@ -53,4 +53,4 @@ void ExpectAudioThread(const ClapHostExtensions& host);
 const char* ClapRuleText(ClapRule rule);
 #endif
 
-}  // namespace zalt
+}  // namespace zalt::clap

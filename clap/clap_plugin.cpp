@@ -8,55 +8,55 @@
 #include "clap/boundary.h"
 #include "clap/extension_tables.h"
 
-namespace zalt {
+namespace zalt::clap {
 
 namespace {
 
-ClapPlugin* Self(const clap::Plugin* plugin) { return ClapPlugin::From(plugin); }
+ClapPlugin* Self(const abi::Plugin* plugin) { return ClapPlugin::From(plugin); }
 
-bool ZALT_CLAP_ABI InitCall(const clap::Plugin* plugin) {
+bool ZALT_CLAP_ABI InitCall(const abi::Plugin* plugin) {
     ClapPlugin* self = Self(plugin);
     return self && self->Init();
 }
 
-void ZALT_CLAP_ABI DestroyCall(const clap::Plugin* plugin) {
+void ZALT_CLAP_ABI DestroyCall(const abi::Plugin* plugin) {
     if (ClapPlugin* self = Self(plugin)) self->Destroy();
 }
 
-bool ZALT_CLAP_ABI ActivateCall(const clap::Plugin* plugin, double rate, std::uint32_t minFrames,
+bool ZALT_CLAP_ABI ActivateCall(const abi::Plugin* plugin, double rate, std::uint32_t minFrames,
                                 std::uint32_t maxFrames) {
     ClapPlugin* self = Self(plugin);
     return self && self->Activate(rate, minFrames, maxFrames);
 }
 
-void ZALT_CLAP_ABI DeactivateCall(const clap::Plugin* plugin) {
+void ZALT_CLAP_ABI DeactivateCall(const abi::Plugin* plugin) {
     if (ClapPlugin* self = Self(plugin)) self->Deactivate();
 }
 
-bool ZALT_CLAP_ABI StartProcessingCall(const clap::Plugin* plugin) {
+bool ZALT_CLAP_ABI StartProcessingCall(const abi::Plugin* plugin) {
     ClapPlugin* self = Self(plugin);
     return self && self->StartProcessing();
 }
 
-void ZALT_CLAP_ABI StopProcessingCall(const clap::Plugin* plugin) {
+void ZALT_CLAP_ABI StopProcessingCall(const abi::Plugin* plugin) {
     if (ClapPlugin* self = Self(plugin)) self->StopProcessing();
 }
 
-void ZALT_CLAP_ABI ResetCall(const clap::Plugin* plugin) {
+void ZALT_CLAP_ABI ResetCall(const abi::Plugin* plugin) {
     if (ClapPlugin* self = Self(plugin)) self->Reset();
 }
 
-clap::ProcessStatus ZALT_CLAP_ABI ProcessCall(const clap::Plugin* plugin, const clap::Process* process) {
+abi::ProcessStatus ZALT_CLAP_ABI ProcessCall(const abi::Plugin* plugin, const abi::Process* process) {
     ClapPlugin* self = Self(plugin);
-    return self ? self->Process(process) : clap::process_status::kError;
+    return self ? self->Process(process) : abi::process_status::kError;
 }
 
-const void* ZALT_CLAP_ABI ExtensionCall(const clap::Plugin* plugin, const char* id) {
+const void* ZALT_CLAP_ABI ExtensionCall(const abi::Plugin* plugin, const char* id) {
     ClapPlugin* self = Self(plugin);
     return self ? self->Extension(id) : nullptr;
 }
 
-void ZALT_CLAP_ABI OnMainThreadCall(const clap::Plugin* plugin) { (void)Self(plugin); }
+void ZALT_CLAP_ABI OnMainThreadCall(const abi::Plugin* plugin) { (void)Self(plugin); }
 
 // The host's channel pointer, or null when the buffer has none there.
 template <typename T>
@@ -66,7 +66,7 @@ T* ChannelOf(T* const* table, std::uint32_t channel) {
 
 }  // namespace
 
-ClapPlugin::ClapPlugin(const clap::Host* host, const clap::PluginDescriptor* descriptor, std::uint32_t channels,
+ClapPlugin::ClapPlugin(const abi::Host* host, const abi::PluginDescriptor* descriptor, std::uint32_t channels,
                        std::unique_ptr<PluginBase> effect)
     : session_(std::move(effect)),
       channels_(std::min<std::uint32_t>({std::max<std::uint32_t>(channels, 1u),
@@ -97,7 +97,7 @@ ClapPlugin::~ClapPlugin() {
     Effect().SetHostLink(nullptr);
 }
 
-ClapPlugin* ClapPlugin::From(const clap::Plugin* plugin) {
+ClapPlugin* ClapPlugin::From(const abi::Plugin* plugin) {
     auto* self = plugin ? static_cast<ClapPlugin*>(plugin->pluginData) : nullptr;
     if (!Require(nullptr, self && self->Record() == plugin, ClapRule::kKnownInstance)) return nullptr;
     return self;
@@ -199,16 +199,16 @@ const void* ClapPlugin::Extension(const char* id) const {
         const void* table;
     };
     static const Entry kEntries[] = {
-        {clap::ext::kAudioPorts, &clap_tables::kAudioPorts},
-        {clap::ext::kParams, &clap_tables::kParams},
-        {clap::ext::kState, &clap_tables::kState},
-        {clap::ext::kLatency, &clap_tables::kLatency},
-        {clap::ext::kTail, &clap_tables::kTail},
-        {clap::ext::kRender, &clap_tables::kRender},
-        {clap::ext::kGui, &clap_tables::kGui},
-        {clap::ext::kTimerSupport, &clap_tables::kTimerSupport},
+        {abi::ext::kAudioPorts, &tables::kAudioPorts},
+        {abi::ext::kParams, &tables::kParams},
+        {abi::ext::kState, &tables::kState},
+        {abi::ext::kLatency, &tables::kLatency},
+        {abi::ext::kTail, &tables::kTail},
+        {abi::ext::kRender, &tables::kRender},
+        {abi::ext::kGui, &tables::kGui},
+        {abi::ext::kTimerSupport, &tables::kTimerSupport},
 #if !defined(_WIN32)
-        {clap::ext::kPosixFdSupport, &clap_tables::kPosixFdSupport},
+        {abi::ext::kPosixFdSupport, &tables::kPosixFdSupport},
 #endif
     };
     for (const Entry& e : kEntries)
@@ -218,15 +218,15 @@ const void* ClapPlugin::Extension(const char* id) const {
 
 // ---------------------------------------------------------------- processing
 
-clap::ProcessStatus ClapPlugin::Process(const clap::Process* process) {
-    if (!Check(process != nullptr, ClapRule::kArgument)) return clap::process_status::kError;
+abi::ProcessStatus ClapPlugin::Process(const abi::Process* process) {
+    if (!Check(process != nullptr, ClapRule::kArgument)) return abi::process_status::kError;
     // Before activate the scratch buffers may not exist: nothing is written.
-    if (!Allows(LifeCall::kProcess)) return clap::process_status::kError;
+    if (!Allows(LifeCall::kProcess)) return abi::process_status::kError;
     ExpectAudioThread(host_);
     const std::uint32_t frames = process->framesCount;
-    const clap::AudioBuffer* out = process->audioOutputsCount > 0 ? process->audioOutputs : nullptr;
+    const abi::AudioBuffer* out = process->audioOutputsCount > 0 ? process->audioOutputs : nullptr;
     if (frames > 0 && !Check(out && out->channelCount > 0 && (out->data32 || out->data64), ClapRule::kAudioBuffers))
-        return clap::process_status::kError;
+        return abi::process_status::kError;
 
     LockGuard guard(session_.Lock());
     if (process->transport) KeepTransport(*process->transport);
@@ -240,12 +240,12 @@ clap::ProcessStatus ClapPlugin::Process(const clap::Process* process) {
         session_.Run(audio, frames);
     }
     PushQueuedEdits(process->outEvents);
-    return clap::process_status::kContinue;
+    return abi::process_status::kContinue;
 }
 
-void ClapPlugin::RouteAudio(const clap::Process& process, SessionAudio& audio) const {
-    const clap::AudioBuffer& out = process.audioOutputs[0];
-    const clap::AudioBuffer* in =
+void ClapPlugin::RouteAudio(const abi::Process& process, SessionAudio& audio) const {
+    const abi::AudioBuffer& out = process.audioOutputs[0];
+    const abi::AudioBuffer* in =
         process.audioInputsCount > 0 && process.audioInputs ? &process.audioInputs[0] : nullptr;
     const bool inDouble = in && in->data64 && !in->data32;
     const bool outDouble = out.data64 && !out.data32;
@@ -278,72 +278,72 @@ void ClapPlugin::RouteAudio(const clap::Process& process, SessionAudio& audio) c
     }
 }
 
-void ClapPlugin::TakeEvents(const clap::InputEvents* in) {
+void ClapPlugin::TakeEvents(const abi::InputEvents* in) {
     session_.ClearChanges();
     const std::uint32_t count = in && in->size && in->get ? in->size(in) : 0;
     for (std::uint32_t i = 0; i < count; ++i) TakeEvent(in->get(in, i));
 }
 
-void ClapPlugin::TakeEvent(const clap::EventHeader* event) {
+void ClapPlugin::TakeEvent(const abi::EventHeader* event) {
     if (!event) return;
-    clap::EventHeader header;
+    abi::EventHeader header;
     std::memcpy(&header, event, sizeof header);
-    if (header.spaceId != clap::kCoreEventSpaceId) return;
+    if (header.spaceId != abi::kCoreEventSpaceId) return;
     // Events may sit at 4-byte boundaries in the host's list: copied out, never read in place.
-    if (header.type == clap::event_type::kParamValue) {
-        if (!Check(header.size >= sizeof(clap::EventParamValue), ClapRule::kEventSize)) return;
-        clap::EventParamValue e;
+    if (header.type == abi::event_type::kParamValue) {
+        if (!Check(header.size >= sizeof(abi::EventParamValue), ClapRule::kEventSize)) return;
+        abi::EventParamValue e;
         std::memcpy(&e, event, sizeof e);
         TakeParamValue(header.time, e.paramId, e.value);
-    } else if (header.type == clap::event_type::kTransport) {
-        if (!Check(header.size >= sizeof(clap::EventTransport), ClapRule::kEventSize)) return;
-        clap::EventTransport e;
+    } else if (header.type == abi::event_type::kTransport) {
+        if (!Check(header.size >= sizeof(abi::EventTransport), ClapRule::kEventSize)) return;
+        abi::EventTransport e;
         std::memcpy(&e, event, sizeof e);
         KeepTransport(e);
     }
 }
 
-void ClapPlugin::TakeParamValue(std::uint32_t time, clap::Id id, double plain) {
+void ClapPlugin::TakeParamValue(std::uint32_t time, abi::Id id, double plain) {
     if (!std::isfinite(plain)) return;
     if (id == kHostBypassId) {
         session_.SetHostBypass(plain >= 0.5);
         return;
     }
-    if (!Check(id < static_cast<clap::Id>(Effect().ParamCount()), ClapRule::kKnownParam)) return;
+    if (!Check(id < static_cast<abi::Id>(Effect().ParamCount()), ClapRule::kKnownParam)) return;
     const auto offset = static_cast<std::int32_t>(std::min<std::uint32_t>(time, 0x7FFFFFFF));
     session_.TakeValue(offset, static_cast<int>(id), plain, ValueScale::kPlain);
 }
 
-void ClapPlugin::KeepTransport(const clap::EventTransport& t) {
-    if (t.flags & clap::transport_flags::kHasTempo) tempo_.store(t.tempo, std::memory_order_relaxed);
-    if (t.flags & clap::transport_flags::kHasSecondsTimeline)
-        songSeconds_.store(static_cast<double>(t.songPosSeconds) / static_cast<double>(clap::kSecTimeFactor),
+void ClapPlugin::KeepTransport(const abi::EventTransport& t) {
+    if (t.flags & abi::transport_flags::kHasTempo) tempo_.store(t.tempo, std::memory_order_relaxed);
+    if (t.flags & abi::transport_flags::kHasSecondsTimeline)
+        songSeconds_.store(static_cast<double>(t.songPosSeconds) / static_cast<double>(abi::kSecTimeFactor),
                            std::memory_order_relaxed);
-    if (t.flags & clap::transport_flags::kHasTimeSignature) {
+    if (t.flags & abi::transport_flags::kHasTimeSignature) {
         tsigNum_.store(t.tsigNum, std::memory_order_relaxed);
         tsigDenom_.store(t.tsigDenom, std::memory_order_relaxed);
     }
-    playing_.store((t.flags & clap::transport_flags::kIsPlaying) != 0, std::memory_order_relaxed);
+    playing_.store((t.flags & abi::transport_flags::kIsPlaying) != 0, std::memory_order_relaxed);
 }
 
-void ClapPlugin::PushQueuedEdits(const clap::OutputEvents* out) {
+void ClapPlugin::PushQueuedEdits(const abi::OutputEvents* out) {
     if (!out || !out->tryPush) return;
     QueuedEdit edit;
     while (edits_.Peek(edit)) {
         bool pushed = false;
         if (edit.kind == QueuedEdit::Kind::kValue) {
-            clap::EventParamValue e{};
-            e.header = {sizeof e, 0, clap::kCoreEventSpaceId, clap::event_type::kParamValue, 0};
+            abi::EventParamValue e{};
+            e.header = {sizeof e, 0, abi::kCoreEventSpaceId, abi::event_type::kParamValue, 0};
             e.paramId = edit.paramId;
             e.noteId = -1;
             e.portIndex = e.channel = e.key = -1;
             e.value = edit.plain;
             pushed = out->tryPush(out, &e.header);
         } else {
-            clap::EventParamGesture e{};
-            const std::uint16_t type = edit.kind == QueuedEdit::Kind::kBegin ? clap::event_type::kParamGestureBegin
-                                                                             : clap::event_type::kParamGestureEnd;
-            e.header = {sizeof e, 0, clap::kCoreEventSpaceId, type, 0};
+            abi::EventParamGesture e{};
+            const std::uint16_t type = edit.kind == QueuedEdit::Kind::kBegin ? abi::event_type::kParamGestureBegin
+                                                                             : abi::event_type::kParamGestureEnd;
+            e.header = {sizeof e, 0, abi::kCoreEventSpaceId, type, 0};
             e.paramId = edit.paramId;
             pushed = out->tryPush(out, &e.header);
         }
@@ -390,4 +390,4 @@ HostTransport ClapPlugin::TransportInfo() const {
     return t;
 }
 
-}  // namespace zalt
+}  // namespace zalt::clap

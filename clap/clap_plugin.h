@@ -18,10 +18,10 @@
 #include "core/processing_limits.h"
 #include "core/ui_run_loop.h"
 
-namespace zalt {
+namespace zalt::clap {
 
 // One CLAP plug-in instance wrapped around the format-neutral effect it owns.
-// The host sees only the clap::Plugin record; the C entry points find this
+// The host sees only the abi::Plugin record; the C entry points find this
 // object through it and state each call's preconditions through Require.
 //
 // Life cycle: created → init → (activate → (start → process* → stop)* →
@@ -31,16 +31,16 @@ class ClapPlugin final : public HostLink, private UiRunLoop {
 public:
     // Factory thread (any); allocates; calls nothing of the host. `channels`
     // (1 or 2) is what the main ports announce and the most that is processed.
-    ClapPlugin(const clap::Host* host, const clap::PluginDescriptor* descriptor, std::uint32_t channels,
+    ClapPlugin(const abi::Host* host, const abi::PluginDescriptor* descriptor, std::uint32_t channels,
                std::unique_ptr<PluginBase> effect);
     ~ClapPlugin();
     ClapPlugin(const ClapPlugin&) = delete;
     ClapPlugin& operator=(const ClapPlugin&) = delete;
 
-    const clap::Plugin* Record() const { return &record_; }
+    const abi::Plugin* Record() const { return &record_; }
     // The instance behind a record the host passes back; null (and a broken
     // rule) for null or for a record this module did not make. Any thread.
-    static ClapPlugin* From(const clap::Plugin* plugin);
+    static ClapPlugin* From(const abi::Plugin* plugin);
 
     PluginBase& Effect() { return session_.Effect(); }
     const PluginBase& Effect() const { return session_.Effect(); }
@@ -69,24 +69,24 @@ public:
     // Audio thread; no allocation; takes the lock.
     void Reset();
     // Audio thread; no allocation; holds the lock for the whole call.
-    clap::ProcessStatus Process(const clap::Process* process);
+    abi::ProcessStatus Process(const abi::Process* process);
     // Any thread; no allocation; no lock.
     const void* Extension(const char* id) const;
 
     // ---- params (params.cpp). Main thread unless stated; no allocation
     // except the text conversions' small strings; no lock.
     std::uint32_t ParamCount() const;
-    bool ParamInfo(std::uint32_t index, clap::ParamInfo* info) const;
-    bool ParamValue(clap::Id id, double* value) const;
-    bool ParamValueToText(clap::Id id, double value, char* buffer, std::uint32_t capacity) const;
-    bool ParamTextToValue(clap::Id id, const char* text, double* value) const;
+    bool ParamInfo(std::uint32_t index, abi::ParamInfo* info) const;
+    bool ParamValue(abi::Id id, double* value) const;
+    bool ParamValueToText(abi::Id id, double value, char* buffer, std::uint32_t capacity) const;
+    bool ParamTextToValue(abi::Id id, const char* text, double* value) const;
     // Audio thread while active, main thread otherwise; never with process;
     // takes the lock; no allocation.
-    void Flush(const clap::InputEvents* in, const clap::OutputEvents* out);
+    void Flush(const abi::InputEvents* in, const abi::OutputEvents* out);
 
     // ---- state (state.cpp). Main thread; allocates the chunk; holds the lock.
-    bool SaveState(const clap::OStream* stream);
-    bool LoadState(const clap::IStream* stream);
+    bool SaveState(const abi::OStream* stream);
+    bool LoadState(const abi::IStream* stream);
 
     // ---- render. Main thread; no allocation; no lock.
     bool SetRenderMode(std::int32_t mode);
@@ -99,9 +99,9 @@ public:
     // Main thread; may allocate (art and back buffer for the scale); no lock.
     bool GuiSetScale(double scale);
     bool GuiSetSize(std::uint32_t width, std::uint32_t height) const;
-    bool GuiSetParent(const clap::Window* window);
+    bool GuiSetParent(const abi::Window* window);
     bool GuiShow() const;
-    void OnTimer(clap::Id timerId);
+    void OnTimer(abi::Id timerId);
     void OnFd(int fd, std::uint32_t flags);
 
     // ---- HostLink
@@ -126,17 +126,17 @@ private:
     // Audio (or flush) thread with the lock held; no allocation. Parameter
     // values join events_ at their sample; the host's bypass and the
     // transport take effect at once.
-    void TakeEvents(const clap::InputEvents* in);
-    void TakeEvent(const clap::EventHeader* event);
-    void TakeParamValue(std::uint32_t time, clap::Id id, double plain);
-    void PushQueuedEdits(const clap::OutputEvents* out);
+    void TakeEvents(const abi::InputEvents* in);
+    void TakeEvent(const abi::EventHeader* event);
+    void TakeParamValue(std::uint32_t time, abi::Id id, double plain);
+    void PushQueuedEdits(const abi::OutputEvents* out);
     // Audio thread; no allocation. The session's view of the host's buffers
     // for one call; host channels beyond the ones processed get silence.
-    void RouteAudio(const clap::Process& process, SessionAudio& audio) const;
-    void KeepTransport(const clap::EventTransport& transport);
+    void RouteAudio(const abi::Process& process, SessionAudio& audio) const;
+    void KeepTransport(const abi::EventTransport& transport);
     ClapRule Refusal(LifeCall call) const;
 
-    clap::Plugin record_{};
+    abi::Plugin record_{};
     ClapHostExtensions host_;
     HostSession session_;
     std::uint32_t channels_;
@@ -155,7 +155,7 @@ private:
     bool guiCreated_ = false;
     struct TimerEntry {
         UiTimerClient* client;
-        clap::Id id;
+        abi::Id id;
     };
     struct FdEntry {
         UiFdClient* client;
@@ -165,4 +165,4 @@ private:
     std::vector<FdEntry> fdWatches_;
 };
 
-}  // namespace zalt
+}  // namespace zalt::clap

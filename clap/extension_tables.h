@@ -5,16 +5,16 @@
 #include "clap/abi/extensions.h"
 #include "clap/abi/gui.h"
 
-namespace zalt::clap_tables {
+namespace zalt::clap::tables {
 
-extern const clap::PluginAudioPorts kAudioPorts;          // audio_ports.cpp
-extern const clap::PluginParams kParams;                  // params.cpp
-extern const clap::PluginState kState;                    // state.cpp
-extern const clap::PluginLatency kLatency;                // latency_tail.cpp
-extern const clap::PluginTail kTail;                      // latency_tail.cpp
-extern const clap::PluginRender kRender;                  // latency_tail.cpp
-extern const clap::PluginGui kGui;                        // gui.cpp
-extern const clap::PluginTimerSupport kTimerSupport;      // gui.cpp
-extern const clap::PluginPosixFdSupport kPosixFdSupport;  // gui.cpp
+extern const abi::PluginAudioPorts kAudioPorts;          // audio_ports.cpp
+extern const abi::PluginParams kParams;                  // params.cpp
+extern const abi::PluginState kState;                    // state.cpp
+extern const abi::PluginLatency kLatency;                // latency_tail.cpp
+extern const abi::PluginTail kTail;                      // latency_tail.cpp
+extern const abi::PluginRender kRender;                  // latency_tail.cpp
+extern const abi::PluginGui kGui;                        // gui.cpp
+extern const abi::PluginTimerSupport kTimerSupport;      // gui.cpp
+extern const abi::PluginPosixFdSupport kPosixFdSupport;  // gui.cpp
 
-}  // namespace zalt::clap_tables
+}  // namespace zalt::clap::tables

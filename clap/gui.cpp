@@ -10,13 +10,13 @@
 #include "clap/clap_plugin.h"
 #include "clap/extension_tables.h"
 
-namespace zalt {
+namespace zalt::clap {
 
 namespace {
 #if defined(_WIN32)
-constexpr const char* kOurApi = clap::window_api::kWin32;
+constexpr const char* kOurApi = abi::window_api::kWin32;
 #else
-constexpr const char* kOurApi = clap::window_api::kX11;
+constexpr const char* kOurApi = abi::window_api::kX11;
 #endif
 }  // namespace
 
@@ -70,7 +70,7 @@ bool ClapPlugin::GuiSetSize(std::uint32_t width, std::uint32_t height) const {
     return GuiSize(&w, &h) && w == width && h == height;
 }
 
-bool ClapPlugin::GuiSetParent(const clap::Window* window) {
+bool ClapPlugin::GuiSetParent(const abi::Window* window) {
     ExpectMainThread(host_);
     if (!Check(guiCreated_, ClapRule::kGuiCreated)) return false;
     if (!Check(window != nullptr && window->api != nullptr, ClapRule::kArgument)) return false;
@@ -93,9 +93,9 @@ bool ClapPlugin::AddTimer(UiTimerClient* client, int milliseconds) {
     if (!client || !host_.timers || !host_.timers->registerTimer) return false;
     for (const TimerEntry& t : timers_)
         if (t.client == client) return false;
-    clap::Id id = clap::kInvalidId;
+    abi::Id id = abi::kInvalidId;
     const auto period = static_cast<std::uint32_t>(std::max(milliseconds, 1));
-    if (!host_.timers->registerTimer(host_.host, period, &id) || id == clap::kInvalidId) return false;
+    if (!host_.timers->registerTimer(host_.host, period, &id) || id == abi::kInvalidId) return false;
     timers_.push_back({client, id});
     return true;
 }
@@ -104,7 +104,7 @@ bool ClapPlugin::AddFdWatch(UiFdClient* client, int fd) {
     if (!client || fd < 0 || !host_.fds || !host_.fds->registerFd) return false;
     for (const FdEntry& f : fdWatches_)
         if (f.client == client) return false;
-    if (!host_.fds->registerFd(host_.host, fd, clap::posix_fd::kRead)) return false;
+    if (!host_.fds->registerFd(host_.host, fd, abi::posix_fd::kRead)) return false;
     fdWatches_.push_back({client, fd});
     return true;
 }
@@ -127,7 +127,7 @@ void ClapPlugin::RemoveFdWatch(UiFdClient* client) {
     }
 }
 
-void ClapPlugin::OnTimer(clap::Id timerId) {
+void ClapPlugin::OnTimer(abi::Id timerId) {
     ExpectMainThread(host_);
     // The client may remove itself from inside its callback: nothing is touched after it.
     for (const TimerEntry& t : timers_)
@@ -136,19 +136,19 @@ void ClapPlugin::OnTimer(clap::Id timerId) {
 
 void ClapPlugin::OnFd(int fd, std::uint32_t flags) {
     ExpectMainThread(host_);
-    if (!(flags & (clap::posix_fd::kRead | clap::posix_fd::kError))) return;
+    if (!(flags & (abi::posix_fd::kRead | abi::posix_fd::kError))) return;
     for (const FdEntry& f : fdWatches_)
         if (f.fd == fd) return f.client->OnUiFdReadable(fd);
 }
 
 namespace {
 
-bool ZALT_CLAP_ABI IsApiSupported(const clap::Plugin* plugin, const char* api, bool floating) {
+bool ZALT_CLAP_ABI IsApiSupported(const abi::Plugin* plugin, const char* api, bool floating) {
     ClapPlugin* self = ClapPlugin::From(plugin);
     return self && self->GuiApiSupported(api, floating);
 }
 
-bool ZALT_CLAP_ABI PreferredApi(const clap::Plugin* plugin, const char** api, bool* floating) {
+bool ZALT_CLAP_ABI PreferredApi(const abi::Plugin* plugin, const char** api, bool* floating) {
     ClapPlugin* self = ClapPlugin::From(plugin);
     if (!self || !self->Check(api != nullptr && floating != nullptr, ClapRule::kArgument)) return false;
     *api = kOurApi;
@@ -156,77 +156,77 @@ bool ZALT_CLAP_ABI PreferredApi(const clap::Plugin* plugin, const char** api, bo
     return true;
 }
 
-bool ZALT_CLAP_ABI Create(const clap::Plugin* plugin, const char* api, bool floating) {
+bool ZALT_CLAP_ABI Create(const abi::Plugin* plugin, const char* api, bool floating) {
     ClapPlugin* self = ClapPlugin::From(plugin);
     return self && self->GuiCreate(api, floating);
 }
 
-void ZALT_CLAP_ABI Destroy(const clap::Plugin* plugin) {
+void ZALT_CLAP_ABI Destroy(const abi::Plugin* plugin) {
     if (ClapPlugin* self = ClapPlugin::From(plugin)) self->GuiDestroy();
 }
 
-bool ZALT_CLAP_ABI SetScale(const clap::Plugin* plugin, double scale) {
+bool ZALT_CLAP_ABI SetScale(const abi::Plugin* plugin, double scale) {
     ClapPlugin* self = ClapPlugin::From(plugin);
     return self && self->GuiSetScale(scale);
 }
 
-bool ZALT_CLAP_ABI GetSize(const clap::Plugin* plugin, std::uint32_t* width, std::uint32_t* height) {
+bool ZALT_CLAP_ABI GetSize(const abi::Plugin* plugin, std::uint32_t* width, std::uint32_t* height) {
     ClapPlugin* self = ClapPlugin::From(plugin);
     return self && self->GuiSize(width, height);
 }
 
-bool ZALT_CLAP_ABI CanResize(const clap::Plugin* plugin) { return (void)ClapPlugin::From(plugin), false; }
+bool ZALT_CLAP_ABI CanResize(const abi::Plugin* plugin) { return (void)ClapPlugin::From(plugin), false; }
 
-bool ZALT_CLAP_ABI ResizeHints(const clap::Plugin* plugin, clap::GuiResizeHints*) {
+bool ZALT_CLAP_ABI ResizeHints(const abi::Plugin* plugin, abi::GuiResizeHints*) {
     return (void)ClapPlugin::From(plugin), false;
 }
 
-bool ZALT_CLAP_ABI AdjustSize(const clap::Plugin* plugin, std::uint32_t*, std::uint32_t*) {
+bool ZALT_CLAP_ABI AdjustSize(const abi::Plugin* plugin, std::uint32_t*, std::uint32_t*) {
     return (void)ClapPlugin::From(plugin), false;
 }
 
-bool ZALT_CLAP_ABI SetSize(const clap::Plugin* plugin, std::uint32_t width, std::uint32_t height) {
+bool ZALT_CLAP_ABI SetSize(const abi::Plugin* plugin, std::uint32_t width, std::uint32_t height) {
     ClapPlugin* self = ClapPlugin::From(plugin);
     return self && self->GuiSetSize(width, height);
 }
 
-bool ZALT_CLAP_ABI SetParent(const clap::Plugin* plugin, const clap::Window* window) {
+bool ZALT_CLAP_ABI SetParent(const abi::Plugin* plugin, const abi::Window* window) {
     ClapPlugin* self = ClapPlugin::From(plugin);
     return self && self->GuiSetParent(window);
 }
 
-bool ZALT_CLAP_ABI SetTransient(const clap::Plugin* plugin, const clap::Window*) {
+bool ZALT_CLAP_ABI SetTransient(const abi::Plugin* plugin, const abi::Window*) {
     return (void)ClapPlugin::From(plugin), false;
 }
 
-void ZALT_CLAP_ABI SuggestTitle(const clap::Plugin* plugin, const char*) { (void)ClapPlugin::From(plugin); }
+void ZALT_CLAP_ABI SuggestTitle(const abi::Plugin* plugin, const char*) { (void)ClapPlugin::From(plugin); }
 
-bool ZALT_CLAP_ABI Show(const clap::Plugin* plugin) {
+bool ZALT_CLAP_ABI Show(const abi::Plugin* plugin) {
     ClapPlugin* self = ClapPlugin::From(plugin);
     return self && self->GuiShow();
 }
 
-bool ZALT_CLAP_ABI Hide(const clap::Plugin* plugin) {
+bool ZALT_CLAP_ABI Hide(const abi::Plugin* plugin) {
     ClapPlugin* self = ClapPlugin::From(plugin);
     return self && self->GuiShow();
 }
 
-void ZALT_CLAP_ABI OnTimerCall(const clap::Plugin* plugin, clap::Id id) {
+void ZALT_CLAP_ABI OnTimerCall(const abi::Plugin* plugin, abi::Id id) {
     if (ClapPlugin* self = ClapPlugin::From(plugin)) self->OnTimer(id);
 }
 
-void ZALT_CLAP_ABI OnFdCall(const clap::Plugin* plugin, int fd, std::uint32_t flags) {
+void ZALT_CLAP_ABI OnFdCall(const abi::Plugin* plugin, int fd, std::uint32_t flags) {
     if (ClapPlugin* self = ClapPlugin::From(plugin)) self->OnFd(fd, flags);
 }
 
 }  // namespace
 
-namespace clap_tables {
-const clap::PluginGui kGui = {&IsApiSupported, &PreferredApi, &Create,       &Destroy,    &SetScale,
-                              &GetSize,        &CanResize,    &ResizeHints,  &AdjustSize, &SetSize,
-                              &SetParent,      &SetTransient, &SuggestTitle, &Show,       &Hide};
-const clap::PluginTimerSupport kTimerSupport = {&OnTimerCall};
-const clap::PluginPosixFdSupport kPosixFdSupport = {&OnFdCall};
-}  // namespace clap_tables
+namespace tables {
+const abi::PluginGui kGui = {&IsApiSupported, &PreferredApi, &Create,       &Destroy,    &SetScale,
+                             &GetSize,        &CanResize,    &ResizeHints,  &AdjustSize, &SetSize,
+                             &SetParent,      &SetTransient, &SuggestTitle, &Show,       &Hide};
+const abi::PluginTimerSupport kTimerSupport = {&OnTimerCall};
+const abi::PluginPosixFdSupport kPosixFdSupport = {&OnFdCall};
+}  // namespace tables
 
-}  // namespace zalt
+}  // namespace zalt::clap

@@ -1,24 +1,24 @@
 #include "clap/host_extensions.h"
 
-namespace zalt {
+namespace zalt::clap {
 
 namespace {
 template <typename T>
-const T* Lookup(const clap::Host* host, const char* id) {
+const T* Lookup(const abi::Host* host, const char* id) {
     return host && host->getExtension ? static_cast<const T*>(host->getExtension(host, id)) : nullptr;
 }
 }  // namespace
 
 void ClapHostExtensions::Query() {
-    log = Lookup<clap::HostLog>(host, clap::ext::kLog);
-    threadCheck = Lookup<clap::HostThreadCheck>(host, clap::ext::kThreadCheck);
-    params = Lookup<clap::HostParams>(host, clap::ext::kParams);
-    state = Lookup<clap::HostState>(host, clap::ext::kState);
-    latency = Lookup<clap::HostLatency>(host, clap::ext::kLatency);
-    gui = Lookup<clap::HostGui>(host, clap::ext::kGui);
-    timers = Lookup<clap::HostTimerSupport>(host, clap::ext::kTimerSupport);
+    log = Lookup<abi::HostLog>(host, abi::ext::kLog);
+    threadCheck = Lookup<abi::HostThreadCheck>(host, abi::ext::kThreadCheck);
+    params = Lookup<abi::HostParams>(host, abi::ext::kParams);
+    state = Lookup<abi::HostState>(host, abi::ext::kState);
+    latency = Lookup<abi::HostLatency>(host, abi::ext::kLatency);
+    gui = Lookup<abi::HostGui>(host, abi::ext::kGui);
+    timers = Lookup<abi::HostTimerSupport>(host, abi::ext::kTimerSupport);
 #if !defined(_WIN32)
-    fds = Lookup<clap::HostPosixFdSupport>(host, clap::ext::kPosixFdSupport);
+    fds = Lookup<abi::HostPosixFdSupport>(host, abi::ext::kPosixFdSupport);
 #endif
 }
 
@@ -30,4 +30,4 @@ bool ClapHostExtensions::OnAudioThread() const {
     return !threadCheck || !threadCheck->isAudioThread || threadCheck->isAudioThread(host);
 }
 
-}  // namespace zalt
+}  // namespace zalt::clap

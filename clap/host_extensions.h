@@ -6,18 +6,18 @@
 #include "clap/abi/extensions.h"
 #include "clap/abi/gui.h"
 
-namespace zalt {
+namespace zalt::clap {
 
 struct ClapHostExtensions {
-    const clap::Host* host = nullptr;
-    const clap::HostLog* log = nullptr;
-    const clap::HostThreadCheck* threadCheck = nullptr;
-    const clap::HostParams* params = nullptr;
-    const clap::HostState* state = nullptr;
-    const clap::HostLatency* latency = nullptr;
-    const clap::HostGui* gui = nullptr;
-    const clap::HostTimerSupport* timers = nullptr;
-    const clap::HostPosixFdSupport* fds = nullptr;
+    const abi::Host* host = nullptr;
+    const abi::HostLog* log = nullptr;
+    const abi::HostThreadCheck* threadCheck = nullptr;
+    const abi::HostParams* params = nullptr;
+    const abi::HostState* state = nullptr;
+    const abi::HostLatency* latency = nullptr;
+    const abi::HostGui* gui = nullptr;
+    const abi::HostTimerSupport* timers = nullptr;
+    const abi::HostPosixFdSupport* fds = nullptr;
 
     // Main thread, inside the plug-in's init; no allocation.
     void Query();
@@ -26,4 +26,4 @@ struct ClapHostExtensions {
     bool OnAudioThread() const;
 };
 
-}  // namespace zalt
+}  // namespace zalt::clap

@@ -4,35 +4,35 @@
 #include "clap/clap_plugin.h"
 #include "clap/extension_tables.h"
 
-namespace zalt {
+namespace zalt::clap {
 
 bool ClapPlugin::SetRenderMode(std::int32_t mode) {
-    if (!Check(mode == clap::render_mode::kRealtime || mode == clap::render_mode::kOffline, ClapRule::kArgument))
+    if (!Check(mode == abi::render_mode::kRealtime || mode == abi::render_mode::kOffline, ClapRule::kArgument))
         return false;
     ExpectMainThread(host_);
-    offline_.store(mode == clap::render_mode::kOffline, std::memory_order_relaxed);
+    offline_.store(mode == abi::render_mode::kOffline, std::memory_order_relaxed);
     return true;
 }
 
 namespace {
 
-std::uint32_t ZALT_CLAP_ABI Latency(const clap::Plugin* plugin) { return (void)ClapPlugin::From(plugin), 0; }
+std::uint32_t ZALT_CLAP_ABI Latency(const abi::Plugin* plugin) { return (void)ClapPlugin::From(plugin), 0; }
 
-std::uint32_t ZALT_CLAP_ABI Tail(const clap::Plugin* plugin) { return (void)ClapPlugin::From(plugin), 0; }
+std::uint32_t ZALT_CLAP_ABI Tail(const abi::Plugin* plugin) { return (void)ClapPlugin::From(plugin), 0; }
 
-bool ZALT_CLAP_ABI HardRealtime(const clap::Plugin* plugin) { return (void)ClapPlugin::From(plugin), false; }
+bool ZALT_CLAP_ABI HardRealtime(const abi::Plugin* plugin) { return (void)ClapPlugin::From(plugin), false; }
 
-bool ZALT_CLAP_ABI SetRender(const clap::Plugin* plugin, std::int32_t mode) {
+bool ZALT_CLAP_ABI SetRender(const abi::Plugin* plugin, std::int32_t mode) {
     ClapPlugin* self = ClapPlugin::From(plugin);
     return self && self->SetRenderMode(mode);
 }
 
 }  // namespace
 
-namespace clap_tables {
-const clap::PluginLatency kLatency = {&Latency};
-const clap::PluginTail kTail = {&Tail};
-const clap::PluginRender kRender = {&HardRealtime, &SetRender};
-}  // namespace clap_tables
+namespace tables {
+const abi::PluginLatency kLatency = {&Latency};
+const abi::PluginTail kTail = {&Tail};
+const abi::PluginRender kRender = {&HardRealtime, &SetRender};
+}  // namespace tables
 
-}  // namespace zalt
+}  // namespace zalt::clap

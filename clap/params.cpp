@@ -10,7 +10,7 @@
 #include "core/param_events.h"
 #include "core/param_table.h"
 
-namespace zalt {
+namespace zalt::clap {
 
 namespace {
 
@@ -40,7 +40,7 @@ bool ReadLeadingNumber(const char* text, double& value) {
 
 std::uint32_t ClapPlugin::ParamCount() const { return static_cast<std::uint32_t>(Effect().ParamCount()) + 1; }
 
-bool ClapPlugin::ParamInfo(std::uint32_t index, clap::ParamInfo* info) const {
+bool ClapPlugin::ParamInfo(std::uint32_t index, abi::ParamInfo* info) const {
     if (!Check(info != nullptr, ClapRule::kArgument)) return false;
     if (!Check(index < ParamCount(), ClapRule::kKnownParam)) return false;
     ExpectMainThread(host_);
@@ -48,8 +48,8 @@ bool ClapPlugin::ParamInfo(std::uint32_t index, clap::ParamInfo* info) const {
     const auto effectParams = static_cast<std::uint32_t>(Effect().ParamCount());
     if (index == effectParams) {
         info->id = kHostBypassId;
-        info->flags = clap::param_flags::kIsStepped | clap::param_flags::kIsBypass | clap::param_flags::kIsAutomatable |
-                      clap::param_flags::kIsEnum;
+        info->flags = abi::param_flags::kIsStepped | abi::param_flags::kIsBypass | abi::param_flags::kIsAutomatable |
+                      abi::param_flags::kIsEnum;
         CopyInto(info->name, sizeof info->name, "Bypass");
         info->minValue = 0.0;
         info->maxValue = 1.0;
@@ -59,9 +59,9 @@ bool ClapPlugin::ParamInfo(std::uint32_t index, clap::ParamInfo* info) const {
     const PlugParam& p = *Effect().ParamAt(static_cast<int>(index));
     info->id = index;
     const bool stepped = p.kind != ParamKind::Continuous;
-    info->flags = (p.automatable ? clap::param_flags::kIsAutomatable : 0u) |
-                  (stepped ? clap::param_flags::kIsStepped : 0u) |
-                  (stepped && !p.displayTexts.empty() ? clap::param_flags::kIsEnum : 0u);
+    info->flags = (p.automatable ? abi::param_flags::kIsAutomatable : 0u) |
+                  (stepped ? abi::param_flags::kIsStepped : 0u) |
+                  (stepped && !p.displayTexts.empty() ? abi::param_flags::kIsEnum : 0u);
     CopyInto(info->name, sizeof info->name, p.name);
     info->minValue = p.min;
     info->maxValue = p.max;
@@ -69,32 +69,32 @@ bool ClapPlugin::ParamInfo(std::uint32_t index, clap::ParamInfo* info) const {
     return true;
 }
 
-bool ClapPlugin::ParamValue(clap::Id id, double* value) const {
+bool ClapPlugin::ParamValue(abi::Id id, double* value) const {
     if (!Check(value != nullptr, ClapRule::kArgument)) return false;
     if (id == kHostBypassId) {
         *value = Effect().hostBypass.load(std::memory_order_relaxed) ? 1.0 : 0.0;
         return true;
     }
-    const PlugParam* p = Effect().ParamAt(static_cast<int>(std::min<clap::Id>(id, 0x7FFFFFFF)));
+    const PlugParam* p = Effect().ParamAt(static_cast<int>(std::min<abi::Id>(id, 0x7FFFFFFF)));
     if (!Check(p != nullptr, ClapRule::kKnownParam)) return false;
     *value = p->Value();
     return true;
 }
 
-bool ClapPlugin::ParamValueToText(clap::Id id, double value, char* buffer, std::uint32_t capacity) const {
+bool ClapPlugin::ParamValueToText(abi::Id id, double value, char* buffer, std::uint32_t capacity) const {
     if (!Check(buffer != nullptr && capacity > 0, ClapRule::kArgument)) return false;
     if (id == kHostBypassId) {
         CopyInto(buffer, capacity, kHostBypassTexts[value >= 0.5 ? 1 : 0]);
         return true;
     }
-    const PlugParam* p = Effect().ParamAt(static_cast<int>(std::min<clap::Id>(id, 0x7FFFFFFF)));
+    const PlugParam* p = Effect().ParamAt(static_cast<int>(std::min<abi::Id>(id, 0x7FFFFFFF)));
     if (!Check(p != nullptr, ClapRule::kKnownParam)) return false;
     // The same text the other formats show for this plain value.
     CopyInto(buffer, capacity, p->ValueText(value).c_str());
     return true;
 }
 
-bool ClapPlugin::ParamTextToValue(clap::Id id, const char* text, double* value) const {
+bool ClapPlugin::ParamTextToValue(abi::Id id, const char* text, double* value) const {
     if (!Check(text != nullptr && value != nullptr, ClapRule::kArgument)) return false;
     if (id == kHostBypassId) {
         for (int k = 0; k < 2; ++k)
@@ -104,7 +104,7 @@ bool ClapPlugin::ParamTextToValue(clap::Id id, const char* text, double* value) 
             }
         return false;
     }
-    const PlugParam* p = Effect().ParamAt(static_cast<int>(std::min<clap::Id>(id, 0x7FFFFFFF)));
+    const PlugParam* p = Effect().ParamAt(static_cast<int>(std::min<abi::Id>(id, 0x7FFFFFFF)));
     if (!Check(p != nullptr, ClapRule::kKnownParam)) return false;
     // Named values are matched by name only; numbers are read for ranges.
     if (!p->displayTexts.empty()) {
@@ -121,7 +121,7 @@ bool ClapPlugin::ParamTextToValue(clap::Id id, const char* text, double* value) 
     return true;
 }
 
-void ClapPlugin::Flush(const clap::InputEvents* in, const clap::OutputEvents* out) {
+void ClapPlugin::Flush(const abi::InputEvents* in, const abi::OutputEvents* out) {
     if (IsActive())
         ExpectAudioThread(host_);
     else
@@ -134,40 +134,40 @@ void ClapPlugin::Flush(const clap::InputEvents* in, const clap::OutputEvents* ou
 
 namespace {
 
-std::uint32_t ZALT_CLAP_ABI Count(const clap::Plugin* plugin) {
+std::uint32_t ZALT_CLAP_ABI Count(const abi::Plugin* plugin) {
     ClapPlugin* self = ClapPlugin::From(plugin);
     return self ? self->ParamCount() : 0;
 }
 
-bool ZALT_CLAP_ABI GetInfo(const clap::Plugin* plugin, std::uint32_t index, clap::ParamInfo* info) {
+bool ZALT_CLAP_ABI GetInfo(const abi::Plugin* plugin, std::uint32_t index, abi::ParamInfo* info) {
     ClapPlugin* self = ClapPlugin::From(plugin);
     return self && self->ParamInfo(index, info);
 }
 
-bool ZALT_CLAP_ABI GetValue(const clap::Plugin* plugin, clap::Id id, double* value) {
+bool ZALT_CLAP_ABI GetValue(const abi::Plugin* plugin, abi::Id id, double* value) {
     ClapPlugin* self = ClapPlugin::From(plugin);
     return self && self->ParamValue(id, value);
 }
 
-bool ZALT_CLAP_ABI ValueToText(const clap::Plugin* plugin, clap::Id id, double value, char* buffer,
+bool ZALT_CLAP_ABI ValueToText(const abi::Plugin* plugin, abi::Id id, double value, char* buffer,
                                std::uint32_t capacity) {
     ClapPlugin* self = ClapPlugin::From(plugin);
     return self && self->ParamValueToText(id, value, buffer, capacity);
 }
 
-bool ZALT_CLAP_ABI TextToValue(const clap::Plugin* plugin, clap::Id id, const char* text, double* value) {
+bool ZALT_CLAP_ABI TextToValue(const abi::Plugin* plugin, abi::Id id, const char* text, double* value) {
     ClapPlugin* self = ClapPlugin::From(plugin);
     return self && self->ParamTextToValue(id, text, value);
 }
 
-void ZALT_CLAP_ABI FlushCall(const clap::Plugin* plugin, const clap::InputEvents* in, const clap::OutputEvents* out) {
+void ZALT_CLAP_ABI FlushCall(const abi::Plugin* plugin, const abi::InputEvents* in, const abi::OutputEvents* out) {
     if (ClapPlugin* self = ClapPlugin::From(plugin)) self->Flush(in, out);
 }
 
 }  // namespace
 
-namespace clap_tables {
-const clap::PluginParams kParams = {&Count, &GetInfo, &GetValue, &ValueToText, &TextToValue, &FlushCall};
+namespace tables {
+const abi::PluginParams kParams = {&Count, &GetInfo, &GetValue, &ValueToText, &TextToValue, &FlushCall};
 }
 
-}  // namespace zalt
+}  // namespace zalt::clap

@@ -12,7 +12,7 @@
 #include "clap/boundary.h"
 #include "clap/clap_plugin.h"
 
-namespace zalt {
+namespace zalt::clap {
 
 namespace {
 
@@ -48,19 +48,19 @@ struct DescriptorTexts {
     }
 };
 
-constexpr const char* kStereoFeatures[] = {clap::feature::kAudioEffect, clap::feature::kDistortion,
-                                           clap::feature::kStereo, clap::feature::kMono, nullptr};
-constexpr const char* kMonoFeatures[] = {clap::feature::kAudioEffect, clap::feature::kDistortion, clap::feature::kMono,
+constexpr const char* kStereoFeatures[] = {abi::feature::kAudioEffect, abi::feature::kDistortion, abi::feature::kStereo,
+                                           abi::feature::kMono, nullptr};
+constexpr const char* kMonoFeatures[] = {abi::feature::kAudioEffect, abi::feature::kDistortion, abi::feature::kMono,
                                          nullptr};
 
 struct Variant {
-    clap::PluginDescriptor descriptor;
+    abi::PluginDescriptor descriptor;
     std::uint32_t channels;
 };
 
-clap::PluginDescriptor MakeDescriptor(const DescriptorTexts& texts, const char* const* features) {
+abi::PluginDescriptor MakeDescriptor(const DescriptorTexts& texts, const char* const* features) {
     return {
-        clap::kVersion,        texts.id, texts.name, Product().maker, "", "", "", Product().version,
+        abi::kVersion,         texts.id, texts.name, Product().maker, "", "", "", Product().version,
         Product().description, features,
     };
 }
@@ -76,17 +76,16 @@ const Variant* Variants() {
     return variants;
 }
 
-std::uint32_t ZALT_CLAP_ABI PluginCount(const clap::PluginFactory*) { return kClapPluginCount; }
+std::uint32_t ZALT_CLAP_ABI PluginCount(const abi::PluginFactory*) { return kClapPluginCount; }
 
-const clap::PluginDescriptor* ZALT_CLAP_ABI Descriptor(const clap::PluginFactory*, std::uint32_t index) {
+const abi::PluginDescriptor* ZALT_CLAP_ABI Descriptor(const abi::PluginFactory*, std::uint32_t index) {
     return Require(nullptr, index < kClapPluginCount, ClapRule::kArgument) ? &Variants()[index].descriptor : nullptr;
 }
 
 // No host call may happen here: the host is only remembered.
-const clap::Plugin* ZALT_CLAP_ABI CreatePlugin(const clap::PluginFactory*, const clap::Host* host,
-                                               const char* pluginId) {
+const abi::Plugin* ZALT_CLAP_ABI CreatePlugin(const abi::PluginFactory*, const abi::Host* host, const char* pluginId) {
     if (!Require(nullptr, host != nullptr && pluginId != nullptr, ClapRule::kArgument)) return nullptr;
-    if (!Require(nullptr, clap::IsCompatible(host->clapVersion), ClapRule::kHostVersion)) return nullptr;
+    if (!Require(nullptr, abi::IsCompatible(host->clapVersion), ClapRule::kHostVersion)) return nullptr;
     const Variant* variant = nullptr;
     for (std::uint32_t i = 0; i < kClapPluginCount; ++i)
         if (std::strcmp(pluginId, Variants()[i].descriptor.id) == 0) variant = &Variants()[i];
@@ -101,11 +100,11 @@ const clap::Plugin* ZALT_CLAP_ABI CreatePlugin(const clap::PluginFactory*, const
     }
 }
 
-const clap::PluginFactory kFactory = {&PluginCount, &Descriptor, &CreatePlugin};
+const abi::PluginFactory kFactory = {&PluginCount, &Descriptor, &CreatePlugin};
 
 }  // namespace
 
-const clap::PluginDescriptor* ClapDescriptor(std::uint32_t index) {
+const abi::PluginDescriptor* ClapDescriptor(std::uint32_t index) {
     return index < kClapPluginCount ? &Variants()[index].descriptor : nullptr;
 }
 
@@ -129,7 +128,7 @@ void ClapEntryDeinit() {
 
 const void* ClapEntryFactory(const char* factoryId) {
     if (!Require(nullptr, factoryId != nullptr, ClapRule::kArgument)) return nullptr;
-    return std::strcmp(factoryId, clap::kPluginFactoryId) == 0 ? &kFactory : nullptr;
+    return std::strcmp(factoryId, abi::kPluginFactoryId) == 0 ? &kFactory : nullptr;
 }
 
-}  // namespace zalt
+}  // namespace zalt::clap

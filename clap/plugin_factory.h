@@ -9,7 +9,7 @@
 #include "clap/abi/entry.h"
 #include "core/plugin_base.h"
 
-namespace zalt {
+namespace zalt::clap {
 
 using ClapEffectMaker = std::unique_ptr<PluginBase> (*)();
 
@@ -17,7 +17,7 @@ using ClapEffectMaker = std::unique_ptr<PluginBase> (*)();
 // same code and differ only in their ports. Null past the last.
 // Any thread; no allocation after the first call.
 inline constexpr std::uint32_t kClapPluginCount = 2;
-const clap::PluginDescriptor* ClapDescriptor(std::uint32_t index);
+const abi::PluginDescriptor* ClapDescriptor(std::uint32_t index);
 
 // clap_entry.init / deinit: counted, so repeated calls pair up. Any thread,
 // never concurrent with another call into the module; takes the module lock.
@@ -26,4 +26,4 @@ void ClapEntryDeinit();
 // clap_entry.get_factory. Any thread; no allocation; no lock.
 const void* ClapEntryFactory(const char* factoryId);
 
-}  // namespace zalt
+}  // namespace zalt::clap

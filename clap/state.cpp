@@ -7,9 +7,9 @@
 #include "clap/clap_plugin.h"
 #include "clap/extension_tables.h"
 
-namespace zalt {
+namespace zalt::clap {
 
-bool ClapPlugin::SaveState(const clap::OStream* stream) {
+bool ClapPlugin::SaveState(const abi::OStream* stream) {
     if (!Check(stream != nullptr && stream->write != nullptr, ClapRule::kArgument)) return false;
     ExpectMainThread(host_);
     StateChunk frame;
@@ -25,7 +25,7 @@ bool ClapPlugin::SaveState(const clap::OStream* stream) {
     return true;
 }
 
-bool ClapPlugin::LoadState(const clap::IStream* stream) {
+bool ClapPlugin::LoadState(const abi::IStream* stream) {
     if (!Check(stream != nullptr && stream->read != nullptr, ClapRule::kArgument)) return false;
     ExpectMainThread(host_);
     // The current state fixes the length; every byte arrives before anything changes.
@@ -39,26 +39,26 @@ bool ClapPlugin::LoadState(const clap::IStream* stream) {
         have += static_cast<std::uint64_t>(got);
     }
     session_.LoadState(frame);
-    if (host_.params && host_.params->rescan) host_.params->rescan(host_.host, clap::param_rescan::kValues);
+    if (host_.params && host_.params->rescan) host_.params->rescan(host_.host, abi::param_rescan::kValues);
     return true;
 }
 
 namespace {
 
-bool ZALT_CLAP_ABI Save(const clap::Plugin* plugin, const clap::OStream* stream) {
+bool ZALT_CLAP_ABI Save(const abi::Plugin* plugin, const abi::OStream* stream) {
     ClapPlugin* self = ClapPlugin::From(plugin);
     return self && self->SaveState(stream);
 }
 
-bool ZALT_CLAP_ABI Load(const clap::Plugin* plugin, const clap::IStream* stream) {
+bool ZALT_CLAP_ABI Load(const abi::Plugin* plugin, const abi::IStream* stream) {
     ClapPlugin* self = ClapPlugin::From(plugin);
     return self && self->LoadState(stream);
 }
 
 }  // namespace
 
-namespace clap_tables {
-const clap::PluginState kState = {&Save, &Load};
+namespace tables {
+const abi::PluginState kState = {&Save, &Load};
 }
 
-}  // namespace zalt
+}  // namespace zalt::clap

@@ -13,32 +13,32 @@ namespace zalt::vst3 {
 
 // Widens each byte of `text` to one UTF-16 unit into a field of `capacity`
 // units, truncating and always terminating.
-inline void WidenInto(vst::char16* field, std::size_t capacity, const char* text) {
+inline void WidenInto(abi::char16* field, std::size_t capacity, const char* text) {
     if (!field || capacity == 0) return;
     std::size_t i = 0;
     if (text)
         for (; i + 1 < capacity && text[i] != '\0'; ++i)
-            field[i] = static_cast<vst::char16>(static_cast<unsigned char>(text[i]));
+            field[i] = static_cast<abi::char16>(static_cast<unsigned char>(text[i]));
     field[i] = 0;
 }
 
 template <std::size_t N>
-inline void WidenInto(vst::char16 (&field)[N], const char* text) {
+inline void WidenInto(abi::char16 (&field)[N], const char* text) {
     WidenInto(field, N, text);
 }
 
 // Same for a host's String128 argument (128 units, at most 127 characters).
-inline void WidenInto128(vst::char16* field, const char* text) { WidenInto(field, vst::kString128Length, text); }
+inline void WidenInto128(abi::char16* field, const char* text) { WidenInto(field, abi::kString128Length, text); }
 
 inline std::u16string Widen(const char* text) {
     std::u16string out;
     if (text)
-        for (; *text; ++text) out.push_back(static_cast<vst::char16>(static_cast<unsigned char>(*text)));
+        for (; *text; ++text) out.push_back(static_cast<abi::char16>(static_cast<unsigned char>(*text)));
     return out;
 }
 
 // Reads a host's zero-terminated UTF-16 text of at most `limit` units.
-inline std::u16string ReadText16(const vst::char16* text, std::size_t limit = vst::kString128Length) {
+inline std::u16string ReadText16(const abi::char16* text, std::size_t limit = abi::kString128Length) {
     std::u16string out;
     if (text)
         for (std::size_t i = 0; i < limit && text[i] != 0; ++i) out.push_back(text[i]);

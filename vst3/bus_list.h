@@ -12,26 +12,26 @@ namespace zalt::vst3 {
 
 struct AudioBus {
     std::u16string name;
-    vst::SpeakerArrangement arrangement = 0;
-    vst::BusType type = vst::bus_type::kMain;
-    vst::uint32 flags = vst::bus_flags::kDefaultActive;
+    abi::SpeakerArrangement arrangement = 0;
+    abi::BusType type = abi::bus_type::kMain;
+    abi::uint32 flags = abi::bus_flags::kDefaultActive;
     bool active = false;  // buses start inactive; the host activates them
 
-    vst::int32 ChannelCount() const { return vst::ChannelCount(arrangement); }
+    abi::int32 ChannelCount() const { return abi::ChannelCount(arrangement); }
 };
 
 // Input and output buses of one media type.
 struct BusLists {
     std::vector<AudioBus> inputs, outputs;
 
-    std::vector<AudioBus>* Of(vst::BusDirection dir) {
-        if (dir == vst::bus_direction::kInput) return &inputs;
-        if (dir == vst::bus_direction::kOutput) return &outputs;
+    std::vector<AudioBus>* Of(abi::BusDirection dir) {
+        if (dir == abi::bus_direction::kInput) return &inputs;
+        if (dir == abi::bus_direction::kOutput) return &outputs;
         return nullptr;
     }
-    AudioBus* At(vst::BusDirection dir, vst::int32 index) {
+    AudioBus* At(abi::BusDirection dir, abi::int32 index) {
         std::vector<AudioBus>* list = Of(dir);
-        if (!list || index < 0 || index >= static_cast<vst::int32>(list->size())) return nullptr;
+        if (!list || index < 0 || index >= static_cast<abi::int32>(list->size())) return nullptr;
         return &(*list)[static_cast<std::size_t>(index)];
     }
     void Clear() {
@@ -41,22 +41,22 @@ struct BusLists {
 };
 
 // The arrangement published for a channel count (0 = none for other counts).
-inline vst::SpeakerArrangement ArrangementFor(vst::int32 channels) {
+inline abi::SpeakerArrangement ArrangementFor(abi::int32 channels) {
     switch (channels) {
         case 1:
-            return vst::arrangement::kMono;
+            return abi::arrangement::kMono;
         case 2:
-            return vst::arrangement::kStereo;
+            return abi::arrangement::kStereo;
         case 3:
-            return vst::arrangement::k30Music;
+            return abi::arrangement::k30Music;
         case 4:
-            return vst::speaker::ACN(0) | vst::speaker::ACN(1) | vst::speaker::ACN(2) | vst::speaker::ACN(3);
+            return abi::speaker::ACN(0) | abi::speaker::ACN(1) | abi::speaker::ACN(2) | abi::speaker::ACN(3);
         case 5:
-            return vst::arrangement::k50;
+            return abi::arrangement::k50;
         case 6:
-            return vst::arrangement::k51;
+            return abi::arrangement::k51;
         default:
-            return vst::arrangement::kEmpty;
+            return abi::arrangement::kEmpty;
     }
 }
 

@@ -9,30 +9,30 @@
 namespace zalt::vst3 {
 
 namespace {
-vst::ParameterInfo MakeInfo(vst::ParamID id, const char* title, const char* units, vst::int32 stepCount,
-                            double defaultNormalised, vst::int32 flags) {
-    vst::ParameterInfo info{};
+abi::ParameterInfo MakeInfo(abi::ParamID id, const char* title, const char* units, abi::int32 stepCount,
+                            double defaultNormalised, abi::int32 flags) {
+    abi::ParameterInfo info{};
     info.id = id;
     WidenInto(info.title, title);
     WidenInto(info.units, units);
     info.stepCount = stepCount;
     info.defaultNormalizedValue = defaultNormalised;
-    info.unitId = vst::unit::kRootUnitId;
+    info.unitId = abi::unit::kRootUnitId;
     info.flags = flags;
     return info;
 }
 }  // namespace
 
-HostParam HostParam::Basic(vst::ParamID id, const char* title, const char* units, vst::int32 stepCount,
-                           double defaultNormalised, vst::int32 flags) {
+HostParam HostParam::Basic(abi::ParamID id, const char* title, const char* units, abi::int32 stepCount,
+                           double defaultNormalised, abi::int32 flags) {
     HostParam p;
     p.form_ = Form::Basic;
     p.info_ = MakeInfo(id, title, units, stepCount, defaultNormalised, flags);
     return p;
 }
 
-HostParam HostParam::Range(vst::ParamID id, const char* title, const char* units, double min, double max,
-                           double defaultPlain, vst::int32 precision, vst::int32 flags) {
+HostParam HostParam::Range(abi::ParamID id, const char* title, const char* units, double min, double max,
+                           double defaultPlain, abi::int32 precision, abi::int32 flags) {
     HostParam p;
     p.form_ = Form::Range;
     p.min_ = min;
@@ -47,13 +47,13 @@ HostParam HostParam::Range(vst::ParamID id, const char* title, const char* units
     return p;
 }
 
-HostParam HostParam::List(vst::ParamID id, const char* title, const char* units, std::vector<std::string> entries,
-                          vst::int32 flags) {
+HostParam HostParam::List(abi::ParamID id, const char* title, const char* units, std::vector<std::string> entries,
+                          abi::int32 flags) {
     HostParam p;
     p.form_ = Form::List;
     for (const std::string& e : entries) p.entries_.push_back(Widen(e.c_str()));
-    const vst::int32 steps = entries.empty() ? 0 : static_cast<vst::int32>(entries.size()) - 1;
-    p.info_ = MakeInfo(id, title, units, steps, 0.0, flags | vst::param_flags::kIsList);
+    const abi::int32 steps = entries.empty() ? 0 : static_cast<abi::int32>(entries.size()) - 1;
+    p.info_ = MakeInfo(id, title, units, steps, 0.0, flags | abi::param_flags::kIsList);
     return p;
 }
 

@@ -14,17 +14,17 @@ public:
     enum class Form { Basic, Range, List };
 
     // A parameter whose normalised value is its plain value.
-    static HostParam Basic(vst::ParamID id, const char* title, const char* units, vst::int32 stepCount,
-                           double defaultNormalised, vst::int32 flags);
+    static HostParam Basic(abi::ParamID id, const char* title, const char* units, abi::int32 stepCount,
+                           double defaultNormalised, abi::int32 flags);
     // A continuous range min…max; `precision` is the number of decimals shown.
-    static HostParam Range(vst::ParamID id, const char* title, const char* units, double min, double max,
-                           double defaultPlain, vst::int32 precision, vst::int32 flags);
+    static HostParam Range(abi::ParamID id, const char* title, const char* units, double min, double max,
+                           double defaultPlain, abi::int32 precision, abi::int32 flags);
     // A list of named values; the step count is one less than the entries.
-    static HostParam List(vst::ParamID id, const char* title, const char* units, std::vector<std::string> entries,
-                          vst::int32 flags);
+    static HostParam List(abi::ParamID id, const char* title, const char* units, std::vector<std::string> entries,
+                          abi::int32 flags);
 
-    const vst::ParameterInfo& Info() const { return info_; }
-    vst::ParamID Id() const { return info_.id; }
+    const abi::ParameterInfo& Info() const { return info_; }
+    abi::ParamID Id() const { return info_.id; }
     Form Kind() const { return form_; }
 
     double ToPlain(double normalised) const;
@@ -33,9 +33,9 @@ public:
 
 private:
     Form form_ = Form::Basic;
-    vst::ParameterInfo info_{};
+    abi::ParameterInfo info_{};
     double min_ = 0.0, max_ = 1.0;
-    vst::int32 precision_ = 0;
+    abi::int32 precision_ = 0;
     std::vector<std::u16string> entries_;
 };
 
@@ -48,11 +48,11 @@ class HostParamList {
 public:
     void Add(HostParam param) { params_.push_back(std::move(param)); }
     void Clear() { params_.clear(); }
-    vst::int32 Count() const { return static_cast<vst::int32>(params_.size()); }
-    const HostParam* At(vst::int32 index) const {
+    abi::int32 Count() const { return static_cast<abi::int32>(params_.size()); }
+    const HostParam* At(abi::int32 index) const {
         return index >= 0 && index < Count() ? &params_[static_cast<std::size_t>(index)] : nullptr;
     }
-    const HostParam* Find(vst::ParamID id) const {
+    const HostParam* Find(abi::ParamID id) const {
         for (const HostParam& p : params_)
             if (p.Id() == id) return &p;
         return nullptr;

@@ -10,9 +10,9 @@
 #include "vst3/boundary.h"
 #include "vst3/vst3_editor_view.h"
 
-namespace zalt {
+namespace zalt::vst3 {
 
-using namespace vst;
+using namespace abi;
 
 tresult Vst3Plugin::setComponentState(IBStream* state) {
     ZALT_HOST_CHECK(state, kInvalidArgument);
@@ -105,4 +105,4 @@ tresult Vst3Plugin::setKnobMode(KnobMode) { return kResultOk; }
 tresult Vst3Plugin::openHelp(TBool) { return kResultFalse; }
 tresult Vst3Plugin::openAboutBox(TBool) { return kResultFalse; }
 
-}  // namespace zalt
+}  // namespace zalt::vst3

@@ -16,9 +16,9 @@
 #define ZALT_VENDOR_EMAIL ""
 #endif
 
-namespace zalt {
+namespace zalt::vst3 {
 
-using namespace vst;
+using namespace abi;
 
 namespace {
 
@@ -132,4 +132,4 @@ tresult PluginFactory::createInstance(FIDString cid, FIDString interfaceId, void
     return answer == kResultOk ? kResultOk : kNoInterface;
 }
 
-}  // namespace zalt
+}  // namespace zalt::vst3

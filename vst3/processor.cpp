@@ -11,9 +11,9 @@
 #include "vst3/abi/param_changes.h"
 #include "vst3/boundary.h"
 
-namespace zalt {
+namespace zalt::vst3 {
 
-using namespace vst;
+using namespace abi;
 
 tresult Vst3Plugin::setBusArrangements(SpeakerArrangement* inputs, int32 numIns, SpeakerArrangement* outputs,
                                        int32 numOuts) {
@@ -223,4 +223,4 @@ tresult Vst3Plugin::process(ProcessData* data) {
     return kResultOk;
 }
 
-}  // namespace zalt
+}  // namespace zalt::vst3

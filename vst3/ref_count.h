@@ -14,21 +14,21 @@ namespace zalt::vst3 {
 // A count that starts at 1: whoever creates an object holds its first reference.
 class RefCount {
 public:
-    vst::uint32 Add() { return count_.fetch_add(1, std::memory_order_relaxed) + 1; }
+    abi::uint32 Add() { return count_.fetch_add(1, std::memory_order_relaxed) + 1; }
     // Answers the new count; the caller deletes the object at 0.
-    vst::uint32 Drop() { return count_.fetch_sub(1, std::memory_order_acq_rel) - 1; }
+    abi::uint32 Drop() { return count_.fetch_sub(1, std::memory_order_acq_rel) - 1; }
     // Adds a reference unless the count already reached 0 (an object being
     // destroyed must not be revived by a concurrent lookup).
     bool AddIfAlive() {
-        vst::uint32 n = count_.load(std::memory_order_relaxed);
+        abi::uint32 n = count_.load(std::memory_order_relaxed);
         while (n != 0)
             if (count_.compare_exchange_weak(n, n + 1, std::memory_order_acq_rel)) return true;
         return false;
     }
-    vst::uint32 Current() const { return count_.load(std::memory_order_relaxed); }
+    abi::uint32 Current() const { return count_.load(std::memory_order_relaxed); }
 
 private:
-    std::atomic<vst::uint32> count_{1};
+    std::atomic<abi::uint32> count_{1};
 };
 
 // One id an object answers: a query for Interface::iid hands out the object
@@ -47,7 +47,7 @@ struct Faces;
 template <>
 struct Faces<> {
     template <typename Self>
-    static void* Find(Self*, const vst::int8*) {
+    static void* Find(Self*, const abi::int8*) {
         return nullptr;
     }
 };
@@ -55,9 +55,9 @@ struct Faces<> {
 template <typename Interface, typename Via, typename... Rest>
 struct Faces<Face<Interface, Via>, Rest...> {
     template <typename Self>
-    static void* Find(Self* self, const vst::int8* queried) {
+    static void* Find(Self* self, const abi::int8* queried) {
         static_assert(std::is_base_of_v<Via, Self>, "an object answers only for interfaces it derives from");
-        if (vst::IidEquals(queried, Interface::iid)) return static_cast<Via*>(self);
+        if (abi::IidEquals(queried, Interface::iid)) return static_cast<Via*>(self);
         return Faces<Rest...>::Find(self, queried);
     }
 };
@@ -71,19 +71,19 @@ struct Faces<Face<Interface, Via>, Rest...> {
 template <typename AnsweredFaces, typename... Interfaces>
 class RefCounted : public Interfaces... {
 public:
-    vst::tresult queryInterface(const vst::TUID queried, void** obj) override {
-        ZALT_HOST_CHECK(obj, vst::kInvalidArgument);
+    abi::tresult queryInterface(const abi::TUID queried, void** obj) override {
+        ZALT_HOST_CHECK(obj, abi::kInvalidArgument);
         *obj = nullptr;
-        ZALT_HOST_CHECK(queried, vst::kInvalidArgument);
+        ZALT_HOST_CHECK(queried, abi::kInvalidArgument);
         void* found = AnsweredFaces::Find(this, queried);
-        if (!found) return vst::kNoInterface;
+        if (!found) return abi::kNoInterface;
         refs_.Add();
         *obj = found;
-        return vst::kResultOk;
+        return abi::kResultOk;
     }
-    vst::uint32 addRef() override { return refs_.Add(); }
-    vst::uint32 release() override {
-        const vst::uint32 n = refs_.Drop();
+    abi::uint32 addRef() override { return refs_.Add(); }
+    abi::uint32 release() override {
+        const abi::uint32 n = refs_.Drop();
         if (n == 0) delete this;
         return n;
     }

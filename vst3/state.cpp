@@ -7,9 +7,9 @@
 
 #include "vst3/boundary.h"
 
-namespace zalt {
+namespace zalt::vst3 {
 
-using namespace vst;
+using namespace abi;
 
 tresult Vst3Plugin::getState(IBStream* stream) {
     Effect().watch.MainThreadCall();
@@ -49,4 +49,4 @@ tresult Vst3Plugin::setState(IBStream* stream) {
     return flagRead ? kResultOk : kResultFalse;
 }
 
-}  // namespace zalt
+}  // namespace zalt::vst3

@@ -4,9 +4,9 @@
 #include "vst3/abi/constants.h"
 #include "vst3/boundary.h"
 
-namespace zalt {
+namespace zalt::vst3 {
 
-using namespace vst;
+using namespace abi;
 
 int32 Vst3Plugin::getUnitCount() { return 1; }
 
@@ -50,4 +50,4 @@ tresult Vst3Plugin::selectUnit(UnitID) { return kNotImplemented; }
 tresult Vst3Plugin::getUnitByBus(MediaType, BusDirection, int32, int32, UnitID*) { return kNotImplemented; }
 tresult Vst3Plugin::setUnitProgramData(int32, int32, IBStream*) { return kNotImplemented; }
 
-}  // namespace zalt
+}  // namespace zalt::vst3

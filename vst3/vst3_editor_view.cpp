@@ -9,9 +9,9 @@
 #include "vst3/boundary.h"
 #include "vst3/vst3_plugin.h"
 
-namespace zalt {
+namespace zalt::vst3 {
 
-using namespace vst;
+using namespace abi;
 
 #if defined(_WIN32)
 const char* const Vst3EditorView::kPlatformType = "HWND";
@@ -208,4 +208,4 @@ void Vst3EditorView::RemoveFdWatch(UiFdClient* client) {
     bridge->release();
 }
 
-}  // namespace zalt
+}  // namespace zalt::vst3

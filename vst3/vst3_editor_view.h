@@ -6,7 +6,7 @@
 #include "vst3/abi/view.h"
 #include "vst3/ref_count.h"
 
-namespace zalt {
+namespace zalt::vst3 {
 
 class Vst3Plugin;
 
@@ -22,9 +22,9 @@ class Vst3Plugin;
 // among its open views. Every call comes on the host's user-interface thread
 // and takes no lock; bad arguments get a result code.
 class Vst3EditorView final
-    : public vst3::RefCounted<vst3::Faces<vst3::Face<vst::FUnknown, vst::IPlugView>, vst3::Face<vst::IPlugView>,
-                                          vst3::Face<vst::IPlugViewContentScaleSupport>>,
-                              vst::IPlugView, vst::IPlugViewContentScaleSupport>,
+    : public vst3::RefCounted<vst3::Faces<vst3::Face<abi::FUnknown, abi::IPlugView>, vst3::Face<abi::IPlugView>,
+                                          vst3::Face<abi::IPlugViewContentScaleSupport>>,
+                              abi::IPlugView, abi::IPlugViewContentScaleSupport>,
       private UiRunLoop {
 public:
     // The platform type the editor embeds into on this build.
@@ -37,27 +37,27 @@ public:
 
     // ---- IPlugView: UI thread; no lock.
     // No allocation.
-    vst::tresult isPlatformTypeSupported(vst::FIDString type) override;
+    abi::tresult isPlatformTypeSupported(abi::FIDString type) override;
     // Allocates (the editor's window, run-loop registrations).
-    vst::tresult attached(void* parent, vst::FIDString type) override;
+    abi::tresult attached(void* parent, abi::FIDString type) override;
     // Frees the window and the registrations.
-    vst::tresult removed() override;
+    abi::tresult removed() override;
     // The rest allocate nothing.
-    vst::tresult onWheel(float distance) override;
-    vst::tresult onKeyDown(vst::char16 key, vst::int16 keyCode, vst::int16 modifiers) override;
-    vst::tresult onKeyUp(vst::char16 key, vst::int16 keyCode, vst::int16 modifiers) override;
-    vst::tresult getSize(vst::ViewRect* size) override;
-    vst::tresult onSize(vst::ViewRect* newSize) override;
-    vst::tresult onFocus(vst::TBool state) override;
-    vst::tresult setFrame(vst::IPlugFrame* frame) override;
-    vst::tresult canResize() override;
-    vst::tresult checkSizeConstraint(vst::ViewRect* rect) override;
+    abi::tresult onWheel(float distance) override;
+    abi::tresult onKeyDown(abi::char16 key, abi::int16 keyCode, abi::int16 modifiers) override;
+    abi::tresult onKeyUp(abi::char16 key, abi::int16 keyCode, abi::int16 modifiers) override;
+    abi::tresult getSize(abi::ViewRect* size) override;
+    abi::tresult onSize(abi::ViewRect* newSize) override;
+    abi::tresult onFocus(abi::TBool state) override;
+    abi::tresult setFrame(abi::IPlugFrame* frame) override;
+    abi::tresult canResize() override;
+    abi::tresult checkSizeConstraint(abi::ViewRect* rect) override;
 
     // ---- IPlugViewContentScaleSupport: UI thread; no lock; may allocate
     // (art and back buffer for the new scale). Before attach it sets the size
     // getSize answers; while attached the editor repaints at the new scale and
     // the view asks the frame for the new size.
-    vst::tresult setContentScaleFactor(float factor) override;
+    abi::tresult setContentScaleFactor(float factor) override;
 
     // Asks the frame for a new size (the plug-in's EditorSizeChanged). UI
     // thread; no allocation; no lock. False without a frame or when refused.
@@ -81,13 +81,13 @@ private:
     class FdBridge;
 
     Vst3Plugin& plugin_;
-    vst::IPlugFrame* frame_ = nullptr;  // the host's; not counted, as hosts expect
-    vst::IRunLoop* runLoop_ = nullptr;  // counted while attached
-    vst::ViewRect rect_{};
+    abi::IPlugFrame* frame_ = nullptr;  // the host's; not counted, as hosts expect
+    abi::IRunLoop* runLoop_ = nullptr;  // counted while attached
+    abi::ViewRect rect_{};
     bool expectingSize_ = false;
     bool attached_ = false;
     std::vector<TimerBridge*> timers_;
     std::vector<FdBridge*> fdWatches_;
 };
 
-}  // namespace zalt
+}  // namespace zalt::vst3

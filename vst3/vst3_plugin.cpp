@@ -17,9 +17,9 @@
 #include "vst3/boundary.h"
 #include "vst3/vst3_editor_view.h"
 
-namespace zalt {
+namespace zalt::vst3 {
 
-using namespace vst;
+using namespace abi;
 
 Vst3Plugin::Vst3Plugin(std::unique_ptr<PluginBase> effect) : session_(std::move(effect)) {
     Effect().SetHostLink(this);
@@ -237,4 +237,4 @@ bool Vst3Plugin::HostBypassed() const { return session_.HostBypassed(); }
 
 void Vst3Plugin::SetHostBypass(bool on) { session_.SetHostBypass(on); }
 
-}  // namespace zalt
+}  // namespace zalt::vst3

@@ -3,7 +3,7 @@
 
 #include "clap/abi/types.h"
 
-namespace zalt::clap {
+namespace zalt::clap::abi {
 
 struct Process;
 struct Host;
@@ -107,4 +107,4 @@ static_assert(offsetof(Plugin, pluginData) == 8 && offsetof(Plugin, init) == 16 
               offsetof(Plugin, reset) == 64 && offsetof(Plugin, process) == 72 &&
               offsetof(Plugin, getExtension) == 80 && offsetof(Plugin, onMainThread) == 88);
 
-}  // namespace zalt::clap
+}  // namespace zalt::clap::abi

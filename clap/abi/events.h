@@ -3,7 +3,7 @@
 
 #include "clap/abi/types.h"
 
-namespace zalt::clap {
+namespace zalt::clap::abi {
 
 // struct clap_event_header. `size` covers the whole event; `time` is the
 // sample offset in the block; `type` means something only with `spaceId`.
@@ -194,4 +194,4 @@ static_assert(offsetof(Process, framesCount) == 8 && offsetof(Process, transport
               offsetof(Process, audioInputsCount) == 40 && offsetof(Process, audioOutputsCount) == 44 &&
               offsetof(Process, inEvents) == 48 && offsetof(Process, outEvents) == 56);
 
-}  // namespace zalt::clap
+}  // namespace zalt::clap::abi

@@ -6,7 +6,7 @@
 #include "clap/abi/entry.h"
 #include "clap/abi/events.h"
 
-namespace zalt::clap {
+namespace zalt::clap::abi {
 
 namespace ext {
 inline constexpr const char kAudioPorts[] = "clap.audio-ports";
@@ -240,4 +240,4 @@ struct HostLog {
 };
 static_assert(sizeof(HostLog) == 8);
 
-}  // namespace zalt::clap
+}  // namespace zalt::clap::abi

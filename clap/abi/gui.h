@@ -4,7 +4,7 @@
 
 #include "clap/abi/entry.h"
 
-namespace zalt::clap {
+namespace zalt::clap::abi {
 
 namespace window_api {
 inline constexpr const char kWin32[] = "win32";
@@ -112,4 +112,4 @@ struct HostPosixFdSupport {
 static_assert(sizeof(HostPosixFdSupport) == 24 && offsetof(HostPosixFdSupport, modifyFd) == 8 &&
               offsetof(HostPosixFdSupport, unregisterFd) == 16);
 
-}  // namespace zalt::clap
+}  // namespace zalt::clap::abi

@@ -16,7 +16,7 @@
 #define ZALT_CLAP_ABI
 #endif
 
-namespace zalt::clap {
+namespace zalt::clap::abi {
 
 using Id = std::uint32_t;
 inline constexpr Id kInvalidId = 0xFFFFFFFFu;
@@ -55,4 +55,4 @@ inline constexpr std::int64_t kSecTimeFactor = std::int64_t{1} << 31;
 
 static_assert(sizeof(bool) == 1, "the interface passes bool as one byte");
 
-}  // namespace zalt::clap
+}  // namespace zalt::clap::abi

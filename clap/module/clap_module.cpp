@@ -19,9 +19,9 @@ namespace {
 // Hosts embed the effect's editor through the gui extension.
 std::unique_ptr<zalt::PluginBase> MakeEffect() { return zalt::CreateZaltEffect(zalt::MakePlatformEditor); }
 
-bool ZALT_CLAP_ABI Init(const char* pluginPath) { return zalt::ClapEntryInit(pluginPath, &MakeEffect); }
-void ZALT_CLAP_ABI Deinit() { zalt::ClapEntryDeinit(); }
-const void* ZALT_CLAP_ABI GetFactory(const char* factoryId) { return zalt::ClapEntryFactory(factoryId); }
+bool ZALT_CLAP_ABI Init(const char* pluginPath) { return zalt::clap::ClapEntryInit(pluginPath, &MakeEffect); }
+void ZALT_CLAP_ABI Deinit() { zalt::clap::ClapEntryDeinit(); }
+const void* ZALT_CLAP_ABI GetFactory(const char* factoryId) { return zalt::clap::ClapEntryFactory(factoryId); }
 
 }  // namespace
 
@@ -34,6 +34,6 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
 #endif
 
 // A data object, not a function: hosts read the record at this address.
-extern "C" ZALT_CLAP_EXPORT const zalt::clap::PluginEntry clap_entry;
-extern "C" ZALT_CLAP_EXPORT const zalt::clap::PluginEntry clap_entry = {zalt::clap::kVersion, &Init, &Deinit,
-                                                                        &GetFactory};
+extern "C" ZALT_CLAP_EXPORT const zalt::clap::abi::PluginEntry clap_entry;
+extern "C" ZALT_CLAP_EXPORT const zalt::clap::abi::PluginEntry clap_entry = {zalt::clap::abi::kVersion, &Init, &Deinit,
+                                                                             &GetFactory};

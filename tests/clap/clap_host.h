@@ -24,9 +24,9 @@ namespace zalt::testing {
 class ClapModule {
 public:
     explicit ClapModule(const char* path) : library_(path) {
-        entry = static_cast<const clap::PluginEntry*>(library_.Symbol("clap_entry"));
+        entry = static_cast<const clap::abi::PluginEntry*>(library_.Symbol("clap_entry"));
         if (entry && entry->init(path))
-            factory = static_cast<const clap::PluginFactory*>(entry->getFactory(clap::kPluginFactoryId));
+            factory = static_cast<const clap::abi::PluginFactory*>(entry->getFactory(clap::abi::kPluginFactoryId));
     }
     ~ClapModule() {
         if (factory) entry->deinit();
@@ -34,8 +34,8 @@ public:
     ClapModule(const ClapModule&) = delete;
     ClapModule& operator=(const ClapModule&) = delete;
 
-    const clap::PluginEntry* entry = nullptr;
-    const clap::PluginFactory* factory = nullptr;
+    const clap::abi::PluginEntry* entry = nullptr;
+    const clap::abi::PluginFactory* factory = nullptr;
 
 private:
     SharedLibrary library_;
@@ -47,18 +47,18 @@ private:
 class TestHost {
 public:
     TestHost() {
-        record.clapVersion = clap::kVersion;
+        record.clapVersion = clap::abi::kVersion;
         record.hostData = this;
         record.name = "zalt test host";
         record.vendor = "";
         record.url = "";
         record.version = "1";
         record.getExtension = &Extension;
-        record.requestRestart = [](const clap::Host*) {};
-        record.requestProcess = [](const clap::Host*) {};
-        record.requestCallback = [](const clap::Host* h) { Of(h).callbacks++; };
+        record.requestRestart = [](const clap::abi::Host*) {};
+        record.requestProcess = [](const clap::abi::Host*) {};
+        record.requestCallback = [](const clap::abi::Host* h) { Of(h).callbacks++; };
     }
-    static TestHost& Of(const clap::Host* h) { return *static_cast<TestHost*>(h->hostData); }
+    static TestHost& Of(const clap::abi::Host* h) { return *static_cast<TestHost*>(h->hostData); }
 
     // The messages the plug-in logged, and the count containing `text`.
     int Logged(const std::string& text) const {
@@ -68,7 +68,7 @@ public:
     }
 
     struct Timer {
-        clap::Id id;
+        clap::abi::Id id;
         std::uint32_t period;
     };
     struct Fd {
@@ -76,7 +76,7 @@ public:
         std::uint32_t flags;
     };
 
-    clap::Host record{};
+    clap::abi::Host record{};
     std::vector<std::string> log;
     mutable std::mutex logLock;
     std::thread::id mainThread = std::this_thread::get_id();
@@ -87,54 +87,55 @@ public:
     std::vector<std::pair<std::uint32_t, std::uint32_t>> resizeRequests;
     std::vector<Timer> timers;
     std::vector<Fd> fds;
-    clap::Id nextTimer = 7;
+    clap::abi::Id nextTimer = 7;
 
 private:
-    static const void* ZALT_CLAP_ABI Extension(const clap::Host* h, const char* id) {
-        static const clap::HostLog log = {[](const clap::Host* host, std::int32_t, const char* msg) {
+    static const void* ZALT_CLAP_ABI Extension(const clap::abi::Host* h, const char* id) {
+        static const clap::abi::HostLog log = {[](const clap::abi::Host* host, std::int32_t, const char* msg) {
             std::lock_guard<std::mutex> guard(Of(host).logLock);
             Of(host).log.push_back(msg ? msg : "(null)");
         }};
-        static const clap::HostThreadCheck threads = {
-            [](const clap::Host* host) {
+        static const clap::abi::HostThreadCheck threads = {
+            [](const clap::abi::Host* host) {
                 return std::this_thread::get_id() == Of(host).mainThread && !Of(host).audioThread;
             },
-            [](const clap::Host* host) {
+            [](const clap::abi::Host* host) {
                 return Of(host).audioThread || std::this_thread::get_id() != Of(host).mainThread;
             }};
-        static const clap::HostParams params = {
-            [](const clap::Host* host, std::uint32_t flags) { Of(host).rescans.push_back(flags); },
-            [](const clap::Host*, clap::Id, std::uint32_t) {},
-            [](const clap::Host* host) { Of(host).flushRequests++; }};
-        static const clap::HostState state = {[](const clap::Host* host) { Of(host).dirty++; }};
-        static const clap::HostGui gui = {[](const clap::Host*) {},
-                                          [](const clap::Host* host, std::uint32_t w, std::uint32_t hgt) {
-                                              Of(host).resizeRequests.emplace_back(w, hgt);
-                                              return false;
-                                          },
-                                          [](const clap::Host*) { return false; },
-                                          [](const clap::Host*) { return false; }, [](const clap::Host*, bool) {}};
-        static const clap::HostTimerSupport timerSupport = {
-            [](const clap::Host* host, std::uint32_t period, clap::Id* timerId) {
+        static const clap::abi::HostParams params = {
+            [](const clap::abi::Host* host, std::uint32_t flags) { Of(host).rescans.push_back(flags); },
+            [](const clap::abi::Host*, clap::abi::Id, std::uint32_t) {},
+            [](const clap::abi::Host* host) { Of(host).flushRequests++; }};
+        static const clap::abi::HostState state = {[](const clap::abi::Host* host) { Of(host).dirty++; }};
+        static const clap::abi::HostGui gui = {[](const clap::abi::Host*) {},
+                                               [](const clap::abi::Host* host, std::uint32_t w, std::uint32_t hgt) {
+                                                   Of(host).resizeRequests.emplace_back(w, hgt);
+                                                   return false;
+                                               },
+                                               [](const clap::abi::Host*) { return false; },
+                                               [](const clap::abi::Host*) { return false; },
+                                               [](const clap::abi::Host*, bool) {}};
+        static const clap::abi::HostTimerSupport timerSupport = {
+            [](const clap::abi::Host* host, std::uint32_t period, clap::abi::Id* timerId) {
                 TestHost& self = Of(host);
                 *timerId = self.nextTimer++;
                 self.timers.push_back({*timerId, period});
                 return true;
             },
-            [](const clap::Host* host, clap::Id timerId) {
+            [](const clap::abi::Host* host, clap::abi::Id timerId) {
                 auto& list = Of(host).timers;
                 const auto it = std::find_if(list.begin(), list.end(), [&](const Timer& t) { return t.id == timerId; });
                 if (it == list.end()) return false;
                 list.erase(it);
                 return true;
             }};
-        static const clap::HostPosixFdSupport fdSupport = {
-            [](const clap::Host* host, int fd, std::uint32_t flags) {
+        static const clap::abi::HostPosixFdSupport fdSupport = {
+            [](const clap::abi::Host* host, int fd, std::uint32_t flags) {
                 Of(host).fds.push_back({fd, flags});
                 return true;
             },
-            [](const clap::Host*, int, std::uint32_t) { return true; },
-            [](const clap::Host* host, int fd) {
+            [](const clap::abi::Host*, int, std::uint32_t) { return true; },
+            [](const clap::abi::Host* host, int fd) {
                 auto& list = Of(host).fds;
                 const auto it = std::find_if(list.begin(), list.end(), [&](const Fd& f) { return f.fd == fd; });
                 if (it == list.end()) return false;
@@ -142,13 +143,13 @@ private:
                 return true;
             }};
         const std::string name = id ? id : "";
-        if (name == clap::ext::kLog) return &log;
-        if (name == clap::ext::kThreadCheck) return &threads;
-        if (name == clap::ext::kParams) return &params;
-        if (name == clap::ext::kState) return &state;
-        if (name == clap::ext::kGui) return &gui;
-        if (name == clap::ext::kTimerSupport) return Of(h).offerGuiSupport ? &timerSupport : nullptr;
-        if (name == clap::ext::kPosixFdSupport) return Of(h).offerGuiSupport ? &fdSupport : nullptr;
+        if (name == clap::abi::ext::kLog) return &log;
+        if (name == clap::abi::ext::kThreadCheck) return &threads;
+        if (name == clap::abi::ext::kParams) return &params;
+        if (name == clap::abi::ext::kState) return &state;
+        if (name == clap::abi::ext::kGui) return &gui;
+        if (name == clap::abi::ext::kTimerSupport) return Of(h).offerGuiSupport ? &timerSupport : nullptr;
+        if (name == clap::abi::ext::kPosixFdSupport) return Of(h).offerGuiSupport ? &fdSupport : nullptr;
         return nullptr;
     }
 };
@@ -159,13 +160,13 @@ class EventList {
 public:
     EventList() {
         list.ctx = this;
-        list.size = [](const clap::InputEvents* l) {
+        list.size = [](const clap::abi::InputEvents* l) {
             return static_cast<std::uint32_t>(static_cast<EventList*>(l->ctx)->offsets_.size());
         };
-        list.get = [](const clap::InputEvents* l, std::uint32_t i) -> const clap::EventHeader* {
+        list.get = [](const clap::abi::InputEvents* l, std::uint32_t i) -> const clap::abi::EventHeader* {
             auto* self = static_cast<EventList*>(l->ctx);
             if (i >= self->offsets_.size()) return nullptr;
-            return reinterpret_cast<const clap::EventHeader*>(self->bytes_.data() + self->offsets_[i]);
+            return reinterpret_cast<const clap::abi::EventHeader*>(self->bytes_.data() + self->offsets_[i]);
         };
     }
     template <typename Event>
@@ -177,9 +178,9 @@ public:
         std::memcpy(bytes_.data() + at, &e, sizeof e);
         offsets_.push_back(at);
     }
-    void Value(std::uint32_t time, clap::Id id, double value) {
-        clap::EventParamValue e{};
-        e.header = {sizeof e, time, clap::kCoreEventSpaceId, clap::event_type::kParamValue, 0};
+    void Value(std::uint32_t time, clap::abi::Id id, double value) {
+        clap::abi::EventParamValue e{};
+        e.header = {sizeof e, time, clap::abi::kCoreEventSpaceId, clap::abi::event_type::kParamValue, 0};
         e.paramId = id;
         e.noteId = -1;
         e.portIndex = e.channel = e.key = -1;
@@ -190,7 +191,7 @@ public:
         bytes_.clear();
         offsets_.clear();
     }
-    clap::InputEvents list{};
+    clap::abi::InputEvents list{};
 
 private:
     std::vector<unsigned char> bytes_;
@@ -202,7 +203,7 @@ class OutputList {
 public:
     OutputList() {
         list.ctx = this;
-        list.tryPush = [](const clap::OutputEvents* l, const clap::EventHeader* e) {
+        list.tryPush = [](const clap::abi::OutputEvents* l, const clap::abi::EventHeader* e) {
             auto* self = static_cast<OutputList*>(l->ctx);
             if (self->events.size() >= self->capacity) return false;
             std::vector<unsigned char> raw(e->size);
@@ -215,22 +216,22 @@ public:
     std::vector<std::string> Described() const {
         std::vector<std::string> out;
         for (const auto& raw : events) {
-            clap::EventHeader h;
+            clap::abi::EventHeader h;
             std::memcpy(&h, raw.data(), sizeof h);
-            if (h.type == clap::event_type::kParamValue) {
-                clap::EventParamValue v;
+            if (h.type == clap::abi::event_type::kParamValue) {
+                clap::abi::EventParamValue v;
                 std::memcpy(&v, raw.data(), sizeof v);
                 out.push_back("value " + std::to_string(v.paramId) + " " + std::to_string(v.value));
             } else {
-                clap::EventParamGesture g;
+                clap::abi::EventParamGesture g;
                 std::memcpy(&g, raw.data(), sizeof g);
-                out.push_back((h.type == clap::event_type::kParamGestureBegin ? "begin " : "end ") +
+                out.push_back((h.type == clap::abi::event_type::kParamGestureBegin ? "begin " : "end ") +
                               std::to_string(g.paramId));
             }
         }
         return out;
     }
-    clap::OutputEvents list{};
+    clap::abi::OutputEvents list{};
     std::vector<std::vector<unsigned char>> events;
     std::size_t capacity = 1u << 20;
 };
@@ -248,13 +249,13 @@ struct PortBuffers {
     }
     std::vector<std::vector<Sample>> data;
     std::vector<Sample*> pointers;
-    clap::AudioBuffer buffer{};
+    clap::abi::AudioBuffer buffer{};
 };
 
 // A process call of `frames` over one input and one output port.
 template <typename In, typename Out>
-clap::Process ProcessOver(PortBuffers<In>& in, PortBuffers<Out>& out, std::uint32_t frames) {
-    clap::Process call{};
+clap::abi::Process ProcessOver(PortBuffers<In>& in, PortBuffers<Out>& out, std::uint32_t frames) {
+    clap::abi::Process call{};
     call.framesCount = frames;
     call.audioInputs = &in.buffer;
     call.audioInputsCount = 1;
@@ -269,7 +270,7 @@ class MemoryStreams {
 public:
     MemoryStreams() {
         out.ctx = this;
-        out.write = [](const clap::OStream* s, const void* buffer, std::uint64_t size) -> std::int64_t {
+        out.write = [](const clap::abi::OStream* s, const void* buffer, std::uint64_t size) -> std::int64_t {
             auto* self = static_cast<MemoryStreams*>(s->ctx);
             if (self->bytes.size() >= self->failAfter) return -1;
             const auto n = std::min<std::uint64_t>({size, self->chunk, self->failAfter - self->bytes.size()});
@@ -278,7 +279,7 @@ public:
             return static_cast<std::int64_t>(n);
         };
         in.ctx = this;
-        in.read = [](const clap::IStream* s, void* buffer, std::uint64_t size) -> std::int64_t {
+        in.read = [](const clap::abi::IStream* s, void* buffer, std::uint64_t size) -> std::int64_t {
             auto* self = static_cast<MemoryStreams*>(s->ctx);
             if (self->readAt >= self->failAfter) return -1;
             const auto left = self->bytes.size() - self->readAt;
@@ -292,8 +293,8 @@ public:
     std::size_t readAt = 0;
     std::uint64_t chunk = ~std::uint64_t{0};
     std::size_t failAfter = ~std::size_t{0};
-    clap::OStream out{};
-    clap::IStream in{};
+    clap::abi::OStream out{};
+    clap::abi::IStream in{};
 };
 
 }  // namespace zalt::testing

@@ -17,12 +17,12 @@ TEST(ClapConcurrency, MainThreadQueriesAndStateWhileProcessing) {
     ClapModule module(ZALT_CLAP_PATH);
     ASSERT_NE(module.factory, nullptr);
     TestHost host;
-    const clap::PluginFactory* f = module.factory;
-    const clap::Plugin* p = f->createPlugin(f, &host.record, f->getPluginDescriptor(f, 0)->id);
+    const clap::abi::PluginFactory* f = module.factory;
+    const clap::abi::Plugin* p = f->createPlugin(f, &host.record, f->getPluginDescriptor(f, 0)->id);
     ASSERT_NE(p, nullptr);
     ASSERT_TRUE(p->init(p));
-    const auto* params = static_cast<const clap::PluginParams*>(p->getExtension(p, clap::ext::kParams));
-    const auto* state = static_cast<const clap::PluginState*>(p->getExtension(p, clap::ext::kState));
+    const auto* params = static_cast<const clap::abi::PluginParams*>(p->getExtension(p, clap::abi::ext::kParams));
+    const auto* state = static_cast<const clap::abi::PluginState*>(p->getExtension(p, clap::abi::ext::kState));
     ASSERT_TRUE(p->activate(p, 48000.0, 1, 256));
 
     std::atomic<bool> done{false};
@@ -33,9 +33,10 @@ TEST(ClapConcurrency, MainThreadQueriesAndStateWhileProcessing) {
             for (auto& c : in.data)
                 for (int i = 0; i < 256; ++i) c[i] = static_cast<float>(0.5 * std::sin(0.01 * (block * 256 + i)));
             EventList events;
-            events.Value(static_cast<std::uint32_t>(block % 256), static_cast<clap::Id>(block % 8), (block % 5) * 0.5);
+            events.Value(static_cast<std::uint32_t>(block % 256), static_cast<clap::abi::Id>(block % 8),
+                         (block % 5) * 0.5);
             if (block % 50 == 0) events.Value(0, 0x62706173, block % 100 == 0 ? 1.0 : 0.0);
-            clap::Process call = ProcessOver(in, out, 256);
+            clap::abi::Process call = ProcessOver(in, out, 256);
             call.inEvents = &events.list;
             p->process(p, &call);
         }
@@ -45,7 +46,7 @@ TEST(ClapConcurrency, MainThreadQueriesAndStateWhileProcessing) {
     int rounds = 0;
     while (!done) {
         for (std::uint32_t i = 0; i < params->count(p); ++i) {
-            clap::ParamInfo info{};
+            clap::abi::ParamInfo info{};
             ASSERT_TRUE(params->getInfo(p, i, &info));
             double v = 0.0;
             ASSERT_TRUE(params->getValue(p, info.id, &v));

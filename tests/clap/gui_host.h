@@ -22,14 +22,16 @@ namespace zalt::testing {
 class ClapGuiInstance {
 public:
     explicit ClapGuiInstance(HostDisplay& display) : display_(display) {
-        const clap::PluginFactory* f = module.factory;
+        const clap::abi::PluginFactory* f = module.factory;
         if (!f) return;
         plugin = f->createPlugin(f, &host.record, f->getPluginDescriptor(f, 0)->id);
         if (!plugin || !plugin->init(plugin)) return;
-        gui = static_cast<const clap::PluginGui*>(plugin->getExtension(plugin, clap::ext::kGui));
-        timer = static_cast<const clap::PluginTimerSupport*>(plugin->getExtension(plugin, clap::ext::kTimerSupport));
-        fd = static_cast<const clap::PluginPosixFdSupport*>(plugin->getExtension(plugin, clap::ext::kPosixFdSupport));
-        params = static_cast<const clap::PluginParams*>(plugin->getExtension(plugin, clap::ext::kParams));
+        gui = static_cast<const clap::abi::PluginGui*>(plugin->getExtension(plugin, clap::abi::ext::kGui));
+        timer = static_cast<const clap::abi::PluginTimerSupport*>(
+            plugin->getExtension(plugin, clap::abi::ext::kTimerSupport));
+        fd = static_cast<const clap::abi::PluginPosixFdSupport*>(
+            plugin->getExtension(plugin, clap::abi::ext::kPosixFdSupport));
+        params = static_cast<const clap::abi::PluginParams*>(plugin->getExtension(plugin, clap::abi::ext::kParams));
     }
     ~ClapGuiInstance() {
         if (plugin) plugin->destroy(plugin);
@@ -44,10 +46,11 @@ public:
         return gui && timer && fd && params ? "" : "an extension is missing";
     }
     bool Open(Window in) {
-        clap::Window w{};
-        w.api = clap::window_api::kX11;
+        clap::abi::Window w{};
+        w.api = clap::abi::window_api::kX11;
         w.x11 = in;
-        return gui->create(plugin, clap::window_api::kX11, false) && gui->setParent(plugin, &w) && gui->show(plugin);
+        return gui->create(plugin, clap::abi::window_api::kX11, false) && gui->setParent(plugin, &w) &&
+               gui->show(plugin);
     }
     // The host's main loop for `ms` milliseconds: the plug-in's fds through
     // on_fd when readable, its timers through on_timer when due.
@@ -66,7 +69,7 @@ public:
                 if (p.fd == display_.Fd())
                     display_.Drain();
                 else
-                    fd->onFd(plugin, p.fd, clap::posix_fd::kRead);
+                    fd->onFd(plugin, p.fd, clap::abi::posix_fd::kRead);
             }
             for (std::size_t i = 0; i < host.timers.size() && i < due.size(); ++i) {
                 if (Clock::now() < due[i]) continue;
@@ -77,7 +80,7 @@ public:
     }
     // Values in plain units through a flush, the way a stopped host sends
     // them; answers what the plug-in pushed back.
-    OutputList Automate(const std::vector<std::pair<clap::Id, double>>& values) {
+    OutputList Automate(const std::vector<std::pair<clap::abi::Id, double>>& values) {
         EventList events;
         for (const auto& [id, v] : values) events.Value(0, id, v);
         OutputList out;
@@ -87,11 +90,11 @@ public:
 
     ClapModule module{ZALT_CLAP_PATH};
     TestHost host;
-    const clap::Plugin* plugin = nullptr;
-    const clap::PluginGui* gui = nullptr;
-    const clap::PluginTimerSupport* timer = nullptr;
-    const clap::PluginPosixFdSupport* fd = nullptr;
-    const clap::PluginParams* params = nullptr;
+    const clap::abi::Plugin* plugin = nullptr;
+    const clap::abi::PluginGui* gui = nullptr;
+    const clap::abi::PluginTimerSupport* timer = nullptr;
+    const clap::abi::PluginPosixFdSupport* fd = nullptr;
+    const clap::abi::PluginParams* params = nullptr;
 
 private:
     HostDisplay& display_;
@@ -104,14 +107,14 @@ public:
 
     std::string Problem() const override { return clap_.Problem(); }
     bool Create(double hostScale) override {
-        created_ = clap_.gui->create(clap_.plugin, clap::window_api::kX11, false);
+        created_ = clap_.gui->create(clap_.plugin, clap::abi::window_api::kX11, false);
         return created_ && (hostScale <= 0.0 || clap_.gui->setScale(clap_.plugin, hostScale));
     }
     bool Attach(Window parent) override {
         parent_ = parent;
         clap_.host.resizeRequests.clear();
-        clap::Window w{};
-        w.api = clap::window_api::kX11;
+        clap::abi::Window w{};
+        w.api = clap::abi::window_api::kX11;
         w.x11 = parent;
         return clap_.gui->setParent(clap_.plugin, &w) && clap_.gui->show(clap_.plugin);
     }
@@ -120,11 +123,11 @@ public:
         created_ = false;
     }
     void SetParameter(int index, double plain) override {
-        Keep(clap_.Automate({{static_cast<clap::Id>(index), plain}}));
+        Keep(clap_.Automate({{static_cast<clap::abi::Id>(index), plain}}));
     }
     double HostValue(int index) override {
         double v = -1.0;
-        EXPECT_TRUE(clap_.params->getValue(clap_.plugin, static_cast<clap::Id>(index), &v));
+        EXPECT_TRUE(clap_.params->getValue(clap_.plugin, static_cast<clap::abi::Id>(index), &v));
         return v;
     }
     bool SetScale(double scale) override { return clap_.gui->setScale(clap_.plugin, scale); }
@@ -161,17 +164,19 @@ public:
 private:
     void Keep(const OutputList& out) {
         for (const auto& raw : out.events) {
-            clap::EventHeader h;
+            clap::abi::EventHeader h;
             std::memcpy(&h, raw.data(), sizeof h);
-            if (h.type == clap::event_type::kParamValue) {
-                clap::EventParamValue v;
+            if (h.type == clap::abi::event_type::kParamValue) {
+                clap::abi::EventParamValue v;
                 std::memcpy(&v, raw.data(), sizeof v);
                 gestures_.push_back(GestureValue(static_cast<int>(v.paramId), v.value));
-            } else if (h.type == clap::event_type::kParamGestureBegin || h.type == clap::event_type::kParamGestureEnd) {
-                clap::EventParamGesture g;
+            } else if (h.type == clap::abi::event_type::kParamGestureBegin ||
+                       h.type == clap::abi::event_type::kParamGestureEnd) {
+                clap::abi::EventParamGesture g;
                 std::memcpy(&g, raw.data(), sizeof g);
                 const int id = static_cast<int>(g.paramId);
-                gestures_.push_back(h.type == clap::event_type::kParamGestureBegin ? GestureBegin(id) : GestureEnd(id));
+                gestures_.push_back(h.type == clap::abi::event_type::kParamGestureBegin ? GestureBegin(id)
+                                                                                        : GestureEnd(id));
             } else {
                 gestures_.push_back("event type " + std::to_string(h.type));
             }

@@ -43,9 +43,9 @@ protected:
     XvfbServer& server = XvfbServer::Instance();  // first: the members below need its DISPLAY
     HostDisplay display;
     ClapGuiInstance instance{display};
-    const clap::Plugin*& plugin = instance.plugin;
-    const clap::PluginGui*& gui = instance.gui;
-    const clap::PluginParams*& params = instance.params;
+    const clap::abi::Plugin*& plugin = instance.plugin;
+    const clap::abi::PluginGui*& gui = instance.gui;
+    const clap::abi::PluginParams*& params = instance.params;
     TestHost& host = instance.host;
     Window parent = 0;
     int fdsBefore = 0;
@@ -78,7 +78,7 @@ TEST_F(ClapEditorOnScreen, AnswersItsApiAndAFixedSize) {
     const auto width = static_cast<std::uint32_t>(layout.width), height = static_cast<std::uint32_t>(layout.height);
     EXPECT_TRUE(gui->setSize(plugin, width, height));
     EXPECT_FALSE(gui->setSize(plugin, 2 * width, height));
-    clap::Window window{};
+    clap::abi::Window window{};
     window.api = "x11";
     window.x11 = parent;
     ASSERT_TRUE(gui->setParent(plugin, &window));
@@ -113,7 +113,7 @@ TEST_F(ClapEditorOnScreen, ANarrowOutputQueueGetsTheRestLaterInOrder) {
 
 TEST_F(ClapEditorOnScreen, OrderFaultsAndRepeatedOpeningLeaveNothing) {
     std::uint32_t w = 0, h = 0;
-    clap::Window window{};
+    clap::abi::Window window{};
     window.api = "x11";
     window.x11 = parent;
     EXPECT_FALSE(gui->getSize(plugin, &w, &h));
@@ -124,7 +124,7 @@ TEST_F(ClapEditorOnScreen, OrderFaultsAndRepeatedOpeningLeaveNothing) {
     ASSERT_TRUE(gui->create(plugin, "x11", false));
     EXPECT_FALSE(gui->create(plugin, "x11", false));
     EXPECT_FALSE(gui->getSize(plugin, nullptr, &h));
-    clap::Window wrong = window;
+    clap::abi::Window wrong = window;
     wrong.api = "win32";
     EXPECT_FALSE(gui->setParent(plugin, &wrong));
     EXPECT_FALSE(gui->setParent(plugin, nullptr));

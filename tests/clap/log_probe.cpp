@@ -21,8 +21,8 @@ void Expect(bool holds, const char* what) {
     ++failures;
 }
 
-void Misuse(const clap::PluginFactory& factory, std::uint32_t index, TestHost& host) {
-    const clap::Plugin* p =
+void Misuse(const clap::abi::PluginFactory& factory, std::uint32_t index, TestHost& host) {
+    const clap::abi::Plugin* p =
         factory.createPlugin(&factory, &host.record, factory.getPluginDescriptor(&factory, index)->id);
     if (!p) {
         Expect(false, "createPlugin failed");
@@ -32,9 +32,9 @@ void Misuse(const clap::PluginFactory& factory, std::uint32_t index, TestHost& h
     Expect(p->init(p), "init failed");
     Expect(!p->init(p), "a second init was accepted");
     PortBuffers<float> in(2, 64), out(2, 64);
-    clap::Process call = ProcessOver(in, out, 64);
+    clap::abi::Process call = ProcessOver(in, out, 64);
     host.audioThread = true;
-    Expect(p->process(p, &call) == clap::process_status::kError, "process before activate was accepted");
+    Expect(p->process(p, &call) == clap::abi::process_status::kError, "process before activate was accepted");
     Expect(!p->startProcessing(p), "start_processing before activate was accepted");
     host.audioThread = false;
     Expect(!p->activate(p, 0.0, 1, 512), "a rate of 0 Hz was accepted");

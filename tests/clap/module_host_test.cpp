@@ -14,8 +14,8 @@
 namespace zalt::testing {
 namespace {
 
-constexpr clap::Id kHostBypassId = 0x62706173;
-constexpr clap::Id kInputTrim = 0, kDrive = 1, kVuMode = 6, kBypass = 7;
+constexpr clap::abi::Id kHostBypassId = 0x62706173;
+constexpr clap::abi::Id kInputTrim = 0, kDrive = 1, kVuMode = 6, kBypass = 7;
 constexpr double kPi = 3.14159265358979323846;
 constexpr std::size_t kStateBytes = 68;
 constexpr const char* kMonoId = "com.mardlow.zalt.mono";
@@ -31,8 +31,8 @@ struct Instance {
             plugin = nullptr;
         }
         if (!plugin) return;
-        params = static_cast<const clap::PluginParams*>(plugin->getExtension(plugin, clap::ext::kParams));
-        state = static_cast<const clap::PluginState*>(plugin->getExtension(plugin, clap::ext::kState));
+        params = static_cast<const clap::abi::PluginParams*>(plugin->getExtension(plugin, clap::abi::ext::kParams));
+        state = static_cast<const clap::abi::PluginState*>(plugin->getExtension(plugin, clap::abi::ext::kState));
     }
     ~Instance() {
         if (!plugin) return;
@@ -48,11 +48,11 @@ struct Instance {
     }
     // One process call on the audio thread over the given ports.
     template <typename In, typename Out>
-    clap::ProcessStatus Process(In* in, Out* out, std::uint32_t frames, const EventList* events = nullptr,
-                                OutputList* sent = nullptr) {
+    clap::abi::ProcessStatus Process(In* in, Out* out, std::uint32_t frames, const EventList* events = nullptr,
+                                     OutputList* sent = nullptr) {
         EventList none;
         OutputList ignored;
-        clap::Process p{};
+        clap::abi::Process p{};
         p.steadyTime = -1;
         p.framesCount = frames;
         p.audioInputs = in ? &in->buffer : nullptr;
@@ -62,12 +62,12 @@ struct Instance {
         p.inEvents = events ? &events->list : &none.list;
         p.outEvents = sent ? &sent->list : &ignored.list;
         host.audioThread = true;
-        const clap::ProcessStatus status = plugin->process(plugin, &p);
+        const clap::abi::ProcessStatus status = plugin->process(plugin, &p);
         host.audioThread = false;
         return status;
     }
     // Parameter values through flush, the way hosts set them without audio.
-    void Set(const std::vector<std::pair<clap::Id, double>>& values) {
+    void Set(const std::vector<std::pair<clap::abi::Id, double>>& values) {
         EventList events;
         for (const auto& [id, v] : values) events.Value(0, id, v);
         OutputList out;
@@ -75,7 +75,7 @@ struct Instance {
         params->flush(plugin, &events.list, &out.list);
         host.audioThread = false;
     }
-    double Value(clap::Id id) const {
+    double Value(clap::abi::Id id) const {
         double v = std::nan("");
         EXPECT_TRUE(params->getValue(plugin, id, &v)) << id;
         return v;
@@ -87,9 +87,9 @@ struct Instance {
     }
 
     TestHost& host;
-    const clap::Plugin* plugin = nullptr;
-    const clap::PluginParams* params = nullptr;
-    const clap::PluginState* state = nullptr;
+    const clap::abi::Plugin* plugin = nullptr;
+    const clap::abi::PluginParams* params = nullptr;
+    const clap::abi::PluginState* state = nullptr;
     bool active = false;
 };
 
@@ -102,7 +102,7 @@ std::vector<double> Sine(int frames, double frequency, double amplitude, int sta
 // Timed parameter changes across a whole signal: (absolute sample, id, value).
 struct TimedValue {
     int at;
-    clap::Id id;
+    clap::abi::Id id;
     double value;
 };
 
@@ -124,7 +124,7 @@ std::vector<std::vector<Sample>> RunSignal(Instance& fx, const std::vector<doubl
         EventList events;
         for (const TimedValue& t : timeline)
             if (t.at >= at && t.at < at + n) events.Value(static_cast<std::uint32_t>(t.at - at), t.id, t.value);
-        EXPECT_EQ(fx.Process(&in, &o, static_cast<std::uint32_t>(n), &events), clap::process_status::kContinue);
+        EXPECT_EQ(fx.Process(&in, &o, static_cast<std::uint32_t>(n), &events), clap::abi::process_status::kContinue);
         for (int c = 0; c < 2; ++c) std::copy_n(o.data[c].begin(), n, out[c].begin() + at);
     }
     return out;
@@ -145,14 +145,14 @@ protected:
 };
 
 TEST_F(ClapModuleHost, EntryFactoryAndDescriptor) {
-    const clap::PluginEntry& entry = *module.entry;
+    const clap::abi::PluginEntry& entry = *module.entry;
     EXPECT_EQ(entry.clapVersion.major, 1u);
     // Repeated init and deinit pair up; the factory stays until the last deinit.
     EXPECT_TRUE(entry.init(ZALT_CLAP_PATH));
     entry.deinit();
     EXPECT_EQ(entry.getFactory("clap.nothing"), nullptr);
     EXPECT_EQ(entry.getFactory(nullptr), nullptr);
-    const clap::PluginFactory* f = module.factory;
+    const clap::abi::PluginFactory* f = module.factory;
     ASSERT_EQ(f->getPluginCount(f), 2u);
     EXPECT_EQ(f->getPluginDescriptor(f, 2), nullptr);
     // The stereo plug-in's id and answers are in hosts' saved sessions: they never change.
@@ -166,7 +166,7 @@ TEST_F(ClapModuleHost, EntryFactoryAndDescriptor) {
         {"com.mardlow.zalt.mono", "Zalt Mono", {"audio-effect", "distortion", "mono"}},
     };
     for (std::uint32_t i = 0; i < 2; ++i) {
-        const clap::PluginDescriptor* d = f->getPluginDescriptor(f, i);
+        const clap::abi::PluginDescriptor* d = f->getPluginDescriptor(f, i);
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(d->clapVersion.major, 1u);
         EXPECT_STREQ(d->id, expected[i].id);
@@ -178,12 +178,12 @@ TEST_F(ClapModuleHost, EntryFactoryAndDescriptor) {
         for (const char* const* p = d->features; *p; ++p) features.emplace_back(*p);
         EXPECT_EQ(features, expected[i].features);
         // Each id makes its own plug-in, which points back at its descriptor.
-        const clap::Plugin* plugin = f->createPlugin(f, &host.record, d->id);
+        const clap::abi::Plugin* plugin = f->createPlugin(f, &host.record, d->id);
         ASSERT_NE(plugin, nullptr);
         EXPECT_EQ(plugin->desc, d);
         plugin->destroy(plugin);
     }
-    const clap::PluginDescriptor* d = f->getPluginDescriptor(f, 0);
+    const clap::abi::PluginDescriptor* d = f->getPluginDescriptor(f, 0);
 
     // No plug-in for another id, a missing host or a pre-release host.
     for (const char* unknown : {"com.mardlow.other", "com.mardlow.zalt.", "com.mardlow.zal", ""})
@@ -206,8 +206,8 @@ TEST_F(ClapModuleHost, LifeCycleInLegalOrders) {
         for (int run = 0; run < 2; ++run) {
             ASSERT_TRUE(fx.plugin->startProcessing(fx.plugin));
             host.audioThread = false;
-            EXPECT_EQ(fx.Process(&in, &out, 256), clap::process_status::kContinue);
-            EXPECT_EQ(fx.Process(&in, &out, 1), clap::process_status::kContinue);
+            EXPECT_EQ(fx.Process(&in, &out, 256), clap::abi::process_status::kContinue);
+            EXPECT_EQ(fx.Process(&in, &out, 1), clap::abi::process_status::kContinue);
             host.audioThread = true;
             fx.plugin->reset(fx.plugin);
             fx.plugin->stopProcessing(fx.plugin);
@@ -260,7 +260,7 @@ TEST_F(ClapModuleHost, EachLifeCycleCallInEachStage) {
             std::to_string(static_cast<int>(c.stage)) + "/" + std::to_string(static_cast<int>(c.call));
         Instance fx(module, host);
         ASSERT_NE(fx.plugin, nullptr);
-        const clap::Plugin* p = fx.plugin;
+        const clap::abi::Plugin* p = fx.plugin;
         const bool activated = c.stage == Stage::kInitialised || p->activate(p, 48000.0, 1, 64);
         ASSERT_TRUE(activated) << name;
         host.audioThread = true;
@@ -289,7 +289,7 @@ TEST_F(ClapModuleHost, EachLifeCycleCallInEachStage) {
                 went = host.log.empty();
                 break;
             case Call::kProcess:
-                went = fx.Process(&in, &out, 64) == clap::process_status::kContinue;
+                went = fx.Process(&in, &out, 64) == clap::abi::process_status::kContinue;
                 break;
             case Call::kReset:
                 p->reset(p);
@@ -320,8 +320,8 @@ TEST_F(ClapModuleHost, EachLifeCycleCallInEachStage) {
 }
 
 TEST_F(ClapModuleHost, IllegalOrdersAreRefusedAndNamed) {
-    const clap::PluginFactory* f = module.factory;
-    const clap::Plugin* p = f->createPlugin(f, &host.record, f->getPluginDescriptor(f, 0)->id);
+    const clap::abi::PluginFactory* f = module.factory;
+    const clap::abi::Plugin* p = f->createPlugin(f, &host.record, f->getPluginDescriptor(f, 0)->id);
     ASSERT_NE(p, nullptr);
     // Nothing before init.
     EXPECT_FALSE(p->activate(p, 48000.0, 1, 512));
@@ -332,9 +332,9 @@ TEST_F(ClapModuleHost, IllegalOrdersAreRefusedAndNamed) {
     // Process before activate writes nothing and reports an error.
     PortBuffers<float> in(2, 64), out(2, 64);
     for (auto& c : out.data) std::fill(c.begin(), c.end(), 0.25f);
-    clap::Process call = ProcessOver(in, out, 64);
+    clap::abi::Process call = ProcessOver(in, out, 64);
     host.audioThread = true;
-    EXPECT_EQ(p->process(p, &call), clap::process_status::kError);
+    EXPECT_EQ(p->process(p, &call), clap::abi::process_status::kError);
     EXPECT_FALSE(p->startProcessing(p));
     host.audioThread = false;
     for (auto& c : out.data) EXPECT_EQ(std::count(c.begin(), c.end(), 0.25f), 64);
@@ -354,15 +354,15 @@ TEST_F(ClapModuleHost, IllegalOrdersAreRefusedAndNamed) {
     EXPECT_EQ(host.Logged("needs a deactivated plug-in"), 1);
     // Active but not started: still refused, still untouched.
     host.audioThread = true;
-    EXPECT_EQ(p->process(p, &call), clap::process_status::kError);
+    EXPECT_EQ(p->process(p, &call), clap::abi::process_status::kError);
     for (auto& c : out.data) EXPECT_EQ(std::count(c.begin(), c.end(), 0.25f), 64);
     ASSERT_TRUE(p->startProcessing(p));
     EXPECT_FALSE(p->startProcessing(p));
-    EXPECT_EQ(p->process(p, nullptr), clap::process_status::kError);
-    clap::Process noOutput = call;
+    EXPECT_EQ(p->process(p, nullptr), clap::abi::process_status::kError);
+    clap::abi::Process noOutput = call;
     noOutput.audioOutputsCount = 0;
-    EXPECT_EQ(p->process(p, &noOutput), clap::process_status::kError);
-    EXPECT_EQ(p->process(p, &call), clap::process_status::kContinue);
+    EXPECT_EQ(p->process(p, &noOutput), clap::abi::process_status::kError);
+    EXPECT_EQ(p->process(p, &call), clap::abi::process_status::kContinue);
     host.audioThread = false;
 
     // A call on the wrong thread is reported (test builds), not refused.
@@ -372,11 +372,11 @@ TEST_F(ClapModuleHost, IllegalOrdersAreRefusedAndNamed) {
     host.log.resize(before);
 
     // A copy of the record is not the plug-in: refused, the original untouched.
-    clap::Plugin foreign = *p;
+    clap::abi::Plugin foreign = *p;
     host.audioThread = true;
-    EXPECT_EQ(foreign.process(&foreign, &call), clap::process_status::kError);
+    EXPECT_EQ(foreign.process(&foreign, &call), clap::abi::process_status::kError);
     host.audioThread = false;
-    EXPECT_EQ(foreign.getExtension(&foreign, clap::ext::kParams), nullptr);
+    EXPECT_EQ(foreign.getExtension(&foreign, clap::abi::ext::kParams), nullptr);
 
     // Destroyed while active and processing: freed all the same (the
     // sanitizer runs would see a leak or a use after free).
@@ -387,8 +387,9 @@ TEST_F(ClapModuleHost, IllegalOrdersAreRefusedAndNamed) {
 TEST_F(ClapModuleHost, ExtensionsPortsLatencyTailRender) {
     Instance fx(module, host);
     ASSERT_NE(fx.plugin, nullptr);
-    for (const char* id : {clap::ext::kAudioPorts, clap::ext::kParams, clap::ext::kState, clap::ext::kLatency,
-                           clap::ext::kTail, clap::ext::kRender, clap::ext::kGui, clap::ext::kTimerSupport})
+    for (const char* id :
+         {clap::abi::ext::kAudioPorts, clap::abi::ext::kParams, clap::abi::ext::kState, clap::abi::ext::kLatency,
+          clap::abi::ext::kTail, clap::abi::ext::kRender, clap::abi::ext::kGui, clap::abi::ext::kTimerSupport})
         EXPECT_NE(fx.plugin->getExtension(fx.plugin, id), nullptr) << id;
     EXPECT_EQ(fx.plugin->getExtension(fx.plugin, "clap.note-ports"), nullptr);
     EXPECT_EQ(fx.plugin->getExtension(fx.plugin, nullptr), nullptr);
@@ -402,16 +403,16 @@ TEST_F(ClapModuleHost, ExtensionsPortsLatencyTailRender) {
     for (const PortShape& shape : {PortShape{"com.mardlow.zalt", 2, "stereo"}, PortShape{kMonoId, 1, "mono"}}) {
         Instance one(module, host, shape.id);
         ASSERT_NE(one.plugin, nullptr) << shape.id;
-        const auto* ports =
-            static_cast<const clap::PluginAudioPorts*>(one.plugin->getExtension(one.plugin, clap::ext::kAudioPorts));
+        const auto* ports = static_cast<const clap::abi::PluginAudioPorts*>(
+            one.plugin->getExtension(one.plugin, clap::abi::ext::kAudioPorts));
         for (bool input : {true, false}) {
             ASSERT_EQ(ports->count(one.plugin, input), 1u);
-            clap::AudioPortInfo info{};
+            clap::abi::AudioPortInfo info{};
             ASSERT_TRUE(ports->get(one.plugin, 0, input, &info));
             EXPECT_STREQ(info.name, input ? "Main Input" : "Output");
             EXPECT_EQ(info.channelCount, shape.channels) << shape.id;
             EXPECT_STREQ(info.portType, shape.type);
-            EXPECT_EQ(info.flags & clap::audio_port_flags::kIsMain, clap::audio_port_flags::kIsMain);
+            EXPECT_EQ(info.flags & clap::abi::audio_port_flags::kIsMain, clap::abi::audio_port_flags::kIsMain);
             EXPECT_EQ(info.inPlacePair, 0u);
             EXPECT_FALSE(ports->get(one.plugin, 1, input, &info));
             EXPECT_FALSE(ports->get(one.plugin, 0, input, nullptr));
@@ -419,24 +420,26 @@ TEST_F(ClapModuleHost, ExtensionsPortsLatencyTailRender) {
     }
     ASSERT_TRUE(fx.Activate());
     const auto* latency =
-        static_cast<const clap::PluginLatency*>(fx.plugin->getExtension(fx.plugin, clap::ext::kLatency));
-    const auto* tail = static_cast<const clap::PluginTail*>(fx.plugin->getExtension(fx.plugin, clap::ext::kTail));
+        static_cast<const clap::abi::PluginLatency*>(fx.plugin->getExtension(fx.plugin, clap::abi::ext::kLatency));
+    const auto* tail =
+        static_cast<const clap::abi::PluginTail*>(fx.plugin->getExtension(fx.plugin, clap::abi::ext::kTail));
     EXPECT_EQ(latency->get(fx.plugin), 0u);
     EXPECT_EQ(tail->get(fx.plugin), 0u);
-    const auto* render = static_cast<const clap::PluginRender*>(fx.plugin->getExtension(fx.plugin, clap::ext::kRender));
+    const auto* render =
+        static_cast<const clap::abi::PluginRender*>(fx.plugin->getExtension(fx.plugin, clap::abi::ext::kRender));
     EXPECT_FALSE(render->hasHardRealtimeRequirement(fx.plugin));
-    EXPECT_TRUE(render->set(fx.plugin, clap::render_mode::kOffline));
-    EXPECT_TRUE(render->set(fx.plugin, clap::render_mode::kRealtime));
+    EXPECT_TRUE(render->set(fx.plugin, clap::abi::render_mode::kOffline));
+    EXPECT_TRUE(render->set(fx.plugin, clap::abi::render_mode::kRealtime));
     EXPECT_FALSE(render->set(fx.plugin, 7));
 }
 
 TEST_F(ClapModuleHost, ParametersFromTheTableWithTheirTexts) {
     Instance fx(module, host);
     ASSERT_NE(fx.plugin, nullptr);
-    const clap::PluginParams& p = *fx.params;
+    const clap::abi::PluginParams& p = *fx.params;
     ASSERT_EQ(p.count(fx.plugin), 9u);
     struct Row {
-        clap::Id id;
+        clap::abi::Id id;
         const char* name;
         double min, max, def;
         bool stepped;
@@ -453,7 +456,7 @@ TEST_F(ClapModuleHost, ParametersFromTheTableWithTheirTexts) {
         {kHostBypassId, "Bypass", 0, 1, 0, true},
     };
     for (std::uint32_t i = 0; i < 9; ++i) {
-        clap::ParamInfo info{};
+        clap::abi::ParamInfo info{};
         ASSERT_TRUE(p.getInfo(fx.plugin, i, &info));
         const Row& r = rows[i];
         EXPECT_EQ(info.id, r.id);
@@ -461,18 +464,18 @@ TEST_F(ClapModuleHost, ParametersFromTheTableWithTheirTexts) {
         EXPECT_EQ(info.minValue, r.min);
         EXPECT_EQ(info.maxValue, r.max);
         EXPECT_EQ(info.defaultValue, r.def);
-        EXPECT_EQ((info.flags & clap::param_flags::kIsStepped) != 0, r.stepped) << r.name;
-        EXPECT_EQ((info.flags & clap::param_flags::kIsEnum) != 0, r.stepped) << r.name;
-        EXPECT_NE(info.flags & clap::param_flags::kIsAutomatable, 0u);
-        EXPECT_EQ((info.flags & clap::param_flags::kIsBypass) != 0, r.id == kHostBypassId);
+        EXPECT_EQ((info.flags & clap::abi::param_flags::kIsStepped) != 0, r.stepped) << r.name;
+        EXPECT_EQ((info.flags & clap::abi::param_flags::kIsEnum) != 0, r.stepped) << r.name;
+        EXPECT_NE(info.flags & clap::abi::param_flags::kIsAutomatable, 0u);
+        EXPECT_EQ((info.flags & clap::abi::param_flags::kIsBypass) != 0, r.id == kHostBypassId);
         EXPECT_EQ(fx.Value(r.id), r.def);
     }
-    clap::ParamInfo info{};
+    clap::abi::ParamInfo info{};
     EXPECT_FALSE(p.getInfo(fx.plugin, 9, &info));
     EXPECT_FALSE(p.getInfo(fx.plugin, 0, nullptr));
 
     struct Text {
-        clap::Id id;
+        clap::abi::Id id;
         double value;
         const char* text;
     };
@@ -493,7 +496,7 @@ TEST_F(ClapModuleHost, ParametersFromTheTableWithTheirTexts) {
     EXPECT_FALSE(p.valueToText(fx.plugin, 99, 0, small, sizeof small));
 
     struct Parse {
-        clap::Id id;
+        clap::abi::Id id;
         const char* text;
         bool ok;
         double value;
@@ -573,7 +576,7 @@ TEST_F(ClapModuleHost, BothSampleSizesMonoAndWiderHosts) {
     PortBuffers<float> in(1, 512), out(2, 512);
     for (int i = 0; i < 512; ++i) in.data[0][i] = static_cast<float>(left[i]);
     std::fill(out.data[1].begin(), out.data[1].end(), 9.0f);
-    ASSERT_EQ(m.Process(&in, &out, 512), clap::process_status::kContinue);
+    ASSERT_EQ(m.Process(&in, &out, 512), clap::abi::process_status::kContinue);
     double energy = 0.0;
     for (float x : out.data[0]) energy += x * x;
     EXPECT_GT(energy, 1.0);
@@ -581,7 +584,7 @@ TEST_F(ClapModuleHost, BothSampleSizesMonoAndWiderHosts) {
 
     // No input port at all: silence in, no crash.
     PortBuffers<double> quiet(2, 64);
-    ASSERT_EQ(m.Process(static_cast<PortBuffers<double>*>(nullptr), &quiet, 64), clap::process_status::kContinue);
+    ASSERT_EQ(m.Process(static_cast<PortBuffers<double>*>(nullptr), &quiet, 64), clap::abi::process_status::kContinue);
 }
 
 // The mono plug-in is the effect's mono path, bit for bit; so is the stereo
@@ -593,7 +596,7 @@ TEST_F(ClapModuleHost, MonoRunsTheEffectsMonoPathWhateverTheHostsChannelCounts) 
     for (int i = 0; i < kFrames; ++i)
         signal[i] = static_cast<float>(0.8 * std::sin(2.0 * kPi * 330.0 * i / 48000.0) +
                                        0.1 * std::sin(2.0 * kPi * 1870.0 * i / 48000.0));
-    const std::vector<std::pair<clap::Id, double>> settings = {{kInputTrim, 4.5}, {kDrive, 6.0}, {3, 7.5}};
+    const std::vector<std::pair<clap::abi::Id, double>> settings = {{kInputTrim, 4.5}, {kDrive, 6.0}, {3, 7.5}};
 
     std::vector<float> expected(kFrames);
     {
@@ -640,7 +643,7 @@ TEST_F(ClapModuleHost, MonoRunsTheEffectsMonoPathWhateverTheHostsChannelCounts) 
             // A second input channel a mono run must not read.
             if (c.inChannels > 1) std::fill(in.data[1].begin(), in.data[1].end(), 0.9f);
             for (auto& channel : out.data) std::fill(channel.begin(), channel.end(), 7.0f);
-            ASSERT_EQ(fx.Process(&in, &out, static_cast<std::uint32_t>(n)), clap::process_status::kContinue);
+            ASSERT_EQ(fx.Process(&in, &out, static_cast<std::uint32_t>(n)), clap::abi::process_status::kContinue);
             for (int i = 0; i < n; ++i) ASSERT_EQ(out.data[0][i], expected[at + i]) << "frame " << at + i;
             for (int k = 1; k < c.outChannels; ++k)
                 ASSERT_EQ(std::count(out.data[k].begin(), out.data[k].end(), 0.0f), n) << "output " << k;

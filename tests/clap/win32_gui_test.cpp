@@ -44,14 +44,15 @@ TEST(ClapWin32Editor, EmbedsShowsTheSnapshotAndSendsGestures) {
     ClapModule module(ZALT_CLAP_PATH);
     ASSERT_NE(module.factory, nullptr);
     TestHost host;
-    const clap::PluginFactory* f = module.factory;
-    const clap::Plugin* plugin = f->createPlugin(f, &host.record, f->getPluginDescriptor(f, 0)->id);
+    const clap::abi::PluginFactory* f = module.factory;
+    const clap::abi::Plugin* plugin = f->createPlugin(f, &host.record, f->getPluginDescriptor(f, 0)->id);
     ASSERT_NE(plugin, nullptr);
     ASSERT_TRUE(plugin->init(plugin));
-    const auto* gui = static_cast<const clap::PluginGui*>(plugin->getExtension(plugin, clap::ext::kGui));
-    const auto* params = static_cast<const clap::PluginParams*>(plugin->getExtension(plugin, clap::ext::kParams));
+    const auto* gui = static_cast<const clap::abi::PluginGui*>(plugin->getExtension(plugin, clap::abi::ext::kGui));
+    const auto* params =
+        static_cast<const clap::abi::PluginParams*>(plugin->getExtension(plugin, clap::abi::ext::kParams));
     ASSERT_NE(gui, nullptr);
-    EXPECT_EQ(plugin->getExtension(plugin, clap::ext::kPosixFdSupport), nullptr);
+    EXPECT_EQ(plugin->getExtension(plugin, clap::abi::ext::kPosixFdSupport), nullptr);
     const char* api = nullptr;
     bool floating = true;
     ASSERT_TRUE(gui->getPreferredApi(plugin, &api, &floating));
@@ -64,7 +65,7 @@ TEST(ClapWin32Editor, EmbedsShowsTheSnapshotAndSendsGestures) {
     ASSERT_TRUE(gui->getSize(plugin, &w, &h));
     EXPECT_EQ(w, 304u);
     EXPECT_EQ(h, 416u);
-    clap::Window window{};
+    clap::abi::Window window{};
     window.api = "win32";
     window.win32 = parent.hwnd;
     ASSERT_TRUE(gui->setParent(plugin, &window));

@@ -25,7 +25,7 @@ constexpr int kMaxFrames = 4096;
 
 std::unique_ptr<PluginBase> MakeEffect() { return CreateZaltEffect(MakePlatformEditor); }
 
-clap::Id PickId(fuzz::FuzzInput& in) {
+clap::abi::Id PickId(fuzz::FuzzInput& in) {
     const std::uint8_t pick = in.Byte();
     if (pick < 100) return pick % 8;
     if (pick < 150) return 0x62706173;
@@ -41,16 +41,16 @@ void FillEvents(EventList& events, fuzz::FuzzInput& in, int frames) {
         const auto time =
             static_cast<std::uint32_t>(kind & 1 ? in.U32() : in.U32() % static_cast<std::uint32_t>(frames + 1));
         if (kind < 160) {
-            clap::EventParamValue e{};
-            e.header = {sizeof e, time, 0, clap::event_type::kParamValue, 0};
+            clap::abi::EventParamValue e{};
+            e.header = {sizeof e, time, 0, clap::abi::event_type::kParamValue, 0};
             e.paramId = PickId(in);
             e.noteId = -1;
             e.portIndex = e.channel = e.key = -1;
             e.value = kind & 2 ? in.Double() : in.Normalised() * 40.0 - 20.0;
             events.Add(e);
         } else if (kind < 200) {
-            clap::EventTransport e{};
-            e.header = {sizeof e, time, 0, clap::event_type::kTransport, 0};
+            clap::abi::EventTransport e{};
+            e.header = {sizeof e, time, 0, clap::abi::event_type::kTransport, 0};
             e.flags = in.U32();
             e.tempo = in.Double();
             e.songPosSeconds = static_cast<std::int64_t>(in.U32()) << 20;
@@ -59,15 +59,15 @@ void FillEvents(EventList& events, fuzz::FuzzInput& in, int frames) {
             events.Add(e);
         } else {
             // A header of any type and space claiming only its own 16 bytes.
-            clap::EventHeader h{sizeof h, time, static_cast<std::uint16_t>(in.Byte() % 2),
-                                static_cast<std::uint16_t>(in.Byte() % 14), in.U32()};
+            clap::abi::EventHeader h{sizeof h, time, static_cast<std::uint16_t>(in.Byte() % 2),
+                                     static_cast<std::uint16_t>(in.Byte() % 14), in.U32()};
             events.Add(h);
         }
     }
 }
 
 template <typename Sample>
-void Process(const clap::Plugin* p, TestHost& host, fuzz::FuzzInput& in) {
+void Process(const clap::abi::Plugin* p, TestHost& host, fuzz::FuzzInput& in) {
     const std::uint8_t shape = in.Byte();
     const int frames = (static_cast<int>(in.Byte()) | (static_cast<int>(in.Byte()) << 8)) % (kMaxFrames + 1);
     const int inChannels = in.Byte() % 4, outChannels = in.Byte() % 4;
@@ -86,7 +86,7 @@ void Process(const clap::Plugin* p, TestHost& host, fuzz::FuzzInput& in) {
     EventList events;
     FillEvents(events, in, frames);
     OutputList sent;
-    clap::Process call{};
+    clap::abi::Process call{};
     call.steadyTime = -1;
     call.framesCount = static_cast<std::uint32_t>(frames);
     call.audioInputs = shape & 0x08 ? nullptr : &input.buffer;
@@ -96,23 +96,23 @@ void Process(const clap::Plugin* p, TestHost& host, fuzz::FuzzInput& in) {
     call.inEvents = shape & 0x40 ? nullptr : &events.list;
     call.outEvents = &sent.list;
     host.audioThread = true;
-    const clap::ProcessStatus status = p->process(p, &call);
+    const clap::abi::ProcessStatus status = p->process(p, &call);
     host.audioThread = false;
-    if (status == clap::process_status::kError || !finite) return;
+    if (status == clap::abi::process_status::kError || !finite) return;
     double bypass = 0.0;
-    const auto* params = static_cast<const clap::PluginParams*>(p->getExtension(p, clap::ext::kParams));
+    const auto* params = static_cast<const clap::abi::PluginParams*>(p->getExtension(p, clap::abi::ext::kParams));
     if (params->getValue(p, 0x62706173, &bypass) && bypass != 0.0) return;
     for (std::size_t c = 0; c < output.data.size(); ++c)
         if (output.pointers[c])
             for (int i = 0; i < frames; ++i) fuzz::Require(std::isfinite(output.data[c][static_cast<std::size_t>(i)]));
 }
 
-void Params(const clap::Plugin* p, fuzz::FuzzInput& in) {
-    const auto* params = static_cast<const clap::PluginParams*>(p->getExtension(p, clap::ext::kParams));
-    clap::ParamInfo info{};
+void Params(const clap::abi::Plugin* p, fuzz::FuzzInput& in) {
+    const auto* params = static_cast<const clap::abi::PluginParams*>(p->getExtension(p, clap::abi::ext::kParams));
+    clap::abi::ParamInfo info{};
     if (params->getInfo(p, in.Byte() % 12, &info))
         fuzz::Require(info.minValue <= info.defaultValue && info.defaultValue <= info.maxValue);
-    const clap::Id id = PickId(in);
+    const clap::abi::Id id = PickId(in);
     double v = 0.0;
     if (params->getValue(p, id, &v) && params->getInfo(p, 0, &info)) fuzz::Require(std::isfinite(v));
     char text[40];
@@ -123,8 +123,8 @@ void Params(const clap::Plugin* p, fuzz::FuzzInput& in) {
     if (params->textToValue(p, id, typed.c_str(), &v)) fuzz::Require(std::isfinite(v));
 }
 
-void State(const clap::Plugin* p, fuzz::FuzzInput& in) {
-    const auto* state = static_cast<const clap::PluginState*>(p->getExtension(p, clap::ext::kState));
+void State(const clap::abi::Plugin* p, fuzz::FuzzInput& in) {
+    const auto* state = static_cast<const clap::abi::PluginState*>(p->getExtension(p, clap::abi::ext::kState));
     MemoryStreams s;
     s.chunk = 1 + in.Byte() % 80;
     if (in.Byte() & 1) {
@@ -139,8 +139,8 @@ void State(const clap::Plugin* p, fuzz::FuzzInput& in) {
     state->load(p, &s.in);
 }
 
-void Gui(const clap::Plugin* p, fuzz::FuzzInput& in) {
-    const auto* gui = static_cast<const clap::PluginGui*>(p->getExtension(p, clap::ext::kGui));
+void Gui(const clap::abi::Plugin* p, fuzz::FuzzInput& in) {
+    const auto* gui = static_cast<const clap::abi::PluginGui*>(p->getExtension(p, clap::abi::ext::kGui));
     const std::uint8_t op = in.Byte();
     std::uint32_t w = 0, h = 0;
     if (op & 1) gui->create(p, op & 2 ? "x11" : "win32", op & 4);
@@ -153,12 +153,13 @@ void Gui(const clap::Plugin* p, fuzz::FuzzInput& in) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::FuzzInput in(data, size);
-    if (!ClapEntryInit("fuzz", &MakeEffect)) return 0;
-    const auto* factory = static_cast<const clap::PluginFactory*>(ClapEntryFactory(clap::kPluginFactoryId));
+    if (!clap::ClapEntryInit("fuzz", &MakeEffect)) return 0;
+    const auto* factory =
+        static_cast<const clap::abi::PluginFactory*>(clap::ClapEntryFactory(clap::abi::kPluginFactoryId));
     TestHost host;
     // The input's length picks the plug-in, so the bytes keep their meaning for either.
-    const clap::Plugin* p = factory->createPlugin(
-        factory, &host.record, ClapDescriptor(static_cast<std::uint32_t>(size % kClapPluginCount))->id);
+    const clap::abi::Plugin* p = factory->createPlugin(
+        factory, &host.record, clap::ClapDescriptor(static_cast<std::uint32_t>(size % clap::kClapPluginCount))->id);
     fuzz::Require(p != nullptr);
     bool active = false;
     for (int step = 0; step < 64 && !in.Empty(); ++step) {
@@ -200,7 +201,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 FillEvents(events, in, 64);
                 OutputList sent;
                 host.audioThread = active;
-                static_cast<const clap::PluginParams*>(p->getExtension(p, clap::ext::kParams))
+                static_cast<const clap::abi::PluginParams*>(p->getExtension(p, clap::abi::ext::kParams))
                     ->flush(p, &events.list, &sent.list);
                 host.audioThread = false;
                 break;
@@ -221,6 +222,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (active) p->deactivate(p);
     p->destroy(p);
-    ClapEntryDeinit();
+    clap::ClapEntryDeinit();
     return 0;
 }

@@ -22,13 +22,13 @@ constexpr int kMaxFrames = 4096;
 ParamID PickId(fuzz::FuzzInput& in) {
     const std::uint8_t pick = in.Byte();
     if (pick < 80) return pick % 8;
-    if (pick < 120) return Vst3Plugin::kHostBypassId;
-    if (pick < 150) return Vst3Plugin::kPresetId;
+    if (pick < 120) return vst3::Vst3Plugin::kHostBypassId;
+    if (pick < 150) return vst3::Vst3Plugin::kPresetId;
     return in.U32();
 }
 
 template <typename Sample>
-void Process(Vst3Plugin& z, fuzz::FuzzInput& in) {
+void Process(vst3::Vst3Plugin& z, fuzz::FuzzInput& in) {
     const std::uint8_t shape = in.Byte();
     int frames = static_cast<int>(in.Byte()) | (static_cast<int>(in.Byte()) << 8);
     if (shape & 0x80) frames = -frames;
@@ -77,7 +77,7 @@ void Process(Vst3Plugin& z, fuzz::FuzzInput& in) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::FuzzInput in(data, size);
-    Vst3Plugin* z = &fuzz::ReusedPlugin::ForNextInput();
+    vst3::Vst3Plugin* z = &fuzz::ReusedPlugin::ForNextInput();
     for (int step = 0; step < 64 && !in.Empty(); ++step) {
         switch (in.Byte() % 9) {
             case 0: {

@@ -20,7 +20,7 @@ namespace zalt::fuzz {
 class ReusedPlugin {
 public:
     // The run's plug-in, reset for the next input.
-    static Vst3Plugin& ForNextInput() {
+    static vst3::Vst3Plugin& ForNextInput() {
         ReusedPlugin& shared = Shared();
         if (shared.plugin_)
             shared.Reset();
@@ -44,11 +44,11 @@ private:
     }
 
     void Make() {
-        plugin_ = new Vst3Plugin(CreateZaltEffect(MakePlatformEditor));
+        plugin_ = new vst3::Vst3Plugin(CreateZaltEffect(MakePlatformEditor));
         std::atexit(Drop);
-        Require(plugin_->initialize(&app_) == vst::kResultOk);
+        Require(plugin_->initialize(&app_) == vst3::abi::kResultOk);
         testing::MemoryStream state;
-        Require(static_cast<vst::IComponent*>(plugin_)->getState(&state) == vst::kResultOk);
+        Require(static_cast<vst3::abi::IComponent*>(plugin_)->getState(&state) == vst3::abi::kResultOk);
         defaults_ = state.bytes;
     }
 
@@ -56,15 +56,16 @@ private:
         plugin_->setProcessing(0);
         plugin_->setActive(0);
         plugin_->terminate();
-        Require(plugin_->initialize(&app_) == vst::kResultOk);
+        Require(plugin_->initialize(&app_) == vst3::abi::kResultOk);
         testing::MemoryStream in(defaults_);
-        Require(static_cast<vst::IComponent*>(plugin_)->setState(&in) == vst::kResultOk);
+        Require(static_cast<vst3::abi::IComponent*>(plugin_)->setState(&in) == vst3::abi::kResultOk);
         testing::MemoryStream out;
-        Require(static_cast<vst::IComponent*>(plugin_)->getState(&out) == vst::kResultOk && out.bytes == defaults_);
+        Require(static_cast<vst3::abi::IComponent*>(plugin_)->getState(&out) == vst3::abi::kResultOk &&
+                out.bytes == defaults_);
     }
 
     testing::FakeHostApp app_;
-    Vst3Plugin* plugin_ = nullptr;
+    vst3::Vst3Plugin* plugin_ = nullptr;
     std::vector<std::uint8_t> defaults_;
 };
 

@@ -23,7 +23,7 @@ public:
     int32 chunk = 0;
 };
 
-void Check(Vst3Plugin& z) {
+void Check(vst3::Vst3Plugin& z) {
     for (int i = 0; i < z.Effect().ParamCount(); ++i) {
         const PlugParam& p = *z.Effect().ParamAt(i);
         fuzz::Require(p.Value() >= p.min && p.Value() <= p.max);
@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t* rest = in.Rest(restSize);
     std::vector<std::uint8_t> bytes(rest, rest + restSize);
 
-    Vst3Plugin* z = &fuzz::ReusedPlugin::ForNextInput();
+    vst3::Vst3Plugin* z = &fuzz::ReusedPlugin::ForNextInput();
     for (int entry = 0; entry < 3; ++entry) {
         TrickleStream stream(bytes);
         stream.chunk = mode & 0x7;

@@ -26,7 +26,7 @@ double Seconds() {
 }
 
 TEST(Concurrency, HostThreadsAtOnce) {
-    auto* z = new Vst3Plugin(CreateZaltEffect(MakePlatformEditor));
+    auto* z = new vst3::Vst3Plugin(CreateZaltEffect(MakePlatformEditor));
     FakeHostApp app;
     FakeHandler handler;
     ASSERT_EQ(z->initialize(&app), kResultOk);
@@ -54,8 +54,8 @@ TEST(Concurrency, HostThreadsAtOnce) {
                     c[i] = static_cast<float>(0.5 * std::sin(0.03 * (n * 256 + i)));
             ParamChanges changes;
             changes.Set(static_cast<ParamID>(rng() % 8), (rng() % 1000) / 999.0);
-            if (n % 7 == 0) changes.Set(Vst3Plugin::kHostBypassId, (n / 7) % 2);
-            if (n % 11 == 0) changes.Set(Vst3Plugin::kPresetId, 0.0);
+            if (n % 7 == 0) changes.Set(vst3::Vst3Plugin::kHostBypassId, (n / 7) % 2);
+            if (n % 11 == 0) changes.Set(vst3::Vst3Plugin::kPresetId, 0.0);
             ProcessData d = MakeProcessData(&in, &out, 256, &changes);
             z->process(&d);
             for (auto& c : out.data)
@@ -88,7 +88,7 @@ TEST(Concurrency, HostThreadsAtOnce) {
     std::thread controller([&] {
         std::mt19937 rng(3);
         while (!stop) {
-            const ParamID id = rng() % 3 == 0 ? Vst3Plugin::kHostBypassId : static_cast<ParamID>(rng() % 8);
+            const ParamID id = rng() % 3 == 0 ? vst3::Vst3Plugin::kHostBypassId : static_cast<ParamID>(rng() % 8);
             z->setParamNormalized(id, (rng() % 100) / 99.0);
             const double v = z->getParamNormalized(static_cast<ParamID>(rng() % 8));
             if (!(v >= 0.0 && v <= 1.0)) nonFinite = true;

@@ -69,7 +69,7 @@ namespace {
 
 template <typename Sample>
 long HeapCallsWhileProcessing(bool stereo) {
-    auto* z = new Vst3Plugin(CreateZaltEffect(MakePlatformEditor));
+    auto* z = new vst3::Vst3Plugin(CreateZaltEffect(MakePlatformEditor));
     FakeHostApp app;
     z->initialize(&app);
     SpeakerArrangement arrangement = stereo ? 0x3 : 0x80000;
@@ -87,8 +87,8 @@ long HeapCallsWhileProcessing(bool stereo) {
     for (int block = 0; block < 300; ++block) {
         ParamChanges changes;  // built outside the counted window, as a host would
         changes.Set(static_cast<ParamID>(block % 8), (block % 13) / 12.0);
-        if (block % 5 == 0) changes.Set(Vst3Plugin::kHostBypassId, (block / 5) % 2);
-        if (block % 17 == 0) changes.Set(Vst3Plugin::kPresetId, 0.0);
+        if (block % 5 == 0) changes.Set(vst3::Vst3Plugin::kHostBypassId, (block / 5) % 2);
+        if (block % 17 == 0) changes.Set(vst3::Vst3Plugin::kPresetId, 0.0);
         ProcessData d = MakeProcessData(&in, &out, block % 3 ? 512 : 300, &changes);
         counting = true;
         z->process(&d);

@@ -12,8 +12,8 @@
 namespace zalt::testing {
 namespace {
 
-constexpr ParamID kBypassId = Vst3Plugin::kHostBypassId;
-constexpr ParamID kPresetId = Vst3Plugin::kPresetId;
+constexpr ParamID kBypassId = vst3::Vst3Plugin::kHostBypassId;
+constexpr ParamID kPresetId = vst3::Vst3Plugin::kPresetId;
 
 class BindingTest : public ::testing::Test {
 protected:

@@ -319,10 +319,10 @@ TEST_F(ViewTest, EveryObjectAnswersItsOwnIdsAndNothingElse) {
     ITimerHandler* timer = loop.timer;
     IEventHandler* fd = loop.fdHandler;
     ASSERT_TRUE(timer && fd);
-    IPluginFactory* factory = AcquirePluginFactory([]() -> Vst3Plugin* { return nullptr; });
+    IPluginFactory* factory = vst3::AcquirePluginFactory([]() -> vst3::Vst3Plugin* { return nullptr; });
     ASSERT_NE(factory, nullptr);
     auto* factory3 = static_cast<IPluginFactory3*>(factory);
-    auto* scaling = static_cast<IPlugViewContentScaleSupport*>(static_cast<Vst3EditorView*>(view));
+    auto* scaling = static_cast<IPlugViewContentScaleSupport*>(static_cast<vst3::Vst3EditorView*>(view));
     IComponent* component = fx;
 
     struct Answer {

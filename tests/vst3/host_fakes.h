@@ -13,7 +13,7 @@
 
 namespace zalt::testing {
 
-using namespace zalt::vst;
+using namespace zalt::vst3::abi;
 
 template <typename Interface>
 class Counted : public Interface {

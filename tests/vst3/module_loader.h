@@ -24,7 +24,7 @@ class LoadedModule {
 public:
     using Handle = SharedLibrary::Handle;
     explicit LoadedModule(const char* path) : library_(path) {
-        auto get = library_.Get<vst::IPluginFactory*()>("GetPluginFactory");
+        auto get = library_.Get<vst3::abi::IPluginFactory*()>("GetPluginFactory");
 #if defined(_WIN32)
         auto entry = library_.Get<bool()>("InitDll");
         exit_ = library_.Get<bool()>("ExitDll");
@@ -46,7 +46,7 @@ public:
     // Why loading failed, when it did.
     const std::string& Error() const { return library_.Error(); }
 
-    vst::IPluginFactory* factory = nullptr;
+    vst3::abi::IPluginFactory* factory = nullptr;
 
 private:
     SharedLibrary library_;

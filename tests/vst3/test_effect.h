@@ -38,10 +38,10 @@ public:
 
 // The binding around a TestEffectCore, with the effect's side reachable
 // through it so a test can act as the effect or its editor would.
-class TestEffect : public Vst3Plugin {
+class TestEffect : public vst3::Vst3Plugin {
 public:
     explicit TestEffect(bool* destroyed = nullptr, std::unique_ptr<TestEffectCore> fx = nullptr)
-        : Vst3Plugin(fx ? std::move(fx) : std::make_unique<TestEffectCore>()),
+        : vst3::Vst3Plugin(fx ? std::move(fx) : std::make_unique<TestEffectCore>()),
           core(static_cast<TestEffectCore&>(Effect())),
           changed(core.changed),
           activations(core.activations),
@@ -67,8 +67,8 @@ public:
     EditorLink* Editor() { return core.Editor(); }
     void AttachEditor(std::unique_ptr<EditorLink> editor) { core.AttachEditor(std::move(editor)); }
 
-    using Vst3Plugin::RegisterView;
-    using Vst3Plugin::UnregisterView;
+    using vst3::Vst3Plugin::RegisterView;
+    using vst3::Vst3Plugin::UnregisterView;
 
     TestEffectCore& core;
     std::vector<int>& changed;

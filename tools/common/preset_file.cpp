@@ -47,8 +47,8 @@ std::string ClassIdText(const std::uint32_t (&words)[4]) {
 }
 
 std::string EffectClassIdText() {
-    const std::uint32_t words[4] = {kEffectClassWords[0], kEffectClassWords[1], kEffectClassWords[2],
-                                    kEffectClassWords[3]};
+    const std::uint32_t words[4] = {vst3::kEffectClassWords[0], vst3::kEffectClassWords[1], vst3::kEffectClassWords[2],
+                                    vst3::kEffectClassWords[3]};
     return ClassIdText(words);
 }
 

@@ -4,7 +4,7 @@
 #include "vst3/abi/plugin_base.h"
 #include "vst3/abi/records.h"
 
-namespace zalt::vst {
+namespace zalt::vst3::abi {
 
 class IBStream;
 
@@ -25,4 +25,4 @@ public:
 
 static_assert(sizeof(IComponent) == sizeof(void*));
 
-}  // namespace zalt::vst
+}  // namespace zalt::vst3::abi

@@ -3,7 +3,7 @@
 
 #include "vst3/abi/funknown.h"
 
-namespace zalt::vst {
+namespace zalt::vst3::abi {
 
 class IContextMenu;
 class IPlugView;
@@ -48,4 +48,4 @@ public:
 inline constexpr Tuid kIidIProgress = MakeTuid(0x00C9DC5B, 0x9D904254, 0x91A388C8, 0xB4E91B69);
 inline constexpr Tuid kIidIComponentHandlerSystemTime = MakeTuid(0xF9E53056, 0xD1554CD5, 0xB7695E1B, 0x7B0F7745);
 
-}  // namespace zalt::vst
+}  // namespace zalt::vst3::abi

@@ -3,7 +3,7 @@
 
 #include "vst3/abi/funknown.h"
 
-namespace zalt::vst {
+namespace zalt::vst3::abi {
 
 class IAttributeList;
 class IMessage;
@@ -43,4 +43,4 @@ public:
     virtual tresult getBinary(AttrID id, const void** data, uint32* sizeInBytes) = 0;
 };
 
-}  // namespace zalt::vst
+}  // namespace zalt::vst3::abi

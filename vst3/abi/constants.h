@@ -6,7 +6,7 @@
 #include "vst3/abi/speakers.h"
 #include "vst3/abi/types.h"
 
-namespace zalt::vst {
+namespace zalt::vst3::abi {
 
 namespace media_type {
 inline constexpr MediaType kAudio = 0;
@@ -216,4 +216,4 @@ inline constexpr const char* kPlatformString = kTargetWindows ? kPlatformStringW
 // The view name IEditController::createView is asked for.
 inline constexpr const char* kEditorViewName = "editor";
 
-}  // namespace zalt::vst
+}  // namespace zalt::vst3::abi

@@ -4,7 +4,7 @@
 #include "vst3/abi/funknown.h"
 #include "vst3/abi/records.h"
 
-namespace zalt::vst {
+namespace zalt::vst3::abi {
 
 // Plug-in side: receives the tag of the chosen item.
 class IContextMenuTarget : public FUnknown {
@@ -26,4 +26,4 @@ public:
     virtual tresult popup(UCoord x, UCoord y) = 0;  // view-relative
 };
 
-}  // namespace zalt::vst
+}  // namespace zalt::vst3::abi

@@ -4,7 +4,7 @@
 #include "vst3/abi/plugin_base.h"
 #include "vst3/abi/records.h"
 
-namespace zalt::vst {
+namespace zalt::vst3::abi {
 
 class IBStream;
 class IComponentHandler;
@@ -59,4 +59,4 @@ public:
 
 static_assert(sizeof(IEditController) == sizeof(void*));
 
-}  // namespace zalt::vst
+}  // namespace zalt::vst3::abi

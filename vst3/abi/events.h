@@ -5,7 +5,7 @@
 #include "vst3/abi/funknown.h"
 #include "vst3/abi/records.h"
 
-namespace zalt::vst {
+namespace zalt::vst3::abi {
 
 class IEventList : public FUnknown {
 public:
@@ -16,4 +16,4 @@ public:
     virtual tresult addEvent(Event* e) = 0;
 };
 
-}  // namespace zalt::vst
+}  // namespace zalt::vst3::abi

@@ -4,7 +4,7 @@
 #include "vst3/abi/funknown.h"
 #include "vst3/abi/records.h"
 
-namespace zalt::vst {
+namespace zalt::vst3::abi {
 
 class IPluginFactory : public FUnknown {
 public:
@@ -35,4 +35,4 @@ public:
 
 static_assert(sizeof(IPluginFactory3) == sizeof(void*));
 
-}  // namespace zalt::vst
+}  // namespace zalt::vst3::abi

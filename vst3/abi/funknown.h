@@ -15,7 +15,7 @@
 #include "vst3/abi/result.h"
 #include "vst3/abi/types.h"
 
-namespace zalt::vst {
+namespace zalt::vst3::abi {
 
 class FUnknown {
 public:
@@ -30,4 +30,4 @@ public:
 
 static_assert(sizeof(FUnknown) == sizeof(void*));
 
-}  // namespace zalt::vst
+}  // namespace zalt::vst3::abi

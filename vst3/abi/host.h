@@ -3,7 +3,7 @@
 
 #include "vst3/abi/funknown.h"
 
-namespace zalt::vst {
+namespace zalt::vst3::abi {
 
 class IHostApplication : public FUnknown {
 public:
@@ -23,4 +23,4 @@ public:
     virtual tresult isPlugInterfaceSupported(const TUID interfaceId) = 0;  // kResultTrue if used
 };
 
-}  // namespace zalt::vst
+}  // namespace zalt::vst3::abi

@@ -16,7 +16,7 @@
 #include "vst3/abi/platform.h"
 #include "vst3/abi/types.h"
 
-namespace zalt::vst {
+namespace zalt::vst3::abi {
 
 inline constexpr int32 kTuidSize = 16;
 using TUID = int8[kTuidSize];  // as interface parameters: a pointer to 16 bytes
@@ -94,4 +94,4 @@ inline void FormatUid(uint32 w1, uint32 w2, uint32 w3, uint32 w4, char* out) {
     out[32] = '\0';
 }
 
-}  // namespace zalt::vst
+}  // namespace zalt::vst3::abi

@@ -5,7 +5,7 @@
 
 #include "vst3/abi/funknown.h"
 
-namespace zalt::vst {
+namespace zalt::vst3::abi {
 
 // Plug-in side: called when `fd` is readable.
 class IEventHandler : public FUnknown {
@@ -34,4 +34,4 @@ public:
     virtual tresult unregisterTimer(ITimerHandler* handler) = 0;
 };
 
-}  // namespace zalt::vst
+}  // namespace zalt::vst3::abi

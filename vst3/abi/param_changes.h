@@ -3,7 +3,7 @@
 
 #include "vst3/abi/funknown.h"
 
-namespace zalt::vst {
+namespace zalt::vst3::abi {
 
 class IParamValueQueue;
 
@@ -28,4 +28,4 @@ public:
     virtual tresult addPoint(int32 sampleOffset, ParamValue value, int32* index) = 0;
 };
 
-}  // namespace zalt::vst
+}  // namespace zalt::vst3::abi

@@ -6,7 +6,7 @@
 // is derived from the constants below.
 #pragma once
 
-namespace zalt::vst {
+namespace zalt::vst3::abi {
 
 // How interface ids are laid out in memory and which result-code set applies.
 //  kPlain: all four id words big-endian; result codes are small integers.
@@ -21,4 +21,4 @@ inline constexpr bool kTargetWindows = false;
 inline constexpr AbiForm kAbiForm = AbiForm::kPlain;
 #endif
 
-}  // namespace zalt::vst
+}  // namespace zalt::vst3::abi

@@ -3,7 +3,7 @@
 
 #include "vst3/abi/funknown.h"
 
-namespace zalt::vst {
+namespace zalt::vst3::abi {
 
 class IPluginBase : public FUnknown {
 public:
@@ -17,4 +17,4 @@ public:
 
 static_assert(sizeof(IPluginBase) == sizeof(void*));
 
-}  // namespace zalt::vst
+}  // namespace zalt::vst3::abi

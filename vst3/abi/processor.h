@@ -4,7 +4,7 @@
 #include "vst3/abi/funknown.h"
 #include "vst3/abi/records.h"
 
-namespace zalt::vst {
+namespace zalt::vst3::abi {
 
 class IAudioProcessor : public FUnknown {
 public:
@@ -40,4 +40,4 @@ public:
 
 static_assert(sizeof(IAudioProcessor) == sizeof(void*));
 
-}  // namespace zalt::vst
+}  // namespace zalt::vst3::abi

@@ -12,7 +12,7 @@
 #include "vst3/abi/iid.h"
 #include "vst3/abi/types.h"
 
-namespace zalt::vst {
+namespace zalt::vst3::abi {
 
 class IParameterChanges;
 class IEventList;
@@ -340,4 +340,4 @@ ZALT_VST_FIELD(IContextMenuItem, flags, 260);
 #undef ZALT_VST_FIELD
 #undef ZALT_VST_RECORD
 
-}  // namespace zalt::vst
+}  // namespace zalt::vst3::abi

@@ -8,7 +8,7 @@
 #include "vst3/abi/platform.h"
 #include "vst3/abi/types.h"
 
-namespace zalt::vst {
+namespace zalt::vst3::abi {
 
 enum class Result {
     kOk,
@@ -65,4 +65,4 @@ inline constexpr tresult kInternalError = ResultCode(Result::kInternalError, kAb
 inline constexpr tresult kNotInitialized = ResultCode(Result::kNotInitialized, kAbiForm);
 inline constexpr tresult kOutOfMemory = ResultCode(Result::kOutOfMemory, kAbiForm);
 
-}  // namespace zalt::vst
+}  // namespace zalt::vst3::abi

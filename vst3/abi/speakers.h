@@ -5,7 +5,7 @@
 
 #include "vst3/abi/types.h"
 
-namespace zalt::vst {
+namespace zalt::vst3::abi {
 
 namespace speaker {
 inline constexpr Speaker Bit(int n) { return Speaker{1} << n; }
@@ -114,4 +114,4 @@ static_assert(speaker::ACN(3) == Speaker{1} << 23 && speaker::ACN(4) == Speaker{
 static_assert(ChannelCount(arrangement::kMono) == 1 && ChannelCount(arrangement::kStereo) == 2 &&
               ChannelCount(arrangement::k71Cine) == 8 && ChannelCount(arrangement::kEmpty) == 0);
 
-}  // namespace zalt::vst
+}  // namespace zalt::vst3::abi

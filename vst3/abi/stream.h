@@ -6,7 +6,7 @@
 
 #include "vst3/abi/funknown.h"
 
-namespace zalt::vst {
+namespace zalt::vst3::abi {
 
 class IAttributeList;
 
@@ -37,4 +37,4 @@ public:
     virtual IAttributeList* getAttributes() = 0;
 };
 
-}  // namespace zalt::vst
+}  // namespace zalt::vst3::abi

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace zalt::vst {
+namespace zalt::vst3::abi {
 
 using int8 = char;  // plain char, as the interface defines it
 using uint8 = std::uint8_t;
@@ -69,4 +69,4 @@ static_assert(sizeof(String128) == 256);
 static_assert(sizeof(FileDescriptor) == sizeof(int));
 static_assert(sizeof(void*) == 8, "the binding targets 64-bit platforms only");
 
-}  // namespace zalt::vst
+}  // namespace zalt::vst3::abi

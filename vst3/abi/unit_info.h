@@ -4,7 +4,7 @@
 #include "vst3/abi/funknown.h"
 #include "vst3/abi/records.h"
 
-namespace zalt::vst {
+namespace zalt::vst3::abi {
 
 class IBStream;
 
@@ -41,4 +41,4 @@ inline constexpr Tuid kIidIUnitHandler2 = MakeTuid(0xF89F8CDF, 0x699E4BA5, 0x96A
 inline constexpr Tuid kIidIProgramListData = MakeTuid(0x8683B01F, 0x7B354F70, 0xA2651DEC, 0x353AF4FF);
 inline constexpr Tuid kIidIUnitData = MakeTuid(0x6C389611, 0xD391455D, 0xB870B833, 0x94A0EFDD);
 
-}  // namespace zalt::vst
+}  // namespace zalt::vst3::abi

@@ -9,7 +9,7 @@
 
 #include "vst3/abi/types.h"
 
-namespace zalt::vst {
+namespace zalt::vst3::abi {
 
 namespace detail {
 
@@ -117,4 +117,4 @@ inline int32 Utf16ToUtf8(const char16* src, char* dst, int32 capacity) {
     return out;
 }
 
-}  // namespace zalt::vst
+}  // namespace zalt::vst3::abi

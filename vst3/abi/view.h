@@ -5,7 +5,7 @@
 #include "vst3/abi/funknown.h"
 #include "vst3/abi/records.h"
 
-namespace zalt::vst {
+namespace zalt::vst3::abi {
 
 class IPlugFrame;
 
@@ -55,4 +55,4 @@ public:
 
 static_assert(sizeof(IPlugView) == sizeof(void*));
 
-}  // namespace zalt::vst
+}  // namespace zalt::vst3::abi

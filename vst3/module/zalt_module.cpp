@@ -18,11 +18,15 @@ namespace {
 // Runs under the factory's creation lock; a failed construction throws
 // std::bad_alloc, which the factory turns into a result code. Hosts open the
 // effect's editor in a window of theirs.
-zalt::Vst3Plugin* CreateZalt() { return new zalt::Vst3Plugin(zalt::CreateZaltEffect(zalt::MakePlatformEditor)); }
+zalt::vst3::Vst3Plugin* CreateZalt() {
+    return new zalt::vst3::Vst3Plugin(zalt::CreateZaltEffect(zalt::MakePlatformEditor));
+}
 
 }  // namespace
 
-ZALT_EXPORT zalt::vst::IPluginFactory* GetPluginFactory() { return zalt::AcquirePluginFactory(&CreateZalt); }
+ZALT_EXPORT zalt::vst3::abi::IPluginFactory* GetPluginFactory() {
+    return zalt::vst3::AcquirePluginFactory(&CreateZalt);
+}
 
 #if defined(_WIN32)
 
@@ -36,7 +40,7 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
 }
 
 ZALT_EXPORT bool InitDll() {
-    zalt::SetModuleHandle(instanceHandle);
+    zalt::vst3::SetModuleHandle(instanceHandle);
     // The editors the effect builds load their bitmaps from, and register
     // their window class for, this module.
     zalt::SetEditorResourceModule(instanceHandle);
@@ -49,7 +53,7 @@ ZALT_EXPORT bool ExitDll() { return true; }
 
 // Hosts refuse a module without these two, even though nothing needs preparing.
 ZALT_EXPORT bool ModuleEntry(void* handle) {
-    zalt::SetModuleHandle(handle);
+    zalt::vst3::SetModuleHandle(handle);
     return true;
 }
 

@@ -12,7 +12,7 @@
 
 #include "vst3/abi/abi.h"
 
-namespace zalt::vst {
+namespace zalt::vst3::abi {
 namespace {
 
 using Bytes16 = std::array<int, 16>;
@@ -467,4 +467,4 @@ TEST(VstUtf16, ValidTextSurvivesARoundTrip) {
 }
 
 }  // namespace
-}  // namespace zalt::vst
+}  // namespace zalt::vst3::abi

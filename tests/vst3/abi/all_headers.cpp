@@ -28,7 +28,7 @@
 #include "vst3/abi/utf16.h"
 #include "vst3/abi/view.h"
 
-namespace zalt::vst {
+namespace zalt::vst3::abi {
 namespace {
 
 constexpr Tuid Bytes(int b0, int b1, int b2, int b3, int b4, int b5, int b6, int b7, int b8, int b9, int b10, int b11,
@@ -61,4 +61,4 @@ static_assert(kNativePlatformType[0] == 'X');  // "X11EmbedWindowID"
 static_assert(IidEquals(FUnknown::iid, Bytes(0, 0, 0, 0, 0, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0x46)));
 
 }  // namespace
-}  // namespace zalt::vst
+}  // namespace zalt::vst3::abi
