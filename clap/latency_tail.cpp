@@ -1,5 +1,7 @@
-// The latency, tail and render extensions. The effect reports no latency and
-// no tail, as in the other formats.
+// The latency, tail and render extensions: the effect's latency and no
+// tail, as in the other formats.
+#include <algorithm>
+
 #include "clap/boundary.h"
 #include "clap/clap_plugin.h"
 #include "clap/extension_tables.h"
@@ -16,7 +18,10 @@ bool ClapPlugin::SetRenderMode(std::int32_t mode) {
 
 namespace {
 
-std::uint32_t ZALT_CLAP_ABI Latency(const abi::Plugin* plugin) { return (void)ClapPlugin::From(plugin), 0; }
+std::uint32_t ZALT_CLAP_ABI Latency(const abi::Plugin* plugin) {
+    ClapPlugin* self = ClapPlugin::From(plugin);
+    return self ? static_cast<std::uint32_t>(std::max<std::int32_t>(self->Effect().ReportedLatency(), 0)) : 0;
+}
 
 std::uint32_t ZALT_CLAP_ABI Tail(const abi::Plugin* plugin) { return (void)ClapPlugin::From(plugin), 0; }
 

@@ -1,6 +1,8 @@
 // The state extension: the same bytes as the other formats' state (the
-// effect's chunk, then a four-byte little-endian host-bypass flag).
+// session's frame: the effect's values, the host-bypass flag, the block of
+// later settings).
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "clap/boundary.h"
@@ -28,17 +30,28 @@ bool ClapPlugin::SaveState(const abi::OStream* stream) {
 bool ClapPlugin::LoadState(const abi::IStream* stream) {
     if (!Check(stream != nullptr && stream->read != nullptr, ClapRule::kArgument)) return false;
     ExpectMainThread(host_);
-    // The current state fixes the length; every byte arrives before anything changes.
-    StateChunk frame;
-    if (!session_.SaveState(frame)) return false;
-    const auto total = static_cast<std::uint64_t>(frame.Size());
+    // Every byte arrives before anything changes: the stream to its end.
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes.resize(static_cast<std::size_t>(kMaxStateBytes) + 1);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     std::uint64_t have = 0;
-    while (have < total) {
-        const std::int64_t got = stream->read(stream, frame.Data() + have, total - have);
-        if (!Check(got > 0 && static_cast<std::uint64_t>(got) <= total - have, ClapRule::kStream)) return false;
+    for (;;) {
+        const std::uint64_t room = bytes.size() - have;
+        if (room == 0) break;
+        const std::int64_t got = stream->read(stream, bytes.data() + have, room);
+        if (!Check(got >= 0 && static_cast<std::uint64_t>(got) <= room, ClapRule::kStream)) return false;
+        if (got == 0) break;
         have += static_cast<std::uint64_t>(got);
     }
-    session_.LoadState(frame);
+    const auto size = static_cast<std::int32_t>(have);
+    // Nothing short of the list and the flag is taken.
+    if (!Check(size <= kMaxStateBytes && size >= Effect().StateListBytes() + kStateFlagBytes, ClapRule::kStream))
+        return false;
+    const FrameLoad load = session_.LoadState(bytes.data(), size);
+    if (!HostRule(load.applied, load.refusal)) return false;
     if (host_.params && host_.params->rescan) host_.params->rescan(host_.host, abi::param_rescan::kValues);
     return true;
 }

@@ -99,26 +99,64 @@ void HostSession::Run(const SessionAudio& audio, std::uint32_t frames) {
     } while (done < frames);
 }
 
-bool HostSession::SaveState(StateChunk& frame) {
-    LockGuard guard(effect_->Lock());
+bool BuildStateFrame(PluginBase& effect, bool hostBypass, StateChunk& frame) {
+    StateChunk chunk;
+    if (!effect.WriteState(chunk) || chunk.Size() <= 0) return false;
+    const std::int32_t list = std::min(effect.StateListBytes(), chunk.Size());
+    const std::uint8_t flag[kStateFlagBytes] = {static_cast<std::uint8_t>(hostBypass ? 1 : 0), 0, 0, 0};
     frame.Clear();
-    if (!effect_->WriteState(frame) || frame.Size() <= 0) return false;
-    const std::uint8_t flag[kStateFlagBytes] = {static_cast<std::uint8_t>(HostBypassed() ? 1 : 0), 0, 0, 0};
-    return frame.Append(flag, kStateFlagBytes);
+    return frame.Append(chunk.Data(), list) && frame.Append(flag, kStateFlagBytes) &&
+           frame.Append(chunk.Data() + list, chunk.Size() - list);
 }
 
-bool HostSession::LoadState(const StateChunk& frame) {
-    if (frame.Size() <= kStateFlagBytes) return false;
-    {
-        LockGuard guard(effect_->Lock());
-        effect_->ReadState(frame, 0);
-        const std::uint8_t* flag = frame.Data() + frame.Size() - kStateFlagBytes;
-        const std::uint32_t on = static_cast<std::uint32_t>(flag[0]) | static_cast<std::uint32_t>(flag[1]) << 8 |
-                                 static_cast<std::uint32_t>(flag[2]) << 16 | static_cast<std::uint32_t>(flag[3]) << 24;
-        SetHostBypass(on != 0);
+FrameLoad ApplyStateFrame(PluginBase& effect, const std::uint8_t* bytes, std::int32_t size, bool& hostBypass) {
+    FrameLoad result;
+    if (!bytes || size <= 0) {
+        result.refusal = "the state is empty";
+        return result;
     }
+    LockGuard guard(effect.Lock());
+    // The current values under the list fill what a short frame leaves out.
+    StateChunk chunk;
+    if (!effect.WriteState(chunk)) {
+        result.refusal = "out of memory";
+        return result;
+    }
+    const std::int32_t list = std::min(effect.StateListBytes(), chunk.Size());
+    StateChunk merged;
+    const std::int32_t afterFlag = list + kStateFlagBytes;
+    if (!merged.Append(chunk.Data(), list) ||
+        (size > afterFlag && !merged.Append(bytes + afterFlag, size - afterFlag))) {
+        result.refusal = "out of memory";
+        return result;
+    }
+    std::copy_n(bytes, std::min(size, list), merged.Data());
+    if (const char* refusal = effect.StateRefusal(merged, 0)) {
+        result.refusal = refusal;
+        return result;
+    }
+    effect.ReadState(merged, 0);
+    result.applied = true;
+    result.flagRead = size >= afterFlag;
+    if (result.flagRead) {
+        const std::uint8_t* flag = bytes + list;
+        hostBypass = (flag[0] | flag[1] | flag[2] | flag[3]) != 0;
+    }
+    return result;
+}
+
+bool HostSession::SaveState(StateChunk& frame) {
+    LockGuard guard(effect_->Lock());
+    return BuildStateFrame(*effect_, HostBypassed(), frame);
+}
+
+FrameLoad HostSession::LoadState(const std::uint8_t* bytes, std::int32_t size) {
+    bool bypass = HostBypassed();
+    const FrameLoad result = ApplyStateFrame(*effect_, bytes, size, bypass);
+    if (!result.applied) return result;
+    SetHostBypass(bypass);
     effect_->RefreshEditorControls();
-    return true;
+    return result;
 }
 
 }  // namespace zalt

@@ -16,8 +16,30 @@ namespace zalt {
 
 // The host's own bypass switch, with the same id in every format: "bpas".
 inline constexpr std::uint32_t kHostBypassId = 0x62706173;
-// The saved state ends with the host-bypass flag, four bytes little-endian.
+// The host-bypass flag, four bytes little-endian, follows the effect's
+// list of values in the saved state; the effect's block comes after it.
 inline constexpr std::int32_t kStateFlagBytes = 4;
+// The longest state a wrapper reads from a host: well above any frame.
+inline constexpr std::int32_t kMaxStateBytes = 1 << 16;
+
+// The state a host saves: the effect's list of values, the host-bypass
+// flag, then the effect's block (core/state_block.h), so a reader that
+// knows only the list and the flag finds them where they always were.
+// Any thread; takes the effect's lock; may allocate.
+bool BuildStateFrame(PluginBase& effect, bool hostBypass, StateChunk& frame);
+
+// What a loaded frame did.
+struct FrameLoad {
+    bool applied = false;           // the values were taken
+    bool flagRead = false;          // the frame held the host-bypass flag (then in `hostBypass`)
+    const char* refusal = nullptr;  // why nothing was taken, when not applied
+};
+// Applies a frame as a host stored it: SaveState's, a first release's (no
+// block: the later parameters at their defaults) or a shorter one (what it
+// leaves out of the list keeps its value). A damaged or unknown block, or
+// an empty frame, is refused and changes nothing. Any thread; takes the
+// effect's lock; may allocate.
+FrameLoad ApplyStateFrame(PluginBase& effect, const std::uint8_t* bytes, std::int32_t size, bool& hostBypass);
 
 // Set-ups within core/processing_limits.h.
 bool SampleRateUsable(double rate);
@@ -81,14 +103,13 @@ public:
     // the set-up's block, through the effect or, bypassed, the delay.
     void Run(const SessionAudio& audio, std::uint32_t frames);
 
-    // Any thread; takes the lock; may allocate. The state a host saves: the
-    // effect's values, then the host-bypass flag.
+    // Any thread; takes the lock; may allocate. The state a host saves
+    // (BuildStateFrame with the host's bypass).
     bool SaveState(StateChunk& frame);
-    // Any thread; takes the lock; no allocation. A whole frame as SaveState
-    // writes it (a wrapper reads the host's bytes over a saved frame, so
-    // what a short stream leaves out keeps its current value); then the
-    // editor shows the new values.
-    bool LoadState(const StateChunk& frame);
+    // Any thread; takes the lock; may allocate. ApplyStateFrame, and the
+    // host's bypass from the flag when it arrived; then the editor shows
+    // the new values.
+    FrameLoad LoadState(const std::uint8_t* bytes, std::int32_t size);
 
 private:
     void RoutePart(const SessionAudio& audio, std::uint32_t offset, std::int32_t frames);

@@ -15,8 +15,16 @@ enum ZaltParam : int {
     kCrosstalkLevel = 5,
     kVuMode = 6,
     kBypass = 7,
-    kZaltParamCount = 8
+    // Added after the first release: they follow the first eight everywhere
+    // (ids, state, ports), so nothing saved before moves.
+    kMix = 8,
+    kAutoGain = 9,
+    kQuality = 10,
+    kZaltParamCount = 11
 };
+
+// The parameters the first release saved and published.
+inline constexpr int kFirstReleaseParamCount = 8;
 
 // One parameter as every consumer sees it: the effect defines its PlugParam
 // from it, the editor finds its control by it, and each plug-in format builds
@@ -25,7 +33,7 @@ struct ParamDescriptor {
     int id;              // index, host id and state position
     const char* name;    // host title and the renderer's --set name
     const char* symbol;  // a C identifier, for formats that name parameters that way
-    const char* unit;    // "dB" or empty
+    const char* unit;    // "dB", "%" or empty
     double min, max, defaultValue, step;
     double shape;  // normalised n ↦ plain min + n^shape·(max − min)
     ParamKind kind;
@@ -35,6 +43,8 @@ struct ParamDescriptor {
 
 inline constexpr const char* kVuModeTexts[] = {"Input", "RMS Difference Out-In", "Output"};
 inline constexpr const char* kBooleanTexts[] = {"off", "on"};
+inline constexpr const char* kAutoGainTexts[] = {"Off", "On"};
+inline constexpr const char* kQualityTexts[] = {"Standard", "High"};
 
 inline constexpr ParamDescriptor kZaltParams[kZaltParamCount] = {
     {kInputTrim, "Input Trim", "input_trim", "dB", -20, 20, 0, 0.1, 1.0, ParamKind::Continuous, nullptr, 0},
@@ -47,6 +57,9 @@ inline constexpr ParamDescriptor kZaltParams[kZaltParamCount] = {
      nullptr, 0},
     {kVuMode, "VU Mode", "vu_mode", "", 0, 2, 0, 1, 1.0, ParamKind::Enumeration, kVuModeTexts, 3},
     {kBypass, "Bypass", "bypass", "", 0, 1, 0, 1, 1.0, ParamKind::Boolean, kBooleanTexts, 2},
+    {kMix, "Mix", "mix", "%", 0, 100, 100, 0.1, 1.0, ParamKind::Continuous, nullptr, 0},
+    {kAutoGain, "Auto Gain", "auto_gain", "", 0, 1, 0, 1, 1.0, ParamKind::Boolean, kAutoGainTexts, 2},
+    {kQuality, "Quality", "quality", "", 0, 1, 0, 1, 1.0, ParamKind::Enumeration, kQualityTexts, 2},
 };
 
 // The descriptor of a parameter id, or null for an id outside the table.

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/state_block.h"
+
 namespace zalt {
 
 PluginBase::PluginBase(int paramCount, const char* channelText, int presetCount, const Identity& identity,
@@ -15,6 +17,7 @@ PluginBase::PluginBase(int paramCount, const char* channelText, int presetCount,
       version_(identity.version),
       bindingKind_(bindingKind) {
     for (int i = 0; i < paramCount; ++i) params_.push_back(std::make_unique<PlugParam>());
+    stateListCount_ = ParamCount();
     for (int i = 0; i < presetCount; ++i) {
         auto preset = std::make_unique<PlugPreset>();
         std::snprintf(preset->name, sizeof preset->name, "%s", "empty");
@@ -89,22 +92,70 @@ void PluginBase::ProcessBlockSingle(float* const* inputs, float* const* outputs,
     PassThrough(inputs, outputs, inputChannels_.size(), outputChannels_.size(), frames);
 }
 
+void PluginBase::SetStateListCount(int count) { stateListCount_ = std::clamp(count, 0, ParamCount()); }
+
 bool PluginBase::WriteState(StateChunk& chunk) {
     LockGuard guard(lock_);
-    for (const auto& param : params_)
-        if (!PutDouble(chunk, param->Value())) return false;
-    return true;
+    for (int i = 0; i < stateListCount_; ++i)
+        if (!PutDouble(chunk, params_[i]->Value())) return false;
+    if (stateListCount_ == ParamCount()) return true;
+    StateBlockRecords block;
+    for (int i = stateListCount_; i < ParamCount(); ++i)
+        block.records[block.count++] = {static_cast<std::uint32_t>(i), params_[i]->Value()};
+    return PutStateBlock(chunk, block);
+}
+
+namespace {
+
+// The block after the list, its ids checked against the parameters it may
+// carry. Null when there is none or it is usable.
+const char* ReadBlockAfterList(const StateChunk& chunk, std::int32_t listEnd, int first, int count,
+                               StateBlockRecords& block) {
+    block.count = 0;
+    // A table without later parameters reads its list and nothing more.
+    if (listEnd < 0 || chunk.Size() <= listEnd || first == count) return nullptr;
+    if (const char* reason = ReadStateBlock(chunk.Data() + listEnd, chunk.Size() - listEnd, block)) return reason;
+    for (int i = 0; i < block.count; ++i) {
+        const std::uint32_t id = block.records[i].id;
+        if (id < static_cast<std::uint32_t>(first) || id >= static_cast<std::uint32_t>(count)) {
+            block.count = 0;
+            return "the settings block names a parameter this release does not have";
+        }
+        for (int k = 0; k < i; ++k)
+            if (block.records[k].id == id) {
+                block.count = 0;
+                return "the settings block names a parameter twice";
+            }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+const char* PluginBase::StateRefusal(const StateChunk& chunk, std::int32_t start) const {
+    StateBlockRecords block;
+    return ReadBlockAfterList(chunk, start < 0 ? -1 : start + StateListBytes(), stateListCount_, ParamCount(), block);
 }
 
 std::int32_t PluginBase::ReadState(const StateChunk& chunk, std::int32_t start) {
     LockGuard guard(lock_);
+    StateBlockRecords block;
+    const std::int32_t listEnd = start < 0 ? -1 : start + StateListBytes();
+    if (ReadBlockAfterList(chunk, listEnd, stateListCount_, ParamCount(), block)) return -1;
     std::int32_t position = start;
-    for (const auto& param : params_) {
-        if (position < 0) break;
+    for (int i = 0; i < stateListCount_ && position >= 0; ++i) {
         double v = 0.0;
         position = GetDouble(chunk, position, v);
-        param->SetValue(param->ClampStored(v));
+        params_[i]->SetValue(params_[i]->ClampStored(v));
     }
+    // What a block leaves out (and all of it when there is no block) is
+    // what an older release played: the defaults.
+    for (int i = stateListCount_; i < ParamCount(); ++i) params_[i]->SetValue(params_[i]->defaultValue);
+    for (int i = 0; i < block.count; ++i) {
+        PlugParam& p = *params_[block.records[i].id];
+        p.SetValue(p.ClampStored(block.records[i].value));
+    }
+    if (position >= 0 && stateListCount_ < ParamCount()) position = std::max(position, chunk.Size());
     for (int i = 0; i < ParamCount(); ++i) ParameterChanged(i);
     return position;
 }

@@ -93,10 +93,23 @@ public:
     virtual void ActivationChanged(bool active);
     // Audio thread; forwards to MidiMessageOut; no allocation.
     virtual void MidiMessageIn(const MidiMessage& message) { MidiMessageOut(message); }
-    // Any thread; takes the lock; may allocate (the chunk grows).
+    // Any thread; takes the lock; may allocate (the chunk grows). The first
+    // StateListCount() values as a plain list, then the others in a tagged
+    // block (core/state_block.h).
     virtual bool WriteState(StateChunk& chunk);
-    // Any thread; takes the lock; no allocation. Answers the next position or -1.
+    // Any thread; takes the lock; no allocation. Answers the next position or
+    // -1. Without a block after the list the others go to their defaults; a
+    // block StateRefusal refuses changes nothing and answers -1.
     virtual std::int32_t ReadState(const StateChunk& chunk, std::int32_t start);
+    // Any thread; no lock; no allocation. Null when ReadState takes what the
+    // chunk holds from `start` on, else why it refuses it.
+    const char* StateRefusal(const StateChunk& chunk, std::int32_t start) const;
+    // How many parameters, from the first, the state stores as its plain
+    // list: all unless the owner moved later ones into the block
+    // (construction thread, before anything reads or writes the state).
+    int StateListCount() const { return stateListCount_; }
+    std::int32_t StateListBytes() const { return 8 * stateListCount_; }
+    void SetStateListCount(int count);
     // Unused comparison of the values against an array; no lock.
     virtual bool StateMatches(const double* values, int start) const;
     // UI thread, after a size the editor asked for; no lock.
@@ -130,7 +143,12 @@ public:
     // Construction thread; takes the lock; may allocate (the editor's surface).
     virtual void AttachEditor(std::unique_ptr<EditorLink> editor);
     // Set-up only (allocates the delay store); no lock. Tells the host first.
+    // The length of the host-bypass delay, which is not what hosts compensate.
     virtual void ChangeLatency(std::int32_t samples);
+    // Any thread; no lock; no allocation. How many frames the effect's output
+    // lags its input: what every format reports to its host for delay
+    // compensation. Default 0.
+    virtual std::int32_t ReportedLatency() const { return 0; }
     // Audio thread; answers whether the message went out.
     virtual bool MidiMessageOut(const MidiMessage& message);
     // Any thread, no lock, no allocation.
@@ -204,6 +222,7 @@ private:
     std::uint32_t makerId_ = 0;
     std::uint32_t version_ = 0;
     std::int32_t bindingKind_ = 1;
+    int stateListCount_ = 0;
     HostLink* hostLink_ = nullptr;
     std::unique_ptr<BypassDelay> bypassDelay_;
     std::unique_ptr<EditorLink> editor_;

@@ -6,8 +6,11 @@
 
 namespace zalt {
 
-Zalt::Zalt(EditorMaker makeEditor) {
+Zalt::Zalt(EditorMaker makeEditor) : PluginBase(kZaltParamCount, "1-1 2-2", 1, Identity{}, 6, 1, false) {
     DefineParameters();
+    // The first release's eight stay where its state kept them; the rest
+    // follow in the state's block.
+    SetStateListCount(kFirstReleaseParamCount);
     if (makeEditor) AttachEditor(makeEditor(*this, meterControlIndex));
     chain.gains = ZaltGains::For(Settings());
     glide.Snap(Settings());
@@ -31,6 +34,9 @@ ZaltSettings Zalt::Settings() const {
     s.vuMode = static_cast<int>(std::trunc(ParamAt(kVuMode)->Value()));
     // A NaN counts as on.
     s.bypassed = ParamAt(kBypass)->Value() != 0.0;
+    s.mix = ParamAt(kMix)->Value();
+    s.autoGain = ParamAt(kAutoGain)->Value() != 0.0;
+    s.quality = ParamAt(kQuality)->Value() != 0.0 ? kQualityHigh : kQualityStandard;
     return s;
 }
 

@@ -38,6 +38,9 @@ public:
     void ResetState() override;
     // Caller's thread; takes the lock; no allocation.
     void ParameterChanged(int index) override;
+    // Any thread; no lock; no allocation. The chain's latency at its
+    // present settings.
+    std::int32_t ReportedLatency() const override { return chain.LatencyFrames(); }
     // Audio thread with the lock held; no allocation.
     void ProcessBlock(double* const* inputs, double* const* outputs, std::int32_t frames) override;
 

@@ -48,10 +48,10 @@ const char* const kPrefixes =
     "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
     "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n\n";
 
-std::string ParamPort(const ParamDescriptor& d) {
+std::string ParamPortText(const Variant& v, const ParamDescriptor& d) {
     const bool discrete = d.kind == ParamKind::Enumeration || d.kind == ParamKind::Boolean;
     std::string s = "    [\n        a lv2:InputPort, lv2:ControlPort ;\n";
-    s += "        lv2:index " + std::to_string(kFirstParamPort + static_cast<std::uint32_t>(d.id)) + " ;\n";
+    s += "        lv2:index " + std::to_string(ParamPort(v, d.id)) + " ;\n";
     s += "        lv2:symbol " + Quoted(d.symbol) + " ;\n";
     s += "        lv2:name " + Quoted(d.name) + " ;\n";
     if (discrete) {
@@ -64,6 +64,7 @@ std::string ParamPort(const ParamDescriptor& d) {
         s += "        lv2:maximum " + Decimal(d.max) + " ;\n";
     }
     if (std::string(d.unit) == "dB") s += "        units:unit units:db ;\n";
+    if (std::string(d.unit) == "%") s += "        units:unit units:pc ;\n";
     if (d.kind == ParamKind::Boolean) s += "        lv2:portProperty lv2:toggled, lv2:integer ;\n";
     if (d.kind == ParamKind::Enumeration) {
         s += "        lv2:portProperty lv2:integer, lv2:enumeration ;\n";
@@ -91,12 +92,14 @@ std::string Plugin(const Variant& v) {
     s += "    doap:name " + Quoted(v.name) + " ;\n";
     s += "    doap:license <urn:mardlow:license:proprietary> ;\n";
     s += "    lv2:project <" + std::string(kProjectUri) + "> ;\n";
-    s += "    lv2:minorVersion 0 ;\n    lv2:microVersion 0 ;\n";
+    // Ports were added after the first release (minor 0): an even minor
+    // version marks a stable release with more ports.
+    s += "    lv2:minorVersion 2 ;\n    lv2:microVersion 0 ;\n";
     s += "    lv2:optionalFeature lv2:hardRTCapable, opts:options, urid:map ;\n";
     s += "    opts:supportedOption bufsz:maxBlockLength, bufsz:nominalBlockLength ;\n";
     s += "    ui:ui <" + std::string(kUiUri) + "> ;\n";
     s += "    lv2:port\n";
-    for (const ParamDescriptor& d : kZaltParams) s += ParamPort(d) + " ,\n";
+    for (int id = 0; id < kLeadingParamCount; ++id) s += ParamPortText(v, kZaltParams[id]) + " ,\n";
     s += "    [\n        a lv2:InputPort, lv2:ControlPort ;\n        lv2:index " + std::to_string(kEnabledPort) +
          " ;\n        lv2:symbol " + Quoted(kEnabledSymbol) +
          " ;\n        lv2:name \"Enabled\" ;\n        lv2:designation lv2:enabled ;\n"
@@ -108,6 +111,12 @@ std::string Plugin(const Variant& v) {
     for (std::uint32_t c = 0; c < v.channels; ++c) s += " ,\n" + AudioPort(kFirstAudioPort + c, true, c, v.channels);
     for (std::uint32_t c = 0; c < v.channels; ++c)
         s += " ,\n" + AudioPort(FirstOutputPort(v) + c, false, c, v.channels);
+    for (int id = kLeadingParamCount; id < kZaltParamCount; ++id) s += " ,\n" + ParamPortText(v, kZaltParams[id]);
+    s += " ,\n    [\n        a lv2:OutputPort, lv2:ControlPort ;\n        lv2:index " + std::to_string(LatencyPort(v)) +
+         " ;\n        lv2:symbol " + Quoted(kLatencySymbol) +
+         " ;\n        lv2:name \"Latency\" ;\n        lv2:designation lv2:latency ;\n"
+         "        lv2:portProperty lv2:reportsLatency, lv2:integer ;\n"
+         "        units:unit units:frame ;\n        lv2:minimum 0 ;\n        lv2:maximum 8192\n    ]";
     return s + " .\n\n";
 }
 

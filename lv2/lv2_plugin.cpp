@@ -85,16 +85,18 @@ Lv2Plugin* Lv2Plugin::Create(const Variant& variant, double sampleRate, const LV
 }
 
 void Lv2Plugin::ConnectPort(std::uint32_t port, void* data) {
-    if (port < kFirstParamPort + kZaltParamCount) {
-        params_[port - kFirstParamPort] = static_cast<const float*>(data);
-        paramPending_[port - kFirstParamPort] = true;
+    if (const int param = ParamOfPort(variant_, port); param >= 0) {
+        params_[param] = static_cast<const float*>(data);
+        paramPending_[param] = true;
+    } else if (port == LatencyPort(variant_)) {
+        latency_ = static_cast<float*>(data);
     } else if (port == kEnabledPort) {
         enabled_ = static_cast<const float*>(data);
     } else if (port == kNeedlePort) {
         needle_ = static_cast<float*>(data);
     } else if (port >= kFirstAudioPort && port < FirstOutputPort(variant_)) {
         inputs_[port - kFirstAudioPort] = static_cast<const float*>(data);
-    } else if (port >= FirstOutputPort(variant_) && port < PortCount(variant_)) {
+    } else if (port >= FirstOutputPort(variant_) && port < FirstLaterParamPort(variant_)) {
         outputs_[port - FirstOutputPort(variant_)] = static_cast<float*>(data);
     }
 }
@@ -146,6 +148,7 @@ void Lv2Plugin::Run(std::uint32_t frames) {
     }
     session_.Run(audio, frames);
     if (needle_) *needle_ = static_cast<float>(hooks_.needle(Effect()));
+    if (latency_) *latency_ = static_cast<float>(Effect().ReportedLatency());
 }
 
 }  // namespace zalt::lv2

@@ -77,6 +77,7 @@ private:
     bool paramPending_[kZaltParamCount] = {};
     const float* enabled_ = nullptr;
     float* needle_ = nullptr;
+    float* latency_ = nullptr;
     const float* inputs_[2] = {};
     float* outputs_[2] = {};
 };

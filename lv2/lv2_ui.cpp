@@ -20,11 +20,11 @@ const LV2_Feature* FindFeature(const LV2_Feature* const* features, const char* u
     return nullptr;
 }
 
-bool IsOurPlugin(const char* uri) {
-    if (!uri) return false;
+const Variant* OurVariant(const char* uri) {
+    if (!uri) return nullptr;
     for (const Variant& v : kVariants)
-        if (std::strcmp(uri, v.uri) == 0) return true;
-    return false;
+        if (std::strcmp(uri, v.uri) == 0) return &v;
+    return nullptr;
 }
 
 // A ui:scaleFactor option for this instance, as a float, or 0 when the
@@ -43,10 +43,11 @@ double ScaleOption(const LV2_Options_Option& o, std::uint32_t scaleKey, std::uin
 Lv2Ui* Lv2Ui::Create(const UiHooks& hooks, const char* pluginUri, LV2UI_Write_Function write,
                      LV2UI_Controller controller, LV2UI_Widget* widget, const LV2_Feature* const* features) {
     const LV2_Feature* parent = FindFeature(features, LV2_UI__parent);
-    if (!hooks.create || !hooks.meterControl || !widget || !IsOurPlugin(pluginUri) || !parent || !parent->data)
-        return nullptr;
+    const Variant* variant = OurVariant(pluginUri);
+    if (!hooks.create || !hooks.meterControl || !widget || !variant || !parent || !parent->data) return nullptr;
     try {
         std::unique_ptr<Lv2Ui> ui(new Lv2Ui());
+        ui->variant_ = variant;
         ui->write_ = write;
         ui->controller_ = controller;
         ui->hintSize_ = hooks.hintSize;
@@ -104,8 +105,7 @@ void Lv2Ui::PortEvent(std::uint32_t port, std::uint32_t size, std::uint32_t form
     std::memcpy(&v, buffer, sizeof v);
     if (std::isnan(v)) return;
     EditorLink* editor = effect_->Editor();
-    if (port < kFirstParamPort + kZaltParamCount) {
-        const int index = static_cast<int>(port - kFirstParamPort);
+    if (const int index = ParamOfPort(*variant_, port); index >= 0 && effect_->ParamAt(index)) {
         PlugParam& p = *effect_->ParamAt(index);
         const double clamped = p.ClampStored(static_cast<double>(v));
         if (p.kind == ParamKind::Continuous)
@@ -160,7 +160,7 @@ std::uint32_t Lv2Ui::SetOptions(const LV2_Options_Option* options) {
 
 void Lv2Ui::Touch(int index, bool grabbed) {
     if (touch_ && touch_->touch && index >= 0 && index < kZaltParamCount)
-        touch_->touch(touch_->handle, kFirstParamPort + static_cast<std::uint32_t>(index), grabbed);
+        touch_->touch(touch_->handle, ParamPort(*variant_, index), grabbed);
 }
 
 void Lv2Ui::BeginEdit(int index) { Touch(index, true); }
@@ -172,7 +172,7 @@ void Lv2Ui::PerformEdit(int index, double) {
     const PlugParam* p = effect_->ParamAt(index);
     if (!write_ || !p || index >= kZaltParamCount) return;
     const float plain = static_cast<float>(p->Value());
-    write_(controller_, kFirstParamPort + static_cast<std::uint32_t>(index), sizeof plain, 0, &plain);
+    write_(controller_, ParamPort(*variant_, index), sizeof plain, 0, &plain);
 }
 
 bool Lv2Ui::RequestEditorSize(std::int32_t width, std::int32_t height) {

@@ -7,6 +7,7 @@
 #include "lv2/core/lv2.h"
 #include "lv2/idle_run_loop.h"
 #include "lv2/lv2_boundary.h"
+#include "lv2/lv2_layout.h"
 #include "lv2/options/options.h"
 #include "lv2/ui/ui.h"
 
@@ -80,6 +81,7 @@ private:
     Lv2Ui() = default;
     void Touch(int index, bool grabbed);
 
+    const Variant* variant_ = nullptr;  // whose ports the host's indices are
     LV2UI_Write_Function write_ = nullptr;
     LV2UI_Controller controller_ = nullptr;
     const LV2UI_Resize* resize_ = nullptr;

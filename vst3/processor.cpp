@@ -63,7 +63,9 @@ tresult Vst3Plugin::canProcessSampleSize(int32 size) {
     return size == sample_size::kSample32 || size == sample_size::kSample64 ? kResultOk : kResultFalse;
 }
 
-uint32 Vst3Plugin::getLatencySamples() { return 0; }
+uint32 Vst3Plugin::getLatencySamples() {
+    return static_cast<uint32>(std::max<std::int32_t>(Effect().ReportedLatency(), 0));
+}
 uint32 Vst3Plugin::getTailSamples() { return tail::kNoTail; }
 tresult Vst3Plugin::setProcessing(TBool state) {
     LockGuard guard(Effect().Lock());

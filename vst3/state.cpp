@@ -1,9 +1,11 @@
 // The component's state as the host saves it: the session's frame (the
-// effect's values, then the host-bypass flag), read and written through
-// the host's streams.
+// effect's values, the host-bypass flag, the block of later settings),
+// read and written through the host's streams.
 #include "vst3/vst3_plugin.h"
 
 #include <algorithm>
+#include <new>
+#include <vector>
 
 #include "vst3/boundary.h"
 
@@ -24,29 +26,46 @@ tresult Vst3Plugin::getState(IBStream* stream) {
     return kResultOk;
 }
 
+namespace {
+
+// Reads up to `want` bytes, stopping at the first read that brings nothing.
+int32 ReadUpTo(IBStream* stream, std::uint8_t* into, int32 want) {
+    int32 have = 0;
+    while (have < want) {
+        int32 got = 0;
+        if (stream->read(into + have, want - have, &got) != kResultOk || got <= 0) break;
+        have += std::min(got, want - have);
+    }
+    return have;
+}
+
+}  // namespace
+
 tresult Vst3Plugin::setState(IBStream* stream) {
     Effect().watch.MainThreadCall();
     ZALT_HOST_CHECK(stream, kInvalidArgument);
     LockGuard guard(Effect().Lock());
-    // The current values fix the length to read and fill whatever a short stream leaves out.
-    StateChunk frame;
-    if (!session_.SaveState(frame)) return kResultFalse;
-    const int32 length = frame.Size() - kStateFlagBytes;
-    // A stream may hand over its bytes in parts; stop at the first read that brings nothing.
-    int32 have = 0;
-    while (have < length) {
-        int32 got = 0;
-        if (stream->read(frame.Data() + have, length - have, &got) != kResultOk || got <= 0) break;
-        have += std::min(got, length - have);
+    // The values, the flag, then whatever follows (a newer state's block).
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes.assign(static_cast<std::size_t>(kMaxStateBytes) + 1, 0);
+    } catch (const std::bad_alloc&) {
+        return kOutOfMemory;
     }
-    // Without its flag the state still sets the values, and the frame keeps
-    // the current flag: the host's bypass stays as it is.
-    std::uint8_t flag[kStateFlagBytes] = {};
-    const bool flagRead = stream->read(flag, kStateFlagBytes, nullptr) == kResultOk;
-    if (flagRead) std::copy_n(flag, kStateFlagBytes, frame.Data() + length);
-    session_.LoadState(frame);
-    if (flagRead) shownBypass_.store(session_.HostBypassed(), std::memory_order_relaxed);
-    return flagRead ? kResultOk : kResultFalse;
+    const int32 list = Effect().StateListBytes();
+    int32 have = ReadUpTo(stream, bytes.data(), list);
+    // Without its flag the state still sets the values; the host's bypass
+    // stays as it is.
+    const bool flagRead = have == list && stream->read(bytes.data() + list, kStateFlagBytes, nullptr) == kResultOk;
+    if (flagRead) {
+        have += kStateFlagBytes;
+        have += ReadUpTo(stream, bytes.data() + have, kMaxStateBytes + 1 - have);
+    }
+    ZALT_HOST_CHECK(have <= kMaxStateBytes, kResultFalse);
+    const FrameLoad load = session_.LoadState(bytes.data(), have);
+    if (!HostRule(load.applied, load.refusal)) return kResultFalse;
+    if (load.flagRead) shownBypass_.store(session_.HostBypassed(), std::memory_order_relaxed);
+    return load.flagRead ? kResultOk : kResultFalse;
 }
 
 }  // namespace zalt::vst3

@@ -25,7 +25,7 @@ using zalt::lv2::Lv2Ui;
 class ParamTableView final : public zalt::PluginBase {
 public:
     // UI thread; allocates (the parameters and the editor).
-    ParamTableView() {
+    ParamTableView() : PluginBase(zalt::kZaltParamCount, "1-1 2-2", 1, Identity{}, 6, 1, false) {
         for (const zalt::ParamDescriptor& d : zalt::kZaltParams) DefineFromDescriptor(*ParamAt(d.id), d);
         AttachEditor(zalt::MakePlatformEditor(*this, meterControl));
     }

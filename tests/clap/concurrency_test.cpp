@@ -56,7 +56,7 @@ TEST(ClapConcurrency, MainThreadQueriesAndStateWhileProcessing) {
         }
         MemoryStreams s;
         ASSERT_TRUE(state->save(p, &s.out));
-        ASSERT_EQ(s.bytes.size(), 68u);
+        ASSERT_EQ(s.bytes.size(), 64u + 4u + 12u + 3u * 12u + 4u);  // values, flag, block
         if (++rounds % 4 == 0) {
             EXPECT_TRUE(state->load(p, &s.in));
         }

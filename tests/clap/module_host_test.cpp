@@ -17,7 +17,8 @@ namespace {
 constexpr clap::abi::Id kHostBypassId = 0x62706173;
 constexpr clap::abi::Id kInputTrim = 0, kDrive = 1, kVuMode = 6, kBypass = 7;
 constexpr double kPi = 3.14159265358979323846;
-constexpr std::size_t kStateBytes = 68;
+// Eight values, the host-bypass flag, the block of the three later settings.
+constexpr std::size_t kStateBytes = 64 + 4 + 12 + 3 * 12 + 4;
 constexpr const char* kMonoId = "com.mardlow.zalt.mono";
 
 // One plug-in instance, created and initialised; destroyed with the test.
@@ -437,7 +438,7 @@ TEST_F(ClapModuleHost, ParametersFromTheTableWithTheirTexts) {
     Instance fx(module, host);
     ASSERT_NE(fx.plugin, nullptr);
     const clap::abi::PluginParams& p = *fx.params;
-    ASSERT_EQ(p.count(fx.plugin), 9u);
+    ASSERT_EQ(p.count(fx.plugin), 12u);
     struct Row {
         clap::abi::Id id;
         const char* name;
@@ -453,9 +454,12 @@ TEST_F(ClapModuleHost, ParametersFromTheTableWithTheirTexts) {
         {5, "Crosstalk Level", -120, -60, -90, false},
         {6, "VU Mode", 0, 2, 0, true},
         {7, "Bypass", 0, 1, 0, true},
+        {8, "Mix", 0, 100, 100, false},
+        {9, "Auto Gain", 0, 1, 0, true},
+        {10, "Quality", 0, 1, 0, true},
         {kHostBypassId, "Bypass", 0, 1, 0, true},
     };
-    for (std::uint32_t i = 0; i < 9; ++i) {
+    for (std::uint32_t i = 0; i < 12; ++i) {
         clap::abi::ParamInfo info{};
         ASSERT_TRUE(p.getInfo(fx.plugin, i, &info));
         const Row& r = rows[i];
@@ -471,7 +475,7 @@ TEST_F(ClapModuleHost, ParametersFromTheTableWithTheirTexts) {
         EXPECT_EQ(fx.Value(r.id), r.def);
     }
     clap::abi::ParamInfo info{};
-    EXPECT_FALSE(p.getInfo(fx.plugin, 9, &info));
+    EXPECT_FALSE(p.getInfo(fx.plugin, 12, &info));
     EXPECT_FALSE(p.getInfo(fx.plugin, 0, nullptr));
 
     struct Text {
@@ -709,9 +713,10 @@ TEST_F(ClapModuleHost, StateRoundTripsAndRefusesBrokenStreams) {
         const char* name;
         std::size_t length, failAfter;
     };
-    for (const Broken& b : {Broken{"empty", 0, ~std::size_t{0}}, Broken{"ten bytes", 10, ~std::size_t{0}},
-                            Broken{"no bypass flag", 64, ~std::size_t{0}}, Broken{"one short", 67, ~std::size_t{0}},
-                            Broken{"read error", kStateBytes, 30}}) {
+    for (const Broken& b :
+         {Broken{"empty", 0, ~std::size_t{0}}, Broken{"ten bytes", 10, ~std::size_t{0}},
+          Broken{"no bypass flag", 64, ~std::size_t{0}}, Broken{"one short", 67, ~std::size_t{0}},
+          Broken{"block one short", kStateBytes - 1, ~std::size_t{0}}, Broken{"read error", kStateBytes, 30}}) {
         MemoryStreams s;
         s.bytes.assign(saved.begin(), saved.begin() + static_cast<long>(b.length));
         s.failAfter = b.failAfter;

@@ -2,7 +2,7 @@
 # Debian's Qtractor, an independent CLAP host, scans the module with its own
 # plug-in scanner (the helper program Qtractor runs on every plug-in file it
 # finds): it must list both plug-ins with their audio ports, no MIDI ports,
-# nine parameters and an editor.
+# twelve parameters (eleven and the host bypass) and an editor.
 # usage: qtractor_scan.sh ZALT_CLAP WORKDIR   (exit 77 = skipped)
 set -euo pipefail
 module=$(realpath "$1") work=$2
@@ -17,8 +17,8 @@ echo "CLAP:$module" | HOME=$work QT_QPA_PLATFORM=offscreen timeout 60 "$scanner"
 # One line per plug-in: CLAP|name|audio in:out|midi in:out|params in:out|modes|file|index|unique id
 cut -d'|' -f1-5,7-8 "$work/scan.txt" | grep '^CLAP|' | sort > "$work/found.txt" || true
 cat > "$work/expected.txt" <<LIST
-CLAP|Zalt Mono|1:1|0:0|9:0|$module|1
-CLAP|Zalt|2:2|0:0|9:0|$module|0
+CLAP|Zalt Mono|1:1|0:0|12:0|$module|1
+CLAP|Zalt|2:2|0:0|12:0|$module|0
 LIST
 if ! cmp -s "$work/found.txt" "$work/expected.txt"; then
   echo "FAIL: Qtractor's scanner listed:"; cat "$work/scan.txt" "$work/scan.log"

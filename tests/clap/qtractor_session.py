@@ -2,8 +2,10 @@
 """Debian's Qtractor, an independent CLAP host, restores and saves Zalt's state.
 
 For each plug-in of the module, a session (written here) holds a clip on an audio track
-   with the plug-in on it and its state: the effect's parameter values as
-   little-endian doubles, then the host-bypass flag, as every format saves it.
+   with the plug-in on it and its state as every format saves it: the first
+   eight parameter values as little-endian doubles, the host-bypass flag,
+   then the block of the later settings (tag, version, count, length,
+   (id, value) records, CRC-32).
    Qtractor runs under Xvfb on a private JACK server with the dummy driver,
    opened and saved through the session manager protocol (NSM, over OSC/UDP
    on the loopback). The session it saves holds the same state, and the
@@ -31,9 +33,13 @@ RATE = 48000
 CLIP_FRAMES = RATE
 # The effect's parameters in table order, with the values the test sets.
 PARAMETERS = [("Input Trim", -20.0), ("Drive", 6.5), ("Output Compensation", 1.5), ("Asymmetry", 7.0),
-              ("Freq Response", -4.0), ("Crosstalk Level", -75.0), ("VU Mode", 1.0), ("Bypass", 0.0)]
+              ("Freq Response", -4.0), ("Crosstalk Level", -75.0), ("VU Mode", 1.0), ("Bypass", 0.0),
+              ("Mix", 62.5), ("Auto Gain", 1.0), ("Quality", 1.0)]
 SETTINGS = dict(PARAMETERS)
-STATE = struct.pack("<%dd" % len(PARAMETERS), *SETTINGS.values()) + bytes(4)
+LATER = [struct.pack("<Id", 8 + i, value) for i, (_, value) in enumerate(PARAMETERS[8:])]
+BLOCK = b"ZEXT" + struct.pack("<HHI", 1, len(LATER), 12 * len(LATER) + 4) + b"".join(LATER)
+STATE = (struct.pack("<8d", *[value for _, value in PARAMETERS[:8]]) + bytes(4) + BLOCK +
+         struct.pack("<I", zlib.crc32(BLOCK)))
 TOOLS = ["qtractor", "jackd", "jack_wait", "Xvfb", "xdotool", "sox"]
 
 module, stand_in, work = (os.path.realpath(a) for a in sys.argv[1:4])

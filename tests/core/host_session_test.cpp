@@ -162,15 +162,14 @@ TEST(HostSession, StateFrameCarriesValuesAndBypassFlag) {
     EXPECT_EQ(frame.Data()[16], 1);
 
     Fixture b;
-    ASSERT_TRUE(b.session.LoadState(frame));
+    ASSERT_TRUE(b.session.LoadState(frame.Data(), frame.Size()).applied);
     EXPECT_EQ(b.fx().ParamAt(0)->Value(), -2.5);
     EXPECT_EQ(b.fx().ParamAt(1)->Value(), 3.0);
     EXPECT_TRUE(b.session.HostBypassed());
 
-    StateChunk tooShort;
-    const std::uint8_t flag[4] = {1, 0, 0, 0};
-    tooShort.Append(flag, 4);
-    EXPECT_FALSE(b.session.LoadState(tooShort));
+    const zalt::FrameLoad empty = b.session.LoadState(frame.Data(), 0);
+    EXPECT_FALSE(empty.applied);
+    EXPECT_STREQ(empty.refusal, "the state is empty");
 }
 
 }  // namespace

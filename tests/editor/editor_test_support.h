@@ -12,11 +12,13 @@
 
 namespace zalt::testing {
 
-// A recording plug-in with the effect's eight parameters, so values map the
-// way the real editor sees them.
+// A recording plug-in with the effect's parameters, so values map the way
+// the real editor sees them (some have no control).
 class EditorTestPlugin : public RecordingPlugin {
 public:
-    EditorTestPlugin() { DefineZaltParameterTable(*this); }
+    EditorTestPlugin() : RecordingPlugin(kZaltParamCount, "1-1 2-2", 1, Identity{}, 6, 1, false) {
+        DefineZaltParameterTable(*this);
+    }
     std::vector<std::string> menus;
     void ShowHostParamMenu(int index, int x, int y) override {
         menus.push_back(std::to_string(index) + " at " + std::to_string(x) + "," + std::to_string(y));

@@ -38,6 +38,9 @@ const std::vector<double> kSettings[kZaltParamCount] = {
     {-120.0, -60.0, -119.9, -90.0},  // Crosstalk Level
     {1.0, 2.0, 0.0},                 // VU Mode
     {1.0, 0.0, 1.0, 0.0},            // Bypass
+    {50.0, 0.0, 100.0, 23.7},        // Mix
+    {1.0, 0.0},                      // Auto Gain
+    {1.0, 0.0},                      // Quality
 };
 
 // Block sizes cycled through: odd ones, single frames, empty blocks, and

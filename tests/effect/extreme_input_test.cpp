@@ -62,7 +62,8 @@ TEST(ZaltExtremeInput, OutputStaysFiniteAndRecovers) {
         const bool stereo = trial % 2 == 0;
         auto z = MakeHostedZalt(trial % 3 ? 48000 : 44100, 480, stereo);
         std::uniform_real_distribution<double> unit(0.0, 1.0);
-        for (int p = 0; p < kZaltParamCount; ++p) {
+        // The first release's settings, drawn as they always were.
+        for (int p = 0; p < kFirstReleaseParamCount; ++p) {
             z->ParamAt(p)->SetFromNormalised(unit(rng));
             z->ParameterChanged(p);
         }

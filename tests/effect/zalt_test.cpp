@@ -30,9 +30,12 @@ TEST(Zalt, ParameterTableAndPreset) {
                 {"Freq Response", 0, -10, 10, 0.1, ""},
                 {"Crosstalk Level", -90, -120, -60, 0.1, "dB"},
                 {"VU Mode", 0, 0, 2, 1, ""},
-                {"Bypass", 0, 0, 1, 1, ""}};
-    ASSERT_EQ(z.ParamCount(), 8);
-    for (int i = 0; i < 8; ++i) {
+                {"Bypass", 0, 0, 1, 1, ""},
+                {"Mix", 100, 0, 100, 0.1, "%"},
+                {"Auto Gain", 0, 0, 1, 1, ""},
+                {"Quality", 0, 0, 1, 1, ""}};
+    ASSERT_EQ(z.ParamCount(), 11);
+    for (int i = 0; i < 11; ++i) {
         const PlugParam& p = *z.ParamAt(i);
         EXPECT_STREQ(p.name, rows[i].name);
         EXPECT_EQ(p.Value(), rows[i].def);
@@ -43,6 +46,9 @@ TEST(Zalt, ParameterTableAndPreset) {
     }
     EXPECT_EQ(z.ParamAt(kVuMode)->ValueText(1), "RMS Difference Out-In");
     EXPECT_EQ(z.ParamAt(kBypass)->kind, ParamKind::Boolean);
+    EXPECT_EQ(z.ParamAt(kAutoGain)->ValueText(1), "On");
+    EXPECT_EQ(z.ParamAt(kQuality)->ValueText(0), "Standard");
+    EXPECT_EQ(z.ParamAt(kQuality)->ValueText(1), "High");
     EXPECT_STREQ(z.PresetAt(0)->name, "-");
     EXPECT_TRUE(z.PresetAt(0)->initialised);
 }

@@ -72,18 +72,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(handle != nullptr);
 
     const std::uint32_t ports = lv2::PortCount(variant);
-    std::vector<float> controls(lv2::kFirstAudioPort, 0.0f);
+    std::vector<float> controls(ports, 0.0f);
     std::vector<std::vector<float>> audio(2 * variant.channels, std::vector<float>(kMaxFrames, 0.0f));
-    for (const ParamDescriptor& d : kZaltParams) controls[d.id] = static_cast<float>(d.defaultValue);
+    for (const ParamDescriptor& d : kZaltParams)
+        controls[lv2::ParamPort(variant, d.id)] = static_cast<float>(d.defaultValue);
     controls[lv2::kEnabledPort] = 1.0f;
     bool finiteInput = true;
     auto connect = [&](std::uint32_t port, std::uint8_t how) {
         void* where = nullptr;
         if (how % 4 != 0) {
-            if (port < lv2::kFirstAudioPort)
-                where = &controls[port];
-            else if (port < ports)
+            if (port >= lv2::kFirstAudioPort && port < lv2::FirstLaterParamPort(variant))
                 where = audio[port - lv2::kFirstAudioPort].data();
+            else if (port < ports)
+                where = &controls[port];
         }
         descriptor->connect_port(handle, port, where);
     };
@@ -103,7 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             case 2: {
                 const int index = in.Byte() % (kZaltParamCount + 1);
-                controls[index < kZaltParamCount ? index : lv2::kEnabledPort] = ControlValue(in, index);
+                controls[index < kZaltParamCount ? lv2::ParamPort(variant, index) : lv2::kEnabledPort] =
+                    ControlValue(in, index);
                 break;
             }
             case 3: {

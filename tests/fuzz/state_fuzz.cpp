@@ -1,6 +1,6 @@
 // Arbitrary bytes through both state entries, with streams that deliver short
 // reads or fail part-way. Whatever arrives, every parameter stays finite and
-// inside its range, and a state written afterwards is the full 68 bytes.
+// inside its range, and a state written afterwards is whole (values, flag, block).
 #include <memory>
 
 #include "../vst3/host_fakes.h"
@@ -53,6 +53,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     MemoryStream out;
     fuzz::Require(static_cast<IComponent*>(z)->getState(&out) == kResultOk);
-    fuzz::Require(out.bytes.size() == 68);
+    fuzz::Require(out.bytes.size() == 64 + 4 + 12 + 3 * 12 + 4);
     return 0;
 }

@@ -49,13 +49,14 @@ class Lv2Instance {
 public:
     Lv2Instance(const LilvPlugin* plugin, const lv2::Variant& variant, double rate, std::uint32_t maxFrames,
                 const LV2_Feature* const* features = nullptr)
-        : variant_(variant), controls_(lv2::kFirstAudioPort, 0.0f) {
+        : variant_(variant), controls_(lv2::PortCount(variant), 0.0f) {
         instance_ = plugin ? lilv_plugin_instantiate(plugin, rate, features) : nullptr;
         if (!instance_) return;
-        for (const ParamDescriptor& d : kZaltParams) controls_[lv2::kFirstParamPort + d.id] = float(d.defaultValue);
+        for (const ParamDescriptor& d : kZaltParams) controls_[lv2::ParamPort(variant, d.id)] = float(d.defaultValue);
         controls_[lv2::kEnabledPort] = 1.0f;
-        for (std::uint32_t p = 0; p < lv2::kFirstAudioPort; ++p)
-            lilv_instance_connect_port(instance_, p, &controls_[p]);
+        for (std::uint32_t p = 0; p < lv2::PortCount(variant); ++p)
+            if (p < lv2::kFirstAudioPort || p >= lv2::FirstLaterParamPort(variant))
+                lilv_instance_connect_port(instance_, p, &controls_[p]);
         in_.assign(variant.channels, std::vector<float>(maxFrames));
         out_.assign(variant.channels, std::vector<float>(maxFrames));
         for (std::uint32_t c = 0; c < variant.channels; ++c) {

@@ -53,7 +53,7 @@ TEST_P(Lv2Bundle, PortsDescribeTheParameterTable) {
 
     for (const ParamDescriptor& d : kZaltParams) {
         SCOPED_TRACE(d.name);
-        const LilvPort* port = lilv_plugin_get_port_by_index(plugin, lv2::kFirstParamPort + d.id);
+        const LilvPort* port = lilv_plugin_get_port_by_index(plugin, lv2::ParamPort(V(), d.id));
         ASSERT_NE(port, nullptr);
         EXPECT_TRUE(lilv_port_is_a(plugin, port, control) && lilv_port_is_a(plugin, port, input));
         EXPECT_EQ(Str(lilv_port_get_symbol(plugin, port)), d.symbol);
@@ -66,7 +66,10 @@ TEST_P(Lv2Bundle, PortsDescribeTheParameterTable) {
         EXPECT_EQ(lilv_node_as_float(max), float(d.max));
         lilv_node_free(def), lilv_node_free(min), lilv_node_free(max);
         const std::string unit = TakeStr(lilv_port_get(plugin, port, unitPredicate));
-        EXPECT_EQ(unit, std::string(d.unit) == "dB" ? kUnits + "db" : "");
+        const std::string wanted = std::string(d.unit) == "dB"  ? kUnits + "db"
+                                   : std::string(d.unit) == "%" ? kUnits + "pc"
+                                                                : "";
+        EXPECT_EQ(unit, wanted);
         const bool isEnum = d.kind == ParamKind::Enumeration, isBool = d.kind == ParamKind::Boolean;
         EXPECT_EQ(lilv_port_has_property(plugin, port, integer), isEnum || isBool);
         EXPECT_EQ(lilv_port_has_property(plugin, port, enumeration), isEnum);
@@ -91,6 +94,14 @@ TEST_P(Lv2Bundle, PortsDescribeTheParameterTable) {
     EXPECT_TRUE(lilv_port_has_property(plugin, enabled, toggled));
     const LilvPort* needle = lilv_plugin_get_port_by_index(plugin, lv2::kNeedlePort);
     EXPECT_TRUE(lilv_port_is_a(plugin, needle, control) && lilv_port_is_a(plugin, needle, output));
+    // The effect's latency, which hosts compensate.
+    const LilvPort* latency = lilv_plugin_get_port_by_designation(plugin, output, world.Uri(kLv2 + "latency"));
+    ASSERT_NE(latency, nullptr);
+    EXPECT_EQ(lilv_port_get_index(plugin, latency), lv2::LatencyPort(V()));
+    EXPECT_TRUE(lilv_port_is_a(plugin, latency, control));
+    EXPECT_TRUE(lilv_port_has_property(plugin, latency, world.Uri(kLv2 + "reportsLatency")));
+    ASSERT_TRUE(lilv_plugin_has_latency(plugin));
+    EXPECT_EQ(lilv_plugin_get_latency_port_index(plugin), lv2::LatencyPort(V()));
     for (std::uint32_t c = 0; c < V().channels; ++c) {
         const LilvPort* in = lilv_plugin_get_port_by_index(plugin, lv2::kFirstAudioPort + c);
         const LilvPort* out = lilv_plugin_get_port_by_index(plugin, lv2::FirstOutputPort(V()) + c);
@@ -163,7 +174,7 @@ TEST_P(Lv2Bundle, RunsBitIdenticalToTheEffectDrivenDirectly) {
     for (const Step& s : steps) {
         SCOPED_TRACE("block at " + std::to_string(at) + " of " + std::to_string(s.frames));
         if (s.param >= 0) {
-            host.Control(lv2::kFirstParamPort + s.param) = s.value;
+            host.Control(lv2::ParamPort(V(), s.param)) = s.value;
             direct.Set(s.param, s.value);
         }
         for (std::uint32_t c = 0; c < channels; ++c)
@@ -182,7 +193,7 @@ TEST_P(Lv2Bundle, RunsBitIdenticalToTheEffectDrivenDirectly) {
 TEST_P(Lv2Bundle, DisabledByTheHostPassesTheInputThroughTheBypassDelay) {
     Lv2Instance host(world.Plugin(V().uri), V(), 44100.0, 256);
     ASSERT_TRUE(host.Ok());
-    host.Control(lv2::kFirstParamPort + kDrive) = 8.0f;
+    host.Control(lv2::ParamPort(V(), kDrive)) = 8.0f;
     host.Control(lv2::kEnabledPort) = 0.0f;
     for (int block = 0; block < 3; ++block) {
         for (std::uint32_t c = 0; c < V().channels; ++c)
@@ -211,7 +222,7 @@ TEST_P(Lv2Bundle, BufferArrangementsGiveTheSameOutput) {
     auto render = [&](int arrangement) {
         Lv2Instance host(world.Plugin(V().uri), V(), 48000.0, n);
         EXPECT_TRUE(host.Ok());
-        host.Control(lv2::kFirstParamPort + kDrive) = 5.0f;
+        host.Control(lv2::ParamPort(V(), kDrive)) = 5.0f;
         std::vector<std::vector<float>> result;
         for (std::uint32_t c = 0; c < channels; ++c) host.Fill(c, TestSignal(n, 500.0, 48000.0, 3 + c));
         if (arrangement == 1)

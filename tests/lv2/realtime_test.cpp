@@ -139,7 +139,7 @@ TEST_P(Lv2RealtimeRun, RunTakesNoLockAndAllocatesNothing) {
         for (int block = 0; block < 24; ++block) {
             for (const ParamDescriptor& d : kZaltParams) {
                 const double t = ((block + d.id) % 5) / 4.0;
-                instance.Control(lv2::kFirstParamPort + d.id) = static_cast<float>(d.min + t * (d.max - d.min));
+                instance.Control(lv2::ParamPort(V(), d.id)) = static_cast<float>(d.min + t * (d.max - d.min));
             }
             instance.Control(lv2::kEnabledPort) = block % 6 == 5 ? 0.0f : 1.0f;
             run(block % 3 == 0 ? 64 : 128);

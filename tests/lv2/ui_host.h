@@ -34,7 +34,7 @@ public:
         idle_ = static_cast<const LV2UI_Idle_Interface*>(descriptor_->extension_data(LV2_UI__idleInterface));
         options_ = static_cast<const LV2_Options_Interface*>(descriptor_->extension_data(LV2_OPTIONS__interface));
         for (const ParamDescriptor& d : kZaltParams)
-            ports_[lv2::kFirstParamPort + static_cast<std::uint32_t>(d.id)] = static_cast<float>(d.defaultValue);
+            ports_[lv2::ParamPort(kVariant, d.id)] = static_cast<float>(d.defaultValue);
     }
     ~Lv2UiAdapter() override { Close(); }
 
@@ -78,11 +78,11 @@ public:
         ui_ = nullptr;
     }
     void SetParameter(int index, double plain) override {
-        const auto port = lv2::kFirstParamPort + static_cast<std::uint32_t>(index);
+        const auto port = lv2::ParamPort(kVariant, index);
         ports_[port] = static_cast<float>(plain);
         descriptor_->port_event(ui_, port, sizeof(float), 0, &ports_[port]);
     }
-    double HostValue(int index) override { return ports_[lv2::kFirstParamPort + static_cast<std::uint32_t>(index)]; }
+    double HostValue(int index) override { return ports_[lv2::ParamPort(kVariant, index)]; }
     bool SetScale(double scale) override {
         const float value = static_cast<float>(scale);
         const LV2_Options_Option list[2] = {{LV2_OPTIONS_INSTANCE, 0, Map(this, LV2_UI__scaleFactor), sizeof(float),
@@ -124,13 +124,14 @@ private:
     }
     static void Write(LV2UI_Controller c, uint32_t port, uint32_t size, uint32_t format, const void* buffer) {
         auto& self = *static_cast<Lv2UiAdapter*>(c);
-        if (size != sizeof(float) || format != 0 || port >= lv2::kFirstParamPort + kZaltParamCount) {
+        const int index = lv2::ParamOfPort(kVariant, port);
+        if (size != sizeof(float) || format != 0 || index < 0) {
             self.gestures_.push_back("write of size " + std::to_string(size) + " format " + std::to_string(format) +
                                      " to port " + std::to_string(port));
             return;
         }
         self.ports_[port] = *static_cast<const float*>(buffer);
-        self.gestures_.push_back(GestureValue(static_cast<int>(port - lv2::kFirstParamPort), self.ports_[port]));
+        self.gestures_.push_back(GestureValue(index, self.ports_[port]));
     }
     static int Resize(LV2UI_Feature_Handle h, int width, int height) {
         auto& self = *static_cast<Lv2UiAdapter*>(h);
@@ -139,7 +140,7 @@ private:
         return 0;
     }
     static void Touch(LV2UI_Feature_Handle h, uint32_t port, bool grabbed) {
-        const int index = static_cast<int>(port - lv2::kFirstParamPort);
+        const int index = lv2::ParamOfPort(kVariant, port);
         static_cast<Lv2UiAdapter*>(h)->gestures_.push_back(grabbed ? GestureBegin(index) : GestureEnd(index));
     }
 
@@ -151,7 +152,9 @@ private:
     LV2UI_Widget widget_ = nullptr;
     float hostScale_ = 0.0f;
     bool instantiated_ = false;
-    float ports_[lv2::kFirstAudioPort] = {};
+    // The stereo plug-in's ports: the one the UI is made for here.
+    static constexpr const lv2::Variant& kVariant = lv2::kVariants[0];
+    float ports_[lv2::PortCount(lv2::kVariants[0])] = {};
     std::vector<std::string> uris_;
     std::vector<std::string> gestures_;
     std::vector<EditorSize> sizes_, requests_;

@@ -31,7 +31,9 @@ std::string GestureValue(int index, double plain) {
 namespace {
 class LayoutPlugin : public PluginBase {
 public:
-    LayoutPlugin() { DefineZaltParameterTable(*this); }
+    LayoutPlugin() : PluginBase(kZaltParamCount, "1-1 2-2", 1, Identity{}, 6, 1, false) {
+        DefineZaltParameterTable(*this);
+    }
 };
 }  // namespace
 

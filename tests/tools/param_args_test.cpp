@@ -18,7 +18,14 @@ TEST(ParamArgs, AcceptedSettings) {
                  {"VU Mode=1", 6, 1.0},
                  {"bypass=on", 7, 1.0},
                  {"Bypass=0", 7, 0.0},
-                 {"Crosstalk Level=-120", 5, -120.0}};
+                 {"Crosstalk Level=-120", 5, -120.0},
+                 {"Mix=50", 8, 50.0},
+                 {"mix=0", 8, 0.0},
+                 {"Auto Gain=On", 9, 1.0},
+                 {"auto gain=1", 9, 1.0},
+                 {"Quality=High", 10, 1.0},
+                 {"Quality=standard", 10, 0.0},
+                 {"Quality=1", 10, 1.0}};
     for (const auto& c : cases) {
         zalt::Zalt z;
         std::string error;
@@ -40,7 +47,10 @@ TEST(ParamArgs, RefusedSettingsNameWhatIsValid) {
                  {"Warmth=3", "valid names: Input Trim, Drive"},
                  {"Drive", "NAME=VALUE"},
                  {"VU Mode=1.5", "whole number"},
-                 {"Bypass=maybe", "\"on\""}};
+                 {"Bypass=maybe", "\"on\""},
+                 {"Mix=101", "from 0 to 100 %"},
+                 {"Quality=Ultra", "\"High\""},
+                 {"Auto Gain=2", "\"On\""}};
     for (const auto& c : cases) {
         zalt::Zalt z;
         std::string error;

@@ -43,23 +43,25 @@ std::vector<double> Values(PluginBase& effect) {
 
 // Every parameter away from its default, bypass flag on.
 void SetAll(Zalt& z) {
-    const double values[kZaltParamCount] = {-7.25, 6.5, 3.0, 9.0, -4.5, -66.0, 2.0, 1.0};
+    const double values[kZaltParamCount] = {-7.25, 6.5, 3.0, 9.0, -4.5, -66.0, 2.0, 1.0, 37.5, 1.0, 1.0};
     for (int i = 0; i < kZaltParamCount; ++i) z.ParamAt(i)->SetValue(values[i]);
 }
 
 }  // namespace
 
-// The layout a host stores: header with the class id text, the 68-byte state
-// (chunk + bypass flag) at 48, a one-entry list.
+// The layout a host stores: header with the class id text, the state (values,
+// bypass flag, block of later settings) at 48, a one-entry list.
 TEST(PresetFile, WrittenBytesAndRoundTrip) {
     Zalt source;
     SetAll(source);
     const PresetBytes file = EffectPresetFile(source, true);
-    ASSERT_EQ(file.size(), 48u + 68u + 8u + 20u);
+    const std::size_t state = 64 + 4 + 12 + 3 * 12 + 4;
+    ASSERT_EQ(file.size(), 48u + state + 8u + 20u);
     EXPECT_EQ(std::string(file.begin(), file.begin() + 4), "VST3");
     EXPECT_EQ(std::string(file.begin() + 8, file.begin() + 40), "F2AEE70D00DE4F4E4D644C775A616C74");
-    EXPECT_EQ(std::string(file.begin() + 116, file.begin() + 120), "List");
-    EXPECT_EQ(std::string(file.begin() + 124, file.begin() + 128), "Comp");
+    EXPECT_EQ(std::string(file.begin() + 48 + 68, file.begin() + 48 + 72), "ZEXT");
+    EXPECT_EQ(std::string(file.begin() + 48 + state, file.begin() + 52 + state), "List");
+    EXPECT_EQ(std::string(file.begin() + 56 + state, file.begin() + 60 + state), "Comp");
     double drive = 0;
     std::memcpy(&drive, file.data() + 48 + 8, 8);  // little-endian machine
     EXPECT_EQ(drive, 6.5);
@@ -119,7 +121,7 @@ TEST(PresetFile, RefusesForeignAndDamagedFilesWithoutChangingTheEffect) {
     Zalt source;
     SetAll(source);
     const PresetBytes good = EffectPresetFile(source, false);
-    const std::size_t list = 48 + 68;
+    const std::size_t list = 48 + ComponentState(source, false).size();
     auto edit = [&](auto change) {
         PresetBytes b = good;
         change(b);

@@ -23,7 +23,8 @@ TEST(PresetInModule, ModuleLoadsAndSavesTheSameState) {
 
     for (bool bypass : {false, true}) {
         Zalt effect;
-        const double values[kZaltParamCount] = {4.5, 7.25, -6.0, 1.5, 8.0, -61.0, bypass ? 2.0 : 1.0, 0.0};
+        const double values[kZaltParamCount] = {4.5, 7.25, -6.0, 1.5, 8.0, -61.0, bypass ? 2.0 : 1.0,
+                                                0.0, 62.5, 1.0,  1.0};
         for (int i = 0; i < kZaltParamCount; ++i) effect.ParamAt(i)->SetValue(values[i]);
         PresetFile preset;
         std::string error;

@@ -248,6 +248,48 @@ TEST_F(RenderTest, PresetThenSettingsRenderAndSave) {
     EXPECT_EQ(a, ReadAudio(Path("from-settings.wav"), info));
 }
 
+// The factory presets as the first release wrote them (eight values and the
+// flag): each loads with the later settings at their defaults, renders bit
+// for bit as today's factory preset of the same name, and saved again
+// begins with the very bytes the first release wrote.
+TEST_F(RenderTest, FirstReleasePresetsLoadAndRenderAsBefore) {
+    WriteAudio(Path("in.wav"), SF_FORMAT_WAV | SF_FORMAT_DOUBLE, 2, 48000, TestSignal(2, 3000));
+    auto bytes = [](const std::string& path) {
+        std::ifstream f(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    };
+    int seen = 0;
+    for (const auto& entry : fs::directory_iterator(ZALT_FIRST_RELEASE_PRESETS)) {
+        const std::string old = entry.path().string(), name = entry.path().filename().string();
+        SCOPED_TRACE(name);
+        ++seen;
+        ASSERT_EQ(bytes(old).size(), 48u + 68u + 8u + 20u);
+        Zalt z;
+        z.ParamAt(kMix)->SetValue(5.0);
+        z.ParamAt(kQuality)->SetValue(1.0);
+        bool bypass = true;
+        std::string message;
+        ASSERT_EQ(ApplyPresetFile(z, old, bypass, message), PresetLoad::kApplied) << message;
+        EXPECT_FALSE(bypass);
+        for (int id = kFirstReleaseParamCount; id < kZaltParamCount; ++id)
+            EXPECT_EQ(z.ParamAt(id)->Value(), z.ParamAt(id)->defaultValue) << id;
+
+        ASSERT_EQ(Render({"--preset", old, "--save-preset", Path("again.vstpreset"), Path("in.wav"), Path("old.wav")},
+                         message),
+                  kRenderOk)
+            << message;
+        const std::string today = std::string(ZALT_FACTORY_PRESETS) + "/" + name;
+        ASSERT_EQ(Render({"--preset", today, Path("in.wav"), Path("today.wav")}, message), kRenderOk) << message;
+        SF_INFO info;
+        const std::vector<double> a = ReadAudio(Path("old.wav"), info);
+        EXPECT_FALSE(a.empty());
+        EXPECT_EQ(a, ReadAudio(Path("today.wav"), info));
+        EXPECT_EQ(bytes(Path("again.vstpreset")), bytes(today));
+        EXPECT_EQ(bytes(today).substr(48, 68), bytes(old).substr(48, 68));
+    }
+    EXPECT_EQ(seen, 5);
+}
+
 // A preset saved while the host bypassed the effect renders as the host's
 // bypass plays: the input, six samples late.
 TEST_F(RenderTest, PresetWithHostBypassRendersTheDelayedInput) {

@@ -14,6 +14,8 @@ namespace {
 
 constexpr ParamID kBypassId = vst3::Vst3Plugin::kHostBypassId;
 constexpr ParamID kPresetId = vst3::Vst3Plugin::kPresetId;
+// The saved state: eight values, the host-bypass flag, the block of the three later settings.
+constexpr std::size_t kFrameBytes = 64 + 4 + 12 + 3 * 12 + 4;
 
 class BindingTest : public ::testing::Test {
 protected:
@@ -102,7 +104,7 @@ TEST(Vst3BindingObject, InitializeOnceTerminateSafelyRepeatedAndRebuild) {
     EXPECT_EQ(app.refs, 2);
     EXPECT_EQ(fx->initialize(&app), kResultFalse);
     EXPECT_EQ(app.refs, 2);
-    EXPECT_EQ(fx->getParameterCount(), 10);
+    EXPECT_EQ(fx->getParameterCount(), 2 + kZaltParamCount);
     EXPECT_EQ(fx->getBusCount(media_type::kAudio, bus_direction::kInput), 1);
     EXPECT_EQ(fx->getBusCount(media_type::kAudio, bus_direction::kOutput), 1);
     EXPECT_EQ(fx->getBusCount(media_type::kEvent, bus_direction::kInput), 0);
@@ -124,8 +126,8 @@ TEST(Vst3BindingObject, InitializeOnceTerminateSafelyRepeatedAndRebuild) {
 
     ASSERT_EQ(fx->initialize(nullptr), kResultOk);
     EXPECT_EQ(fx->initialize(nullptr), kResultFalse);  // no context held, still initialised
-    ASSERT_EQ(fx->getParameterCount(), 10);
-    for (int32 i = 0; i < 10; ++i) {
+    ASSERT_EQ(fx->getParameterCount(), 2 + kZaltParamCount);
+    for (int32 i = 0; i < 2 + kZaltParamCount; ++i) {
         ParameterInfo info{};
         fx->getParameterInfo(i, &info);
         EXPECT_EQ(info.id, first[static_cast<std::size_t>(i)]);
@@ -411,7 +413,7 @@ TEST_F(BindingTest, ControllerShowsAHostSetBypassAtOnceAudioFollowsTheQueue) {
     auto savedFlag = [&] {
         MemoryStream s;
         EXPECT_EQ(Component()->getState(&s), kResultOk);
-        return s.bytes.size() == 68u ? s.bytes[64] : 0xFF;
+        return s.bytes.size() == kFrameBytes ? s.bytes[64] : 0xFF;
     };
 
     EXPECT_EQ(fx->setParamNormalized(kBypassId, 1.0), kResultOk);
@@ -443,7 +445,7 @@ TEST_F(BindingTest, ControllerShowsAHostSetBypassAtOnceAudioFollowsTheQueue) {
 
 // ---------------------------------------------------------------- state
 
-TEST_F(BindingTest, ComponentAndControllerCarryTheSame68ByteState) {
+TEST_F(BindingTest, ComponentAndControllerCarryTheSameState) {
     fx->setParamNormalized(0, 0.25);
     ParamChanges on;
     on.Set(kBypassId, 1.0);
@@ -455,9 +457,9 @@ TEST_F(BindingTest, ComponentAndControllerCarryTheSame68ByteState) {
     MemoryStream fromComponent, fromController;
     ASSERT_EQ(Component()->getState(&fromComponent), kResultOk);
     ASSERT_EQ(Controller()->getState(&fromController), kResultOk);
-    ASSERT_EQ(fromComponent.bytes.size(), 68u);
+    ASSERT_EQ(fromComponent.bytes.size(), kFrameBytes);
     EXPECT_EQ(fromComponent.bytes, fromController.bytes);
-    EXPECT_EQ(std::vector<std::uint8_t>(fromComponent.bytes.begin() + 64, fromComponent.bytes.end()),
+    EXPECT_EQ(std::vector<std::uint8_t>(fromComponent.bytes.begin() + 64, fromComponent.bytes.begin() + 68),
               (std::vector<std::uint8_t>{1, 0, 0, 0}));
 
     for (int face = 0; face < 2; ++face) {
@@ -471,7 +473,7 @@ TEST_F(BindingTest, ComponentAndControllerCarryTheSame68ByteState) {
         EXPECT_EQ(r, kResultOk);
         EXPECT_DOUBLE_EQ(other->ParamAt(0)->Value(), -10.0);
         EXPECT_EQ(other->getParamNormalized(kBypassId), 1.0);
-        EXPECT_EQ(other->changed.size(), 8u);
+        EXPECT_EQ(other->changed.size(), static_cast<std::size_t>(kZaltParamCount));
         // The controller's copy of the component state changes nothing: the object already holds it.
         MemoryStream zeros(std::vector<std::uint8_t>(68, 0));
         EXPECT_EQ(other->setComponentState(&zeros), kResultOk);
@@ -487,8 +489,9 @@ TEST_F(BindingTest, GetStateFailsWhenTheStreamRefusesBytes) {
         int32 limit;
         tresult expected;
     } cases[] = {
-        {true, 1 << 30, kResultFalse}, {false, 0, kResultFalse},  {false, 10, kResultFalse},
-        {false, 64, kResultFalse},     {false, 66, kResultFalse}, {false, 68, kResultOk},
+        {true, 1 << 30, kResultFalse},   {false, 0, kResultFalse},  {false, 10, kResultFalse},
+        {false, 64, kResultFalse},       {false, 68, kResultFalse}, {false, kFrameBytes - 1, kResultFalse},
+        {false, kFrameBytes, kResultOk},
     };
     for (const Case& c : cases) {
         MemoryStream s;

@@ -148,13 +148,13 @@ TEST_F(ModuleHost, InitializeAndTerminateTwice) {
     Instance fx(module.factory);
     ASSERT_NE(fx.component, nullptr);
     EXPECT_EQ(fx.component->initialize(&fx.app), kResultFalse);
-    EXPECT_EQ(fx.controller->getParameterCount(), 10);
+    EXPECT_EQ(fx.controller->getParameterCount(), 13);
     EXPECT_EQ(fx.component->terminate(), kResultOk);
     EXPECT_EQ(fx.component->terminate(), kResultOk);
     EXPECT_EQ(fx.app.refs, 1);
     EXPECT_EQ(fx.controller->getParameterCount(), 0);
     EXPECT_EQ(fx.component->initialize(&fx.app), kResultOk);
-    EXPECT_EQ(fx.controller->getParameterCount(), 10);
+    EXPECT_EQ(fx.controller->getParameterCount(), 13);
 }
 
 // The call orders Ardour 7 was seen to use, with the answers it got before
@@ -193,7 +193,7 @@ TEST_F(ModuleHost, ArdoursCallOrdersKeepTheirAnswers) {
     EXPECT_EQ(fx.component->terminate(), kResultOk);
 }
 
-TEST_F(ModuleHost, TheTenParameterRecords) {
+TEST_F(ModuleHost, TheThirteenParameterRecords) {
     Instance fx(module.factory);
     ASSERT_NE(fx.controller, nullptr);
     struct Row {
@@ -214,9 +214,12 @@ TEST_F(ModuleHost, TheTenParameterRecords) {
         {5, "Crosstalk Level", "dB", 0, 0.5, 0x1},
         {6, "VU Mode", "", 2, 0.0, 0x9},
         {7, "Bypass", "", 1, 0.0, 0x9},
+        {8, "Mix", "%", 0, 1.0, 0x1},
+        {9, "Auto Gain", "", 1, 0.0, 0x9},
+        {10, "Quality", "", 1, 0.0, 0x9},
     };
-    ASSERT_EQ(fx.controller->getParameterCount(), 10);
-    for (int32 i = 0; i < 10; ++i) {
+    ASSERT_EQ(fx.controller->getParameterCount(), 13);
+    for (int32 i = 0; i < 13; ++i) {
         SCOPED_TRACE(i);
         ParameterInfo info{};
         ASSERT_EQ(fx.controller->getParameterInfo(i, &info), kResultOk);
@@ -229,7 +232,7 @@ TEST_F(ModuleHost, TheTenParameterRecords) {
         EXPECT_EQ(info.flags, rows[i].flags);
     }
     ParameterInfo info{};
-    EXPECT_EQ(fx.controller->getParameterInfo(10, &info), kResultFalse);
+    EXPECT_EQ(fx.controller->getParameterInfo(13, &info), kResultFalse);
     EXPECT_EQ(fx.controller->getParameterInfo(-1, &info), kResultFalse);
 }
 
@@ -479,7 +482,7 @@ TEST_F(ModuleHost, StateRoundTripThroughComponentAndController) {
     MemoryStream comp, cont;
     ASSERT_EQ(source.component->getState(&comp), kResultOk);
     ASSERT_EQ(source.controller->getState(&cont), kResultOk);
-    ASSERT_EQ(comp.bytes.size(), 68u);
+    ASSERT_EQ(comp.bytes.size(), 64u + 4u + 12u + 3u * 12u + 4u);
     EXPECT_EQ(comp.bytes, cont.bytes);
     EXPECT_EQ(comp.bytes[64], 1);
 

@@ -1,4 +1,4 @@
-// A small effect on the binding for its unit tests: the effect's eight
+// A small effect on the binding for its unit tests: the effect's
 // parameters, and a processing step that halves every input so a test can
 // tell the effect's output from a pass-through or from silence.
 #pragma once
@@ -15,7 +15,7 @@ namespace zalt::testing {
 
 class TestEffectCore : public PluginBase {
 public:
-    TestEffectCore() {
+    TestEffectCore() : PluginBase(kZaltParamCount, "1-1 2-2", 1, Identity{}, 6, 1, false) {
         DefineZaltParameterTable(*this);
         CapturePreset();
     }

@@ -139,7 +139,7 @@ pluginval_run() {
   [ "$rc" = 0 ] || { echo "pluginval: exit $rc (log $log)"; return 1; }
 }
 
-# What a host sees of both plug-ins: 9 parameters each (8 of the effect and
+# What a host sees of both plug-ins: 12 parameters each (11 of the effect and
 # the host bypass) and the extensions the plug-in answers (no posix-fd
 # support on Windows, where the editor has no file descriptor to watch).
 clap_info_run() {  # tag command [args]...
@@ -167,8 +167,8 @@ for pid, channels in expected.items():
     if have != wanted:
         bad.append(f"{pid}: extensions missing {sorted(wanted - have)}, unexpected {sorted(have - wanted)}")
     params = ext.get("clap.params", {}).get("param-info", [])
-    if len(params) != 9:
-        bad.append(f"{pid}: {len(params)} parameters, want 9")
+    if len(params) != 12:
+        bad.append(f"{pid}: {len(params)} parameters, want 12")
     if sum("bypass" in q.get("flags", []) for q in params) != 1:
         bad.append(f"{pid}: not exactly one parameter flagged bypass")
     for side in ("input", "output"):
@@ -182,7 +182,7 @@ for pid, channels in expected.items():
 for b in bad:
     print("FAIL:", b)
 if not bad:
-    print(f"{len(seen)} plug-ins, 9 parameters each, extensions {','.join(sorted(wanted))}")
+    print(f"{len(seen)} plug-ins, 12 parameters each, extensions {','.join(sorted(wanted))}")
 sys.exit(1 if bad else 0)
 EOF
 }

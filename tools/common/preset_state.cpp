@@ -9,8 +9,6 @@ namespace zalt {
 
 namespace {
 
-constexpr int kFlagBytes = 4;
-
 bool SameClassId(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
@@ -29,12 +27,9 @@ std::string Printable(const std::string& text) {
 }  // namespace
 
 PresetBytes ComponentState(PluginBase& effect, bool hostBypass) {
-    StateChunk chunk;
-    effect.WriteState(chunk);
-    PresetBytes state(chunk.Data(), chunk.Data() + chunk.Size());
-    state.push_back(hostBypass ? 1 : 0);
-    state.insert(state.end(), kFlagBytes - 1, 0);
-    return state;
+    StateChunk frame;
+    if (!BuildStateFrame(effect, hostBypass, frame)) return {};
+    return PresetBytes(frame.Data(), frame.Data() + frame.Size());
 }
 
 PresetBytes EffectPresetFile(PluginBase& effect, bool hostBypass) {
@@ -64,18 +59,20 @@ PresetLoad ApplyPresetFile(PluginBase& effect, const std::string& path, bool& ho
                 ", this effect's is " + ours + ")";
         return PresetLoad::kRefused;
     }
-    StateChunk chunk;
-    effect.WriteState(chunk);
-    const std::size_t expected = static_cast<std::size_t>(chunk.Size()) + kFlagBytes;
-    if (preset.component.size() != expected) {
+    // A first release's state (the list and the flag) or a newer one with
+    // its block; a shorter one is no whole state.
+    const std::size_t least = static_cast<std::size_t>(effect.StateListBytes() + kStateFlagBytes);
+    if (preset.component.size() < least || preset.component.size() > static_cast<std::size_t>(kMaxStateBytes)) {
         error = "preset " + path + " refused: its state is " + std::to_string(preset.component.size()) +
-                " bytes, this effect's is " + std::to_string(expected);
+                " bytes, this effect's holds at least " + std::to_string(least);
         return PresetLoad::kRefused;
     }
-    std::memcpy(chunk.Data(), preset.component.data(), static_cast<std::size_t>(chunk.Size()));
-    effect.ReadState(chunk, 0);
-    const std::uint8_t* flag = preset.component.data() + chunk.Size();
-    hostBypass = (flag[0] | flag[1] | flag[2] | flag[3]) != 0;
+    const FrameLoad load = ApplyStateFrame(effect, preset.component.data(),
+                                           static_cast<std::int32_t>(preset.component.size()), hostBypass);
+    if (!load.applied) {
+        error = "preset " + path + " refused: " + load.refusal;
+        return PresetLoad::kRefused;
+    }
     return PresetLoad::kApplied;
 }
 
