@@ -22,6 +22,15 @@ import numpy as np  # noqa: E402
 RATE = 48000
 
 
+def finish(fig, ax, path):
+    """Grid, legend, layout, then the picture written and the figure closed."""
+    ax.grid(True, alpha=0.3)
+    ax.legend()
+    fig.tight_layout()
+    fig.savefig(path, dpi=80)
+    plt.close(fig)
+
+
 def write_wav(path, samples):
     """Mono 32-bit float WAV."""
     data = np.asarray(samples, dtype="<f4").tobytes()
@@ -165,11 +174,7 @@ def needle(r, out):
         ax.plot(t, positions, label="tone at %d dBFS" % level)
     ax.axvspan(0.5, 2.0, color="grey", alpha=0.1)
     ax.set(title="VU needle (Input mode), tone on from 0.5 s to 2 s", xlabel="time (s)", ylabel="needle position")
-    ax.grid(True, alpha=0.3)
-    ax.legend()
-    fig.tight_layout()
-    fig.savefig(os.path.join(out, "needle.png"), dpi=80)
-    plt.close(fig)
+    finish(fig, ax, os.path.join(out, "needle.png"))
 
 
 def aliasing(r, out):
@@ -191,11 +196,7 @@ def aliasing(r, out):
         ax.plot(np.fft.rfftfreq(n, 1 / RATE), db, label=quality, linewidth=0.8)
     ax.set(title="Aliasing: 7.7 kHz at -6 dBFS, Drive 10, 48 kHz", xlabel="frequency (Hz)",
            ylabel="dB relative to the fundamental", xlim=(0, RATE / 2), ylim=(-160, 5))
-    ax.grid(True, alpha=0.3)
-    ax.legend()
-    fig.tight_layout()
-    fig.savefig(os.path.join(out, "aliasing.png"), dpi=80)
-    plt.close(fig)
+    finish(fig, ax, os.path.join(out, "aliasing.png"))
 
 
 def pink_noise(rms_db, seconds, seed=2):
@@ -223,11 +224,7 @@ def level(r, out):
         ax.plot(drives, levels, marker="o", label="Auto Gain " + auto)
     ax.axhline(-18, color="grey", linestyle="--", linewidth=0.8, label="input level")
     ax.set(title="Output level of pink noise at -18 dBFS RMS", xlabel="Drive", ylabel="output RMS (dBFS)")
-    ax.grid(True, alpha=0.3)
-    ax.legend()
-    fig.tight_layout()
-    fig.savefig(os.path.join(out, "level.png"), dpi=80)
-    plt.close(fig)
+    finish(fig, ax, os.path.join(out, "level.png"))
 
 
 def main():
