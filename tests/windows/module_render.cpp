@@ -141,7 +141,8 @@ int Compare(const char* a, const char* b, double tolerance) {
         return 2;
     }
     int failures = 0;
-    if (x.state.size() != 68 || x.state != y.state) {
+    // At least the first release's 68 bytes, then the block of later settings.
+    if (x.state.size() <= 68 || x.state != y.state) {
         std::fprintf(stderr, "FAIL: saved states differ (%zu and %zu bytes)\n", x.state.size(), y.state.size());
         ++failures;
     }
