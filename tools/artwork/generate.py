@@ -508,10 +508,10 @@ def new_controls_panel(cr):
     engraved_text(cr, "MIX", mx, MIX_KNOB[1] - 5, 7.5, spacing=1.0)
     font(cr, 6)
     cr.set_source_rgba(*INK, 0.85)
-    x, y = polar(mx, my, 19, math.radians(SWEEP_START))
-    draw_text(cr, "0", x - 1, y + 6)
-    x, y = polar(mx, my, 19, math.radians(SWEEP_END))
-    draw_text(cr, "100", x + 2, y + 6)
+    # Inside the column, so no earlier control's rectangle changes.
+    _, y = polar(mx, my, 19, math.radians(SWEEP_START))
+    draw_text(cr, "0", MIX_KNOB[0] + 1, y + 6, align="left")
+    draw_text(cr, "100", MIX_KNOB[2], y + 6, align="right")
 
     qx, qy = centre(QUALITY)
     engraved_text(cr, "QUALITY", qx, QUALITY[1] - 14, 6.5, spacing=0.4)
