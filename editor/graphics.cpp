@@ -150,12 +150,25 @@ void Graphics::SetScale(double scale) {
 
 void Graphics::OpenSurface() {
     if (surface_) return;
+    ForgetPointer();
     surface_ = SurfaceBitmap::Create(Width(), Height());
     ResolveAllArt();
     MarkAllDirty();
 }
 
-void Graphics::CloseSurface() { surface_.reset(); }
+void Graphics::CloseSurface() {
+    surface_.reset();
+    ForgetPointer();
+}
+
+// A window that closed under the pointer never says it left: the next one
+// must not open with the last one's readout.
+void Graphics::ForgetPointer() {
+    hoverIndex_ = -1;
+    readoutLinger_ = 0;
+    swallowRelease_ = false;
+    if (readout_ != nullptr) readout_->Hide();
+}
 
 int Graphics::ResolvedArtCount() const {
     int n = 0;

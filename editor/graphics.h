@@ -142,6 +142,8 @@ public:
     // Makes the surface at the physical size and resolves the art for the
     // current scale (decoding or resampling what this process lacks), and
     // marks every control dirty. Allocates. Nothing when it already exists.
+    // Opening and closing both forget where the pointer was (no hover, the
+    // readout hidden).
     void OpenSurface();
     // Frees the surface; the shared art stays.
     void CloseSurface();
@@ -240,6 +242,7 @@ private:
     int HitSearch(int x, int y) const;
     void ClearCapture();
     void UpdateReadout();
+    void ForgetPointer();
     // The art a strip paints from at the current scale; resolves it on first
     // use. Null when the resource cannot be had.
     const RasterBitmap* ArtFor(const BitmapStrip& strip);

@@ -449,6 +449,15 @@ TEST_F(ZaltEditorFixture, ReadoutLastsAsLongAsTheHoverOrTheDrag) {
     editor->DispatchLeave();
     for (int i = 0; i < Graphics::kReadoutLingerTicks; ++i) editor->TimerTick();
     EXPECT_FALSE(readout.Showing());
+
+    // A window closed under the pointer: the next one opens without it.
+    editor->DispatchHover(219, 168, {});
+    editor->TimerTick();
+    editor->CloseSurface();
+    editor->OpenSurface();
+    editor->TimerTick();
+    EXPECT_FALSE(readout.Showing());
+    EXPECT_EQ(editor->HoverIndex(), -1);
 }
 
 TEST_F(ZaltEditorFixture, AnyPointerAndKeyInputIsHandled) {
