@@ -533,8 +533,9 @@ void X11Graphics::HandleEvent(XEvent& event) {
             break;
         }
         case LeaveNotify:
-            // Crossing into a child or a grab's own crossings are not leaving.
-            if (event.xcrossing.detail != NotifyInferior && event.xcrossing.mode != NotifyGrab) DispatchLeave();
+            // Another client's grab (a host's menu) counts as leaving too; a
+            // drag keeps its readout through the capture.
+            if (event.xcrossing.detail != NotifyInferior) DispatchLeave();
             break;
         case KeyPress: {
             XKeyEvent& e = event.xkey;
