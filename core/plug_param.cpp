@@ -69,21 +69,34 @@ static std::int32_t TruncateToInt32(double x) {
 }
 
 std::string PlugParam::ValueText(double x) const {
+    char buf[32];
+    ValueTextInto(x, buf, sizeof buf);
+    return buf;
+}
+
+void PlugParam::ValueTextInto(double x, char* out, std::size_t capacity) const {
+    if (out == nullptr || capacity == 0) return;
+    const char* text = nullptr;
     if (!displayTexts.empty()) {
         const std::int32_t i = TruncateToInt32(x);
         for (const DisplayTextEntry& e : displayTexts) {
             if (e.value != i) continue;
-            if (e.text[0] != '\0') return e.text;
+            if (e.text[0] != '\0') text = e.text;
             break;
         }
     }
     char buf[64];
-    if (displayPrecision > 0)
-        std::snprintf(buf, sizeof buf, "%.*f", static_cast<int>(displayPrecision), x);
-    else
-        std::snprintf(buf, sizeof buf, "%d", static_cast<int>(TruncateToInt32(x)));
-    buf[31] = '\0';
-    return buf;
+    if (text == nullptr) {
+        if (displayPrecision > 0)
+            std::snprintf(buf, sizeof buf, "%.*f", static_cast<int>(displayPrecision), x);
+        else
+            std::snprintf(buf, sizeof buf, "%d", static_cast<int>(TruncateToInt32(x)));
+        buf[31] = '\0';
+        text = buf;
+    }
+    std::size_t n = 0;
+    for (; n + 1 < capacity && text[n] != '\0'; ++n) out[n] = text[n];
+    out[n] = '\0';
 }
 
 const char* PlugParam::DisplayTextOf(std::int32_t v) const {

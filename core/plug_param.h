@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -54,6 +55,9 @@ public:
     double ToNormalised(double plain) const;
     double Normalised() const { return ToNormalised(Value()); }
     std::string ValueText(double plain) const;
+    // The same text into a caller's buffer (truncated, always terminated),
+    // for the editor's readout, which formats without allocating.
+    void ValueTextInto(double plain, char* out, std::size_t capacity) const;
     const char* DisplayTextOf(std::int32_t v) const;
 
     // Plain value clamped into min…max (NaN gives the default): what a

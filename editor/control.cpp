@@ -54,6 +54,9 @@ void Control::ApplyHostValue(double v) {
     }
 }
 
+bool Control::CanReset() const { return false; }
+void Control::ResetToDefault() {}
+
 void Control::AcceptEnteredText(const char*) {}
 
 void Control::SetHidden(bool flag) {

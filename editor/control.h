@@ -47,6 +47,14 @@ public:
     virtual bool Paint(Graphics& graphics) = 0;
     // Audio or UI thread; lock-free, no allocation (atomic fields only).
     virtual void ApplyHostValue(double v);
+    // UI thread; no lock, no allocation. Whether a double click or a
+    // control-click returns this control to its parameter's default
+    // (ResetToDefault) rather than reaching HandleDoubleClick / HandlePress.
+    virtual bool CanReset() const;
+    // UI thread; takes the processing lock inside the plug-in's
+    // ParameterEditedInEditor; no allocation. The editor sends the host's
+    // gesture begin and end around it.
+    virtual void ResetToDefault();
     // UI thread; no lock, no allocation.
     virtual void AcceptEnteredText(const char* text);
     virtual void SetHidden(bool flag);

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "editor/bitmap_strip.h"
+#include "editor/readout_control.h"
 
 #include "core/plugin_base.h"
 #include "editor/raster/embedded_resources.h"
@@ -149,12 +150,25 @@ void Graphics::SetScale(double scale) {
 
 void Graphics::OpenSurface() {
     if (surface_) return;
+    ForgetPointer();
     surface_ = SurfaceBitmap::Create(Width(), Height());
     ResolveAllArt();
     MarkAllDirty();
 }
 
-void Graphics::CloseSurface() { surface_.reset(); }
+void Graphics::CloseSurface() {
+    surface_.reset();
+    ForgetPointer();
+}
+
+// A window that closed under the pointer never says it left: the next one
+// must not open with the last one's readout.
+void Graphics::ForgetPointer() {
+    hoverIndex_ = -1;
+    readoutLinger_ = 0;
+    swallowRelease_ = false;
+    if (readout_ != nullptr) readout_->Hide();
+}
 
 int Graphics::ResolvedArtCount() const {
     int n = 0;
@@ -360,7 +374,36 @@ bool Graphics::CollectDirtyRect(PixelRect& accumulator) {
     return any;
 }
 
+void Graphics::UpdateReadout() {
+    if (readout_ == nullptr) return;
+    const int source = captureIndex_ >= 0 ? captureIndex_ : hoverIndex_;
+    const Control* c = ControlAt(source);
+    const PlugParam* param = c != nullptr && c->ParamIndex() >= 0 ? plugin_.ParamAt(c->ParamIndex()) : nullptr;
+    if (param == nullptr) {
+        if (readoutLinger_ > 0 && --readoutLinger_ > 0) return;
+        readout_->Hide();
+        return;
+    }
+    readoutLinger_ = kReadoutLingerTicks;
+    // The text hosts show for the control's normalised value; stepped
+    // parameters by their nearest step, as the control shows them.
+    double plain = param->PlainOf(c->Value());
+    if (param->kind == ParamKind::Boolean || param->kind == ParamKind::Enumeration || param->kind == ParamKind::Integer)
+        plain = std::round(plain);
+    char value[ReadoutControl::kMaxLine + 1];
+    param->ValueTextInto(plain, value, sizeof value);
+    if (param->unitLabel[0] != '\0') {
+        std::size_t n = std::strlen(value);
+        const char* unit = param->unitLabel;
+        if (n + 1 < sizeof value) value[n++] = ' ';
+        for (; n + 1 < sizeof value && *unit != '\0'; ++unit) value[n++] = *unit;
+        value[n] = '\0';
+    }
+    readout_->Show(param->name, value);
+}
+
 bool Graphics::TimerTick() {
+    UpdateReadout();
     PixelRect r;
     if (!CollectDirtyRect(r)) return false;
     InvalidateRegion(r);
@@ -387,6 +430,7 @@ void Graphics::ClearCapture() {
 
 void Graphics::DispatchPress(int x, int y, const MouseMods& mods) {
     ClearCapture();
+    swallowRelease_ = false;
     const int hit = HitSearch(x, y);
     if (hit < 0) return;
     captureIndex_ = hit;
@@ -398,6 +442,14 @@ void Graphics::DispatchPress(int x, int y, const MouseMods& mods) {
         ClearCapture();
         // The host places its menu in the view's own (physical) pixels.
         plugin_.ShowHostParamMenu(param, ToPhysical(x), ToPhysical(y));
+        return;
+    }
+    if (mods.control && !mods.right && param >= 0 && c.CanReset()) {
+        ClearCapture();
+        plugin_.HostEditBegin(param);
+        c.ResetToDefault();
+        plugin_.HostEditEnd(param);
+        swallowRelease_ = true;
         return;
     }
     c.HandlePress(x, y, mods);
@@ -420,7 +472,14 @@ void Graphics::DispatchDrag(int x, int y, const MouseMods& mods) {
 }
 
 void Graphics::DispatchRelease(int x, int y, const MouseMods& mods) {
-    const int target = captureIndex_ >= 0 ? captureIndex_ : HitSearch(x, y);
+    // What rests under the pointer now; outside the editor that is nothing.
+    hoverIndex_ = HitSearch(x, y);
+    if (swallowRelease_) {
+        swallowRelease_ = false;
+        ClearCapture();
+        return;
+    }
+    const int target = captureIndex_ >= 0 ? captureIndex_ : hoverIndex_;
     ClearCapture();
     if (target < 0) return;
     Control& c = *controls_[static_cast<std::size_t>(target)];
@@ -430,10 +489,28 @@ void Graphics::DispatchRelease(int x, int y, const MouseMods& mods) {
 
 bool Graphics::DispatchDoubleClick(int x, int y, const MouseMods& mods) {
     ClearCapture();
+    swallowRelease_ = false;
     const int hit = HitSearch(x, y);
-    if (hit >= 0) controls_[static_cast<std::size_t>(hit)]->HandleDoubleClick(x, y, mods);
+    if (hit < 0) return false;
+    Control& c = *controls_[static_cast<std::size_t>(hit)];
+    const int param = c.ParamIndex();
+    if (param < 0) {
+        c.HandleDoubleClick(x, y, mods);
+        return false;
+    }
+    plugin_.HostEditBegin(param);
+    if (c.CanReset())
+        c.ResetToDefault();
+    else
+        c.HandleDoubleClick(x, y, mods);
+    plugin_.HostEditEnd(param);
+    swallowRelease_ = true;
     return false;
 }
+
+void Graphics::DispatchHover(int x, int y, const MouseMods&) { hoverIndex_ = HitSearch(x, y); }
+
+void Graphics::DispatchLeave() { hoverIndex_ = -1; }
 
 void Graphics::DispatchWheel(int x, int y, const MouseMods& mods, int notches) {
     const int target = captureIndex_ >= 0 ? captureIndex_ : HitSearch(x, y);

@@ -15,6 +15,7 @@
 namespace zalt {
 
 class PluginBase;
+class ReadoutControl;
 
 // The platform-neutral editor: owns the controls (list order = paint order,
 // reverse = hit order) and the off-screen surface, runs the paint pass,
@@ -28,6 +29,8 @@ class PluginBase;
 //   - button press / release / drag while captured / left double click / wheel
 //                                             → DispatchPress / DispatchRelease / DispatchDrag /
 //                                               DispatchDoubleClick / DispatchWheel
+//   - pointer moving with no button held / leaving the window
+//                                             → DispatchHover / DispatchLeave
 //   - key down, translated to a key code      → DispatchKey; false means pass the key on
 //   - after creating its window               → MarkAllDirty() so the first tick paints everything
 // The base class is headless: it has no window, TimerTick paints at once into
@@ -139,6 +142,8 @@ public:
     // Makes the surface at the physical size and resolves the art for the
     // current scale (decoding or resampling what this process lacks), and
     // marks every control dirty. Allocates. Nothing when it already exists.
+    // Opening and closing both forget where the pointer was (no hover, the
+    // readout hidden).
     void OpenSurface();
     // Frees the surface; the shared art stays.
     void CloseSurface();
@@ -163,6 +168,14 @@ public:
     Control* AddControl(std::unique_ptr<Control> control);
     // Inserts at position 0: painted first, hit last.
     Control* AddBackground(std::unique_ptr<Control> control);
+    // The readout that names the control under the pointer or in a drag
+    // (one of this editor's controls, or none). Every tick shows the
+    // parameter of the control captured by a drag, else of the one the
+    // pointer rests on, with its value as hosts show it; with neither, it
+    // hides after kReadoutLingerTicks, so passing between two controls
+    // does not blink it.
+    void SetReadout(ReadoutControl* readout) { readout_ = readout; }
+    static constexpr int kReadoutLingerTicks = 10;
     BitmapStrip LoadStrip(int resourceId, const char* fileName, int frameCount);
 
     // ---- Drawing, for controls' Paint (clipped to the paint region) ----
@@ -179,15 +192,25 @@ public:
     // Unions the rectangles of controls needing a repaint into `accumulator`
     // (passed in empty); true when any control needed one.
     bool CollectDirtyRect(PixelRect& accumulator);
-    // One repaint check: dirty controls' union goes to InvalidateRegion.
-    // Answers whether anything was dirty.
+    // One repaint check: brings the readout up to date, then the dirty
+    // controls' union goes to InvalidateRegion. Answers whether anything
+    // was dirty.
     bool TimerTick();
     void MarkAllDirty();
+    // A left press with control held on a control that resets
+    // (Control::ResetToDefault) resets it as one whole host gesture (begin,
+    // value, end) and takes no capture; its release ends nothing more.
     void DispatchPress(int x, int y, const MouseMods& mods);
     void DispatchDrag(int x, int y, const MouseMods& mods);
     void DispatchRelease(int x, int y, const MouseMods& mods);
-    // True would ask the window to keep the pointer captured; always false.
+    // On a bound control: one host gesture around the control's reset (or,
+    // for a control that does not reset, its HandleDoubleClick); the release
+    // that follows ends nothing more. True would ask the window to keep the
+    // pointer captured; always false.
     bool DispatchDoubleClick(int x, int y, const MouseMods& mods);
+    // The pointer rests at (x, y) with no button held / has left the window.
+    void DispatchHover(int x, int y, const MouseMods& mods);
+    void DispatchLeave();
     void DispatchWheel(int x, int y, const MouseMods& mods, int notches);
     bool DispatchKey(int x, int y, int keyCode);
 
@@ -199,6 +222,9 @@ public:
     const PixelRect& CurrentPaintRegion() const { return paintRegion_; }
     int FrameRate() const { return frameRate_; }
     int CaptureIndex() const { return captureIndex_; }
+    // List position of the control the pointer rests on, or -1.
+    int HoverIndex() const { return hoverIndex_; }
+    ReadoutControl* Readout() const { return readout_; }
     PluginBase& Plugin() const { return plugin_; }
 
 private:
@@ -215,6 +241,8 @@ private:
     // point, or -1.
     int HitSearch(int x, int y) const;
     void ClearCapture();
+    void UpdateReadout();
+    void ForgetPointer();
     // The art a strip paints from at the current scale; resolves it on first
     // use. Null when the resource cannot be had.
     const RasterBitmap* ArtFor(const BitmapStrip& strip);
@@ -238,6 +266,11 @@ private:
     std::int32_t captureIndex_ = -1;
     std::int32_t lastX_ = 0;
     std::int32_t lastY_ = 0;
+    ReadoutControl* readout_ = nullptr;
+    std::int32_t hoverIndex_ = -1;
+    std::int32_t readoutLinger_ = 0;
+    // A reset took the press (or double click): its release is not a gesture end.
+    bool swallowRelease_ = false;
 };
 
 // True when the file name's extension (text after the last '.') is "png" in

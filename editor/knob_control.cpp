@@ -1,5 +1,7 @@
 #include "editor/knob_control.h"
 
+#include "core/plugin_base.h"
+
 namespace zalt {
 
 KnobControl::KnobControl(PluginBase& plugin, const PixelRect& rect, int paramIndex, Direction direction,
@@ -15,6 +17,15 @@ void KnobControl::HandleDrag(int, int, int dx, int dy, const MouseMods& mods) {
     const double delta = direction_ == Vertical ? static_cast<double>(dy) : static_cast<double>(dx);
     // A knob without extent (its bitmap failed to load) has no drag scale.
     if (extent != 0.0 && g != 0.0) SetValue(Value() + delta / extent / g);
+    MarkDirty(true);
+}
+
+bool KnobControl::CanReset() const { return ParamIndex() >= 0 && Plugin().ParamAt(ParamIndex()) != nullptr; }
+
+void KnobControl::ResetToDefault() {
+    const PlugParam* param = ParamIndex() >= 0 ? Plugin().ParamAt(ParamIndex()) : nullptr;
+    if (param == nullptr) return;
+    SetValue(param->ToNormalised(param->defaultValue));
     MarkDirty(true);
 }
 

@@ -15,6 +15,10 @@ public:
     // The whole range takes dragScale × the control's extent in pixels, ten
     // times that with control or shift held; moving up raises the value.
     void HandleDrag(int x, int y, int dx, int dy, const MouseMods& mods) override;
+    // A bound knob resets to its parameter's default value (not the value it
+    // had when the editor was attached).
+    bool CanReset() const override;
+    void ResetToDefault() override;
 
     Direction GetDirection() const { return direction_; }
     double DragScale() const { return dragScale_; }

@@ -94,10 +94,7 @@ LRESULT CALLBACK EditorWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
             return 0;
         }
         case WM_TIMER:
-            if (wParam == Win32Graphics::kTimerId) {
-                PixelRect r;
-                if (self->CollectDirtyRect(r)) self->InvalidateRegion(r);
-            }
+            if (wParam == Win32Graphics::kTimerId) self->TimerTick();
             return 0;
         case WM_LBUTTONDOWN:
         case WM_RBUTTONDOWN:
@@ -119,9 +116,25 @@ LRESULT CALLBACK EditorWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
                 SetCapture(hwnd);
             return 0;
         case WM_MOUSEMOVE:
-            if ((wParam & (MK_LBUTTON | MK_RBUTTON)) != 0 && GetCapture() == hwnd)
+            if ((wParam & (MK_LBUTTON | MK_RBUTTON)) != 0 && GetCapture() == hwnd) {
                 self->DispatchDrag(self->ToLogical(PointerX(lParam)), self->ToLogical(PointerY(lParam)),
                                    ModsFrom(wParam));
+            } else if ((wParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) == 0) {
+                // Windows reports leaving only when asked, once per asking.
+                if (!self->TrackingLeave()) {
+                    TRACKMOUSEEVENT track{};
+                    track.cbSize = sizeof track;
+                    track.dwFlags = TME_LEAVE;
+                    track.hwndTrack = hwnd;
+                    self->SetTrackingLeave(TrackMouseEvent(&track) != FALSE);
+                }
+                self->DispatchHover(self->ToLogical(PointerX(lParam)), self->ToLogical(PointerY(lParam)),
+                                    ModsFrom(wParam));
+            }
+            return 0;
+        case WM_MOUSELEAVE:
+            self->SetTrackingLeave(false);
+            self->DispatchLeave();
             return 0;
         case WM_MOUSEWHEEL: {
             // Wheel positions come in screen coordinates.

@@ -62,9 +62,15 @@ public:
     // 120, truncated toward zero.
     static int WheelNotches(std::uintptr_t wParam);
 
+    // Whether Windows was asked to report the pointer leaving the window
+    // (it reports that once per asking). UI thread.
+    bool TrackingLeave() const { return trackingLeave_; }
+    void SetTrackingLeave(bool flag) { trackingLeave_ = flag; }
+
 private:
     void* moduleInstance_;
     void* window_ = nullptr;
+    bool trackingLeave_ = false;
 };
 
 // The resource module handle the module's entry sets (InitDll) and every

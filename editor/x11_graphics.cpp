@@ -257,8 +257,9 @@ void* X11Graphics::CreateEditorWindow(void* parent) {
     attrs.background_pixmap = None;  // never erased: every pixel comes from the surface
     attrs.border_pixel = 0;
     attrs.colormap = DefaultColormapOfScreen(screen);
-    attrs.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | ButtonMotionMask | KeyPressMask |
-                       KeyReleaseMask | StructureNotifyMask;
+    // Motion without a button and leaving feed the readout.
+    attrs.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | LeaveWindowMask |
+                       KeyPressMask | KeyReleaseMask | StructureNotifyMask;
     const unsigned long firstSerial = NextRequest(d);
     const Window win = Xlib().XCreateWindow(d, newParent, x, y, w, h, 0, depth, InputOutput, visual,
                                             CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask, &attrs);
@@ -527,8 +528,15 @@ void X11Graphics::HandleEvent(XEvent& event) {
             const XMotionEvent& e = event.xmotion;
             if ((e.state & (Button1Mask | Button3Mask)) != 0 && buttonsDown_ != 0)
                 DispatchDrag(ToLogical(e.x), ToLogical(e.y), ModsOf(e.state, 0, false));
+            else if (buttonsDown_ == 0)
+                DispatchHover(ToLogical(e.x), ToLogical(e.y), ModsOf(e.state, 0, false));
             break;
         }
+        case LeaveNotify:
+            // Another client's grab (a host's menu) counts as leaving too; a
+            // drag keeps its readout through the capture.
+            if (event.xcrossing.detail != NotifyInferior) DispatchLeave();
+            break;
         case KeyPress: {
             XKeyEvent& e = event.xkey;
             const int code = TranslateKeysym(Xlib().XLookupKeysym(&e, 0));

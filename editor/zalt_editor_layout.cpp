@@ -6,6 +6,7 @@
 #include "editor/fader_control.h"
 #include "editor/frame_knob_control.h"
 #include "editor/radio_buttons_control.h"
+#include "editor/readout_control.h"
 #include "editor/switch_control.h"
 
 namespace zalt {
@@ -53,6 +54,21 @@ void AddZaltControls(Graphics& editor, int& meterControlIndex) {
 
     // Last, so the glass over the meter is hit before the needle and panel.
     editor.AddControl(std::make_unique<SwitchControl>(plugin, 57, 41, kBypass, glass, BlendAlpha));
+
+    // The later controls stand in the column between the large knobs
+    // (x 135 to 168), clear of every earlier control's rectangle, so none
+    // of those repaints for them.
+    const BitmapStrip autoGainLamp = editor.LoadStrip(kImageAutoGainLamp, "resources/img/AutoGain.png", 2);
+    const BitmapStrip mixKnob = editor.LoadStrip(kImageMixKnob, "resources/img/Mix1.png", 101);
+    const BitmapStrip qualityLever = editor.LoadStrip(kImageQualityLever, "resources/img/Quality.png", 2);
+    const BitmapStrip readoutGlass = editor.LoadStrip(kImageReadoutGlass, "resources/img/Readout.png", 1);
+    const BitmapStrip readoutFont = editor.LoadStrip(kImageReadoutFont, "resources/img/Font.png", 95);
+    editor.AddControl(std::make_unique<SwitchControl>(plugin, 138, 161, kAutoGain, autoGainLamp, BlendAlpha));
+    editor.AddControl(std::make_unique<FrameKnobControl>(plugin, 136, 216, kMix, mixKnob, kKnobDragScale));
+    editor.AddControl(std::make_unique<SwitchControl>(plugin, 145, 284, kQuality, qualityLever, BlendAlpha));
+    auto* readout = static_cast<ReadoutControl*>(editor.AddControl(
+        std::make_unique<ReadoutControl>(plugin, kReadoutRect.left, kReadoutRect.top, readoutGlass, readoutFont)));
+    editor.SetReadout(readout);
 }
 
 std::unique_ptr<Graphics> BuildZaltEditor(PluginBase& plugin, int& meterControlIndex) {

@@ -17,6 +17,11 @@ enum ZaltImage : int {
     kImageSmallKnob = 105,
     kImageNeedle = 106,
     kImageBypassGlass = 107,
+    kImageMixKnob = 108,
+    kImageAutoGainLamp = 109,
+    kImageQualityLever = 110,
+    kImageReadoutGlass = 111,
+    kImageReadoutFont = 112,
 };
 
 // List positions of the editor's controls.
@@ -32,14 +37,23 @@ enum ZaltControl : int {
     kControlAsymmetry = 8,
     kControlResponse = 9,
     kControlBypass = 10,
-    kZaltControlCount = 11,
+    // Added after the first release, after its controls so none of theirs
+    // moves in the list.
+    kControlAutoGain = 11,
+    kControlMix = 12,
+    kControlQuality = 13,
+    kControlReadout = 14,
+    kZaltControlCount = 15,
 };
+
+// Where the readout's glass sits: the right half of the name plate.
+constexpr PixelRect kReadoutRect{146, 375, 286, 407};
 
 // The band the needle moves in (its control rectangle).
 constexpr PixelRect kNeedleBand{55, 42, 257, 79};
 
 // Fills `editor` (empty, made for the effect's plug-in object) with the
-// effect's eleven controls in their paint order and sets meterControlIndex
+// effect's controls in their paint order, makes the last its readout, and sets meterControlIndex
 // to the needle's list position (1). The effect then attaches the editor.
 void AddZaltControls(Graphics& editor, int& meterControlIndex);
 

@@ -13,9 +13,9 @@ struct EmbeddedResource {
     std::size_t size = 0;
 };
 
-// The resources built in: the editor's seven PNG images, type "PNG",
-// numbers 101 to 107, and their double-density versions, 201 to 207. The type name is compared ignoring ASCII case, as
-// the platform's lookup does. Unknown number or type gives {nullptr, 0}.
+// The resources built in: the editor's PNG images, type "PNG", numbers 101
+// to 112, and their double-density versions, 201 to 212. The type name is
+// compared ignoring ASCII case, as the platform's lookup does. Unknown number or type gives {nullptr, 0}.
 EmbeddedResource FindEmbeddedResource(int id, const char* type);
 
 }  // namespace zalt

@@ -28,7 +28,7 @@ TEST(EditorInstances, NoSurfaceAndNoDecodedPixelsBeforeTheFirstView) {
     for (Graphics* e : editors) {
         EXPECT_EQ(e->Surface(), nullptr);
         EXPECT_EQ(e->ResolvedArtCount(), 0);
-        EXPECT_EQ(e->ControlCount(), 11) << "laid out from the PNG headers";
+        EXPECT_EQ(e->ControlCount(), kZaltControlCount) << "laid out from the PNG headers";
     }
     // Automation, the needle and the repaint timer all work without pixels.
     editors[0]->ShowParamValue(2, 0.5, true);
@@ -37,12 +37,12 @@ TEST(EditorInstances, NoSurfaceAndNoDecodedPixelsBeforeTheFirstView) {
     EXPECT_EQ(StripCache::TotalEntries(), 0);
     EXPECT_EQ(StripCache::TotalBytes(), 0u);
 
-    // The first view decodes the seven 1x pictures once for the process.
+    // The first view decodes the twelve 1x pictures once for the process.
     editors[0]->OpenSurface();
     ASSERT_NE(editors[0]->Surface(), nullptr);
     EXPECT_EQ(editors[0]->Surface()->Width(), 304);
-    EXPECT_EQ(editors[0]->ResolvedArtCount(), 7);
-    EXPECT_EQ(StripCache::TotalEntries(), 7);
+    EXPECT_EQ(editors[0]->ResolvedArtCount(), 12);
+    EXPECT_EQ(StripCache::TotalEntries(), 12);
     EXPECT_EQ(editors[1]->Surface(), nullptr) << "other instances stay bare";
     // Of the knob strips only the frames the knobs show are decoded: DRIVE
     // at 0 and the other three large knobs at their middle frame; turning
@@ -53,16 +53,17 @@ TEST(EditorInstances, NoSurfaceAndNoDecodedPixelsBeforeTheFirstView) {
     EXPECT_GE(largeKnobFrames, 1);
     EXPECT_LE(largeKnobFrames, 4);
     EXPECT_LE(StripCache::FilledFrames(kImageSmallKnob), 2);
+    EXPECT_EQ(StripCache::FilledFrames(kImageReadoutFont), 0) << "no character shown yet";
     editors[0]->ShowParamValue(kDrive, 1.0, true);
     editors[0]->PaintRegion(all);
     EXPECT_EQ(StripCache::FilledFrames(kImageLargeKnob), largeKnobFrames + 1);
     editors[1]->OpenSurface();
     editors[1]->PaintRegion(all);
-    EXPECT_EQ(StripCache::TotalEntries(), 7) << "a second view decodes nothing";
+    EXPECT_EQ(StripCache::TotalEntries(), 12) << "a second view decodes nothing";
     EXPECT_EQ(StripCache::FilledFrames(kImageLargeKnob), largeKnobFrames + 1);
     editors[0]->CloseSurface();
     EXPECT_EQ(editors[0]->Surface(), nullptr);
-    EXPECT_EQ(StripCache::TotalEntries(), 7) << "the art stays for the next view";
+    EXPECT_EQ(StripCache::TotalEntries(), 12) << "the art stays for the next view";
 }
 
 }  // namespace

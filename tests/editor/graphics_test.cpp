@@ -133,19 +133,24 @@ TEST(GraphicsDispatch, DoubleClickWheelAndKeys) {
     f.plugin.log.clear();
 
     EXPECT_FALSE(f.editor.DispatchDoubleClick(150, 150, Left()));
-    EXPECT_DOUBLE_EQ(f.knob->Value(), 0.2) << "attach-time value, not the later one";
-    EXPECT_EQ(Calls(f.plugin), std::vector<std::string>{"edit 1"}) << "no gesture notices";
+    EXPECT_DOUBLE_EQ(f.knob->Value(), 0.0) << "the parameter's default, not the attach-time value";
+    f.editor.DispatchRelease(150, 150, Left());
+    EXPECT_EQ(Calls(f.plugin), (std::vector<std::string>{"begin 1", "edit 1", "end 1"}))
+        << "one gesture; the release after it ends nothing more";
+    f.plugin.log.clear();
+    f.editor.DispatchDoubleClick(10, 310, Left());  // the unbound probe: no gesture
+    EXPECT_TRUE(f.plugin.log.empty());
 
     f.plugin.log.clear();
     f.editor.DispatchWheel(150, 150, {}, 2);
-    EXPECT_NEAR(f.knob->Value(), 0.22, 1e-12);
+    EXPECT_NEAR(f.knob->Value(), 0.02, 1e-12);
     MouseMods shift;
     shift.shift = true;
     f.editor.DispatchWheel(150, 150, shift, -1);
-    EXPECT_NEAR(f.knob->Value(), 0.219, 1e-12);
+    EXPECT_NEAR(f.knob->Value(), 0.019, 1e-12);
     EXPECT_EQ(Calls(f.plugin), (std::vector<std::string>{"edit 1", "edit 1"}));
     f.editor.DispatchWheel(400, 900, {}, 3);  // nothing hit
-    EXPECT_NEAR(f.knob->Value(), 0.219, 1e-12);
+    EXPECT_NEAR(f.knob->Value(), 0.019, 1e-12);
 
     for (int key = 0; key <= 40; ++key) {
         EXPECT_FALSE(f.editor.DispatchKey(150, 150, key));

@@ -54,6 +54,9 @@ TEST(ZaltSnapshot, SettingsAndNeedleChangeOnlyTheirControls) {
         {{"--set", "VU Mode=Output", "--needle", "0"}, {105, 16, 261, 34}},
         {{"--set", "Drive=10", "--needle", "0"}, {34, 118, 134, 218}},
         {{"--set", "crosstalk level=-60", "--needle", "0"}, {252, 47, 292, 87}},
+        {{"--set", "Auto Gain=On", "--needle", "0"}, {138, 161, 166, 175}},
+        {{"--set", "Mix=0", "--needle", "0"}, {136, 216, 168, 248}},
+        {{"--set", "Quality=High", "--needle", "0"}, {145, 284, 159, 308}},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -67,6 +70,29 @@ TEST(ZaltSnapshot, SettingsAndNeedleChangeOnlyTheirControls) {
     }
 }
 
+// The readout is the only difference hovering makes, and what it shows
+// follows the control's value.
+TEST(ZaltSnapshot, HoverShowsTheReadoutAndNothingElse) {
+    const PixelRect readout{146, 375, 286, 407};
+    const auto plain = Snapshot({"--set", "Drive=6.5"}, "plain.png");
+    const auto hover = Snapshot({"--set", "Drive=6.5", "--hover", "drive"}, "hover.png");
+    const auto other = Snapshot({"--set", "Drive=2", "--hover", "Drive"}, "other.png");
+    ASSERT_TRUE(plain && hover && other);
+    const PixelRect box = DiffBox(*plain, *hover);
+    ASSERT_FALSE(box.IsEmpty());
+    EXPECT_TRUE(box.left >= readout.left && box.top >= readout.top && box.right <= readout.right &&
+                box.bottom <= readout.bottom)
+        << box.left << "," << box.top << "," << box.right << "," << box.bottom;
+    bool valueDiffers = false;
+    for (int y = readout.top; y < readout.bottom; ++y)
+        for (int x = readout.left; x < readout.right; ++x) valueDiffers |= hover->At(x, y) != other->At(x, y);
+    EXPECT_TRUE(valueDiffers) << "the readout shows the value";
+
+    const auto big = Snapshot({"--hover", "Drive", "--scale", "2"}, "big.png");
+    ASSERT_TRUE(big);
+    EXPECT_EQ(big->Width(), 608);
+}
+
 TEST(ZaltSnapshot, BadArguments) {
     struct Case {
         std::vector<std::string> args;
@@ -78,6 +104,7 @@ TEST(ZaltSnapshot, BadArguments) {
         {{"--needle", "nan", "x.png"}, kSnapshotUsageError},
         {{"--bogus", "x.png"}, kSnapshotUsageError},
         {{"a.png", "b.png"}, kSnapshotUsageError},
+        {{"x.png", "--hover"}, kSnapshotUsageError},
     };
     for (const Case& c : cases) {
         SnapshotOptions options;
@@ -89,6 +116,9 @@ TEST(ZaltSnapshot, BadArguments) {
     std::string error;
     ASSERT_EQ(ParseSnapshotArgs({"--set", "Drive=99", "x.png"}, options, error), kSnapshotOk);
     EXPECT_EQ(RunSnapshot(options, error), kSnapshotUsageError) << "out-of-range values are refused";
+    options = SnapshotOptions{};
+    ASSERT_EQ(ParseSnapshotArgs({"--hover", "Loudness", "x.png"}, options, error), kSnapshotOk);
+    EXPECT_EQ(RunSnapshot(options, error), kSnapshotUsageError) << "no control shows such a parameter";
     options = SnapshotOptions{};
     ASSERT_EQ(ParseSnapshotArgs({"/nonexistent-dir/x.png"}, options, error), kSnapshotOk);
     EXPECT_EQ(RunSnapshot(options, error), kSnapshotFailed);

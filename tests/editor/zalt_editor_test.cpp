@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "editor/frame_knob_control.h"
 #include "editor/radio_buttons_control.h"
 #include "editor/raster/raster_bitmap.h"
+#include "editor/readout_control.h"
 #include "editor/switch_control.h"
 #include "editor/zalt_editor_layout.h"
 #include "tests/editor/editor_test_support.h"
@@ -64,8 +66,8 @@ bool Inside(const PixelRect& inner, const PixelRect& outer) {
            inner.bottom <= outer.bottom;
 }
 
-TEST_F(ZaltEditorFixture, ElevenControlsInTheirOrder) {
-    ASSERT_EQ(editor->ControlCount(), 11);
+TEST_F(ZaltEditorFixture, ControlsInTheirOrder) {
+    ASSERT_EQ(editor->ControlCount(), kZaltControlCount);
     EXPECT_EQ(meterIndex, 1);
     EXPECT_EQ(editor->Width(), 304);
     EXPECT_EQ(editor->Height(), 416);
@@ -76,14 +78,16 @@ TEST_F(ZaltEditorFixture, ElevenControlsInTheirOrder) {
         std::int32_t blend;
     };
     const Row rows[] = {
-        {{0, 0, 304, 416}, -1, BlendCopy},    {{55, 42, 257, 79}, -1, BlendAlpha},
-        {{0, 0, 304, 416}, -1, BlendAlpha},   {{105, 16, 261, 34}, 6, BlendAlpha},
-        {{13, 47, 53, 87}, 0, BlendAlpha},    {{252, 47, 292, 87}, 5, BlendAlpha},
-        {{34, 118, 134, 218}, 1, BlendAlpha}, {{169, 118, 269, 218}, 2, BlendAlpha},
-        {{34, 246, 134, 346}, 3, BlendAlpha}, {{169, 246, 269, 346}, 4, BlendAlpha},
-        {{57, 41, 249, 79}, 7, BlendAlpha},
+        {{0, 0, 304, 416}, -1, BlendCopy},        {{55, 42, 257, 79}, -1, BlendAlpha},
+        {{0, 0, 304, 416}, -1, BlendAlpha},       {{105, 16, 261, 34}, 6, BlendAlpha},
+        {{13, 47, 53, 87}, 0, BlendAlpha},        {{252, 47, 292, 87}, 5, BlendAlpha},
+        {{34, 118, 134, 218}, 1, BlendAlpha},     {{169, 118, 269, 218}, 2, BlendAlpha},
+        {{34, 246, 134, 346}, 3, BlendAlpha},     {{169, 246, 269, 346}, 4, BlendAlpha},
+        {{57, 41, 249, 79}, 7, BlendAlpha},       {{138, 161, 166, 175}, kAutoGain, BlendAlpha},
+        {{136, 216, 168, 248}, kMix, BlendAlpha}, {{145, 284, 159, 308}, kQuality, BlendAlpha},
+        {kReadoutRect, -1, BlendAlpha},
     };
-    for (int i = 0; i < 11; ++i) {
+    for (int i = 0; i < kZaltControlCount; ++i) {
         EXPECT_EQ(At(i).Rect(), rows[i].rect) << i;
         EXPECT_EQ(At(i).TargetRect(), rows[i].rect) << i;
         EXPECT_EQ(At(i).ParamIndex(), rows[i].param) << i;
@@ -91,13 +95,15 @@ TEST_F(ZaltEditorFixture, ElevenControlsInTheirOrder) {
         EXPECT_EQ(At(i).Blend().weight, 1.0f) << i;
     }
     EXPECT_NE(dynamic_cast<FaderControl*>(&At(1)), nullptr);
-    EXPECT_NE(dynamic_cast<SwitchControl*>(&At(10)), nullptr);
-    for (int i = 4; i <= 9; ++i) {
+    for (int i : {kControlBypass, kControlAutoGain, kControlQuality})
+        EXPECT_NE(dynamic_cast<SwitchControl*>(&At(i)), nullptr) << i;
+    for (int i : {4, 5, 6, 7, 8, 9, int{kControlMix}}) {
         auto* knob = dynamic_cast<FrameKnobControl*>(&At(i));
         ASSERT_NE(knob, nullptr);
         EXPECT_EQ(knob->DragScale(), 4.0);
-        EXPECT_EQ(knob->Strip().frameCount, i <= 5 ? 51 : 128);
+        EXPECT_EQ(knob->Strip().frameCount, i <= 5 ? 51 : i == kControlMix ? 101 : 128);
     }
+    EXPECT_EQ(editor->Readout(), &At(kControlReadout));
     auto* lamps = dynamic_cast<RadioButtonsControl*>(&At(3));
     ASSERT_NE(lamps, nullptr);
     const std::vector<PixelRect> buttons = {{105, 16, 153, 34}, {159, 16, 207, 34}, {213, 16, 261, 34}};
@@ -165,13 +171,32 @@ TEST_F(ZaltEditorFixture, LitLampFollowsVuMode) {
     }
 }
 
+// The later controls take room no earlier control had: their rectangles
+// overlap none of the first release's (the needle band and the glass
+// included), so changing them never repaints one of those.
+TEST_F(ZaltEditorFixture, LaterControlsOverlapNoEarlierOne) {
+    for (int later = kControlAutoGain; later < kZaltControlCount; ++later)
+        for (int earlier = kControlNeedle; earlier <= kControlBypass; ++earlier) {
+            if (earlier == kControlFaceplate) continue;
+            EXPECT_FALSE(At(later).Rect().Overlaps(At(earlier).Rect())) << later << " over " << earlier;
+            EXPECT_FALSE(At(earlier).Rect().Overlaps(At(later).Rect())) << earlier << " over " << later;
+        }
+}
+
 TEST_F(ZaltEditorFixture, KnobFramesFollowTheirParameters) {
     struct Knob {
         int control, param;
         double low, high;
     };
-    const Knob knobs[] = {{4, 0, -20, 20}, {5, 5, -120, -60}, {6, 1, 0, 10},
-                          {7, 2, -20, 20}, {8, 3, 0, 10},     {9, 4, -10, 10}};
+    const Knob knobs[] = {{4, 0, -20, 20},
+                          {5, 5, -120, -60},
+                          {6, 1, 0, 10},
+                          {7, 2, -20, 20},
+                          {8, 3, 0, 10},
+                          {9, 4, -10, 10},
+                          {kControlMix, kMix, 0, 100},
+                          {kControlAutoGain, kAutoGain, 0, 1},
+                          {kControlQuality, kQuality, 0, 1}};
     for (const Knob& k : knobs) {
         SetParam(k.param, k.low);
         const Pixels low = Paint();
@@ -188,9 +213,11 @@ TEST_F(ZaltEditorFixture, EachControlPaintsOnlyInsideItsRectangle) {
     SetParam(7, 1.0);
     SetParam(6, 2.0);
     editor->ApplyHostValueAt(meterIndex, 0.98);
+    editor->DispatchHover(84, 168, {});
+    editor->TimerTick();  // the readout shows
     const std::uint32_t marker = 0x12345678u;
-    for (int only = 0; only < 11; ++only) {
-        for (int i = 0; i < 11; ++i) At(i).SetHidden(i != only);
+    for (int only = 0; only < kZaltControlCount; ++only) {
+        for (int i = 0; i < kZaltControlCount; ++i) At(i).SetHidden(i != only);
         editor->Surface()->Fill(marker);
         editor->PaintRegion(kFull);
         const SurfaceBitmap& s = *editor->Surface();
@@ -200,7 +227,7 @@ TEST_F(ZaltEditorFixture, EachControlPaintsOnlyInsideItsRectangle) {
                 if (s.At(x, y) != marker) changed.UnionWith(PixelRect{x, y, x + 1, y + 1});
         EXPECT_TRUE(changed.IsEmpty() || Inside(changed, At(only).Rect())) << only;
     }
-    for (int i = 0; i < 11; ++i) At(i).SetHidden(false);
+    for (int i = 0; i < kZaltControlCount; ++i) At(i).SetHidden(false);
 }
 
 TEST_F(ZaltEditorFixture, PaintingIsClippedToTheRegion) {
@@ -268,16 +295,169 @@ TEST_F(ZaltEditorFixture, GesturesOnTheLayout) {
     editor->DispatchRelease(5, 400, left);
 }
 
-TEST_F(ZaltEditorFixture, DoubleClickRestoresTheAttachTimeValue) {
-    SetParam(1, 7.5);  // as if a saved state was restored later
-    EXPECT_DOUBLE_EQ(At(kControlDrive).Value(), 0.75);
+// A double click or a control-click puts a knob back at its parameter's
+// default (not the value it had when the editor was attached) as one host
+// gesture; the release after it ends nothing more. Switches step instead.
+TEST_F(ZaltEditorFixture, DoubleClickAndControlClickReset) {
+    MouseMods left, controlLeft;
+    left.left = controlLeft.left = true;
+    controlLeft.control = true;
+    struct Case {
+        int control, param;
+        double set, expected;
+        bool doubleClick;
+    };
+    const Case cases[] = {
+        {kControlDrive, kDrive, 7.5, 0.0, true},
+        {kControlAsymmetry, kAsymmetry, 2.0, 5.0, true},
+        {kControlMix, kMix, 30.0, 100.0, true},
+        {kControlOutput, kOutputCompensation, 6.0, 0.0, false},
+        {kControlCrosstalk, kCrosstalkLevel, -60.0, -90.0, false},
+    };
+    for (const Case& c : cases) {
+        SetParam(c.param, c.set);  // as if a saved state was restored later
+        plugin.log.clear();
+        const PixelRect& r = At(c.control).Rect();
+        const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+        if (c.doubleClick)
+            editor->DispatchDoubleClick(x, y, left);
+        else
+            editor->DispatchPress(x, y, controlLeft);
+        EXPECT_EQ(editor->CaptureIndex(), -1);
+        editor->DispatchDrag(x, y - 50, left);  // the button is still down: nothing to drag
+        editor->DispatchRelease(x, y - 50, left);
+        EXPECT_EQ(plugin.ParamAt(c.param)->Value(), c.expected) << c.param;
+        const std::string p = std::to_string(c.param);
+        ASSERT_EQ(plugin.log.size(), 4u) << c.param;
+        EXPECT_EQ(plugin.log[0], "begin " + p);
+        EXPECT_EQ(plugin.log[1].rfind("edit " + p + " ", 0), 0u) << plugin.log[1];
+        EXPECT_EQ(plugin.log[3], "end " + p);
+    }
+    // A double click on a switch steps it once more, inside its own gesture.
+    plugin.log.clear();
+    editor->DispatchDoubleClick(152, 168, left);
+    editor->DispatchRelease(152, 168, left);
+    EXPECT_EQ(plugin.ParamAt(kAutoGain)->Value(), 1.0);
+    EXPECT_EQ(plugin.log.front(), "begin " + std::to_string(kAutoGain));
+    EXPECT_EQ(plugin.log.back(), "end " + std::to_string(kAutoGain));
+}
+
+// Shift makes a drag and the wheel ten times finer on every knob.
+TEST_F(ZaltEditorFixture, ShiftDragAndWheelAreTenTimesFiner) {
+    MouseMods left, shiftLeft, shift;
+    left.left = shiftLeft.left = true;
+    shiftLeft.shift = shift.shift = true;
+    for (int control : {4, 6, int{kControlMix}}) {
+        const PixelRect& r = At(control).Rect();
+        const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+        auto drag = [&](const MouseMods& mods) {
+            At(control).SetValue(0.5);
+            editor->DispatchPress(x, y, left);
+            editor->DispatchDrag(x, y - 24, mods);
+            editor->DispatchRelease(x, y - 24, mods);
+            return At(control).Value() - 0.5;
+        };
+        const double coarse = drag(left), fine = drag(shiftLeft);
+        EXPECT_GT(coarse, 0.0) << control;
+        EXPECT_NEAR(fine, coarse / 10, 1e-12) << control;
+        At(control).SetValue(0.5);
+        editor->DispatchWheel(x, y, {}, 1);
+        const double wheel = At(control).Value() - 0.5;
+        At(control).SetValue(0.5);
+        editor->DispatchWheel(x, y, shift, 1);
+        EXPECT_NEAR(At(control).Value() - 0.5, wheel / 10, 1e-12) << control;
+    }
+}
+
+// What the readout says for the control under the pointer: the parameter's
+// name, and its value as hosts show it with the unit.
+TEST_F(ZaltEditorFixture, ReadoutNamesTheHoveredControlAndItsValue) {
+    const ReadoutControl& readout = *editor->Readout();
+    struct Case {
+        int control, param;
+        double plain;
+        const char* name;
+        const char* value;
+    };
+    const Case cases[] = {
+        {kControlDrive, kDrive, 6.5, "Drive", "6.50"},
+        {kControlOutput, kOutputCompensation, 3.0, "Output Compensation", "3.0 dB"},
+        {kControlTrim, kInputTrim, -4.5, "Input Trim", "-4.5 dB"},
+        {kControlCrosstalk, kCrosstalkLevel, -72.25, "Crosstalk Level", "-72.2 dB"},
+        {kControlVuMode, kVuMode, 1.0, "VU Mode", "RMS Difference Out-In"},
+        {kControlBypass, kBypass, 1.0, "Bypass", "on"},
+        {kControlMix, kMix, 40.0, "Mix", "40.0 %"},
+        {kControlAutoGain, kAutoGain, 1.0, "Auto Gain", "On"},
+        {kControlQuality, kQuality, 1.0, "Quality", "High"},
+        {kControlQuality, kQuality, 0.0, "Quality", "Standard"},
+    };
+    for (const Case& c : cases) {
+        SetParam(c.param, c.plain);
+        const PixelRect& r = At(c.control).Rect();
+        editor->DispatchHover((r.left + r.right) / 2, (r.top + r.bottom) / 2, {});
+        editor->TimerTick();
+        ASSERT_TRUE(readout.Showing()) << c.name;
+        EXPECT_STREQ(readout.NameLine(), c.name);
+        EXPECT_STREQ(readout.ValueLine(), c.value);
+    }
+    // The widest texts fit the glass.
+    EXPECT_GE(readout.LineCapacity(), static_cast<int>(std::strlen("RMS Difference Out-In")));
+}
+
+// The readout stays while the pointer rests on a control or drags one, and
+// goes a short linger after both have ended, driven by the timer alone.
+TEST_F(ZaltEditorFixture, ReadoutLastsAsLongAsTheHoverOrTheDrag) {
+    const ReadoutControl& readout = *editor->Readout();
     MouseMods left;
     left.left = true;
-    editor->DispatchDoubleClick(84, 168, left);
-    EXPECT_EQ(plugin.ParamAt(1)->Value(), 0.0);
-    SetParam(3, 2.0);
-    editor->DispatchDoubleClick(84, 296, left);
-    EXPECT_EQ(plugin.ParamAt(3)->Value(), 5.0);
+    editor->TimerTick();
+    EXPECT_FALSE(readout.Showing());
+    editor->DispatchHover(84, 168, {});
+    EXPECT_FALSE(readout.Showing()) << "shown by the tick, not the event";
+    editor->TimerTick();
+    EXPECT_TRUE(readout.Showing());
+
+    // Over the plate between controls: it lingers, then goes, and its
+    // rectangle is repainted when it goes.
+    editor->DispatchHover(10, 230, {});
+    for (int i = 1; i < Graphics::kReadoutLingerTicks; ++i) {
+        editor->TimerTick();
+        ASSERT_TRUE(readout.Showing()) << i;
+    }
+    PixelRect dirty;
+    editor->TimerTick();
+    EXPECT_FALSE(readout.Showing());
+
+    // A drag keeps it after the pointer has left the window, with the value
+    // following; the release outside starts the linger.
+    editor->DispatchHover(84, 168, {});
+    editor->DispatchPress(84, 168, left);
+    editor->DispatchLeave();
+    editor->DispatchDrag(84, 148, left);
+    editor->TimerTick();
+    EXPECT_TRUE(readout.Showing());
+    EXPECT_STREQ(readout.ValueLine(), "0.50");
+    editor->DispatchRelease(84, -100, left);
+    for (int i = 0; i < Graphics::kReadoutLingerTicks; ++i) editor->TimerTick();
+    EXPECT_FALSE(readout.Showing());
+    EXPECT_FALSE(editor->CollectDirtyRect(dirty)) << "painted by the tick that hid it";
+
+    // Leaving from a hover.
+    editor->DispatchHover(219, 168, {});
+    editor->TimerTick();
+    EXPECT_STREQ(readout.NameLine(), "Output Compensation");
+    editor->DispatchLeave();
+    for (int i = 0; i < Graphics::kReadoutLingerTicks; ++i) editor->TimerTick();
+    EXPECT_FALSE(readout.Showing());
+
+    // A window closed under the pointer: the next one opens without it.
+    editor->DispatchHover(219, 168, {});
+    editor->TimerTick();
+    editor->CloseSurface();
+    editor->OpenSurface();
+    editor->TimerTick();
+    EXPECT_FALSE(readout.Showing());
+    EXPECT_EQ(editor->HoverIndex(), -1);
 }
 
 TEST_F(ZaltEditorFixture, AnyPointerAndKeyInputIsHandled) {
@@ -296,7 +476,7 @@ TEST_F(ZaltEditorFixture, AnyPointerAndKeyInputIsHandled) {
         m.control = bits & 8;
         m.alt = bits & 16;
         const int x = coord(), y = coord();
-        switch ((bits >> 5) % 7) {
+        switch ((bits >> 5) % 9) {
             case 0:
                 editor->DispatchPress(x, y, m);
                 break;
@@ -318,14 +498,20 @@ TEST_F(ZaltEditorFixture, AnyPointerAndKeyInputIsHandled) {
             case 6:
                 editor->TimerTick();
                 break;
+            case 7:
+                editor->DispatchHover(x, y, m);
+                break;
+            case 8:
+                editor->DispatchLeave();
+                break;
         }
     }
     // Values stayed in range; the editor still paints.
-    for (int i = 0; i < 11; ++i) {
+    for (int i = 0; i < kZaltControlCount; ++i) {
         EXPECT_GE(At(i).Value(), 0.0) << i;
         EXPECT_LE(At(i).Value(), 1.0) << i;
     }
-    for (int p = 0; p < 8; ++p) {
+    for (int p = 0; p < kZaltParamCount; ++p) {
         const PlugParam& param = *plugin.ParamAt(p);
         EXPECT_GE(param.Value(), param.min);
         EXPECT_LE(param.Value(), param.max);
@@ -343,8 +529,9 @@ TEST(ZaltEditorStrips, TwoEditorsShareEveryDecodedBitmapAtEachScale) {
     struct Size {
         int id, w, h;
     };
-    const Size sizes[] = {{101, 304, 416}, {102, 304, 416}, {103, 48, 36}, {104, 100, 12800},
-                          {105, 40, 2040}, {106, 12, 37},   {107, 192, 76}};
+    const Size sizes[] = {{101, 304, 416}, {102, 304, 416}, {103, 48, 36},  {104, 100, 12800},
+                          {105, 40, 2040}, {106, 12, 37},   {107, 192, 76}, {108, 32, 3232},
+                          {109, 28, 28},   {110, 14, 48},   {111, 140, 32}, {112, 6, 1045}};
     for (int scale : {1, 2}) {
         e1->SetScale(scale);
         e2->SetScale(scale);

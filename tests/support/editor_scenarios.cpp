@@ -105,6 +105,8 @@ public:
         editor = make_(display);
         ASSERT_NE(editor, nullptr);
         ASSERT_EQ(editor->Problem(), "");
+        // The pointer waits off every window, so no editor opens under it.
+        Xdo("mousemove --sync 1020 1020");
         parent = display.TopLevel(kHostX, kHostY, kParentWidth, kParentHeight);
     }
     void TearDown() override {
@@ -256,12 +258,79 @@ void DragOnAKnobSendsGestureBeginValuesAndEnd(EditorScenario& t) {
     t.CloseLeavingNothing();
 }
 
+// The pointer resting on DRIVE brings up the readout, exactly as
+// `zalt-snapshot --hover Drive` draws it; leaving the editor takes it away
+// again on the editor's own timer. Hovering sends the host nothing.
+void HoverShowsTheReadoutAndLeavingClearsIt(EditorScenario& t) {
+    const EditorSize size = EditorLayout::Get().At(1.0);
+    ASSERT_TRUE(t.editor->Create(0.0));
+    ASSERT_TRUE(t.editor->Attach(t.parent));
+    t.editor->SetParameter(kDrive, 6.5);
+    const std::vector<std::string> settings = {Setting(kDrive, 6.5)};
+    const std::vector<std::uint32_t> plain = Snapshot(settings), hovered = Snapshot(settings, 1.0, -1.0, "Drive");
+    ASSERT_GT(DifferingPixels(plain, hovered), 0);
+    EXPECT_EQ(t.DifferenceOnceSettled(plain, size), 0);
+
+    const auto [cx, cy] = EditorLayout::Get().CentreOf(kControlDrive);
+    Xdo("mousemove --sync " + OnScreen(cx, cy));
+    EXPECT_EQ(t.DifferenceOnceSettled(hovered, size), 0);
+    Xdo("mousemove --sync " + OnScreen(kParentWidth - 20, kParentHeight - 20));
+    EXPECT_EQ(t.DifferenceOnceSettled(plain, size), 0);
+    EXPECT_EQ(t.editor->TakeGestures(), std::vector<std::string>{});
+    t.CloseLeavingNothing();
+}
+
+// Shift held through a drag on DRIVE moves it a tenth as far as the same
+// drag without: still one gesture of begin, value, end.
+void ShiftDragMovesAKnobTenTimesFiner(EditorScenario& t) {
+    ASSERT_TRUE(t.editor->Create(0.0));
+    ASSERT_TRUE(t.editor->Attach(t.parent));
+    t.editor->Run(300);
+    const EditorLayout& layout = EditorLayout::Get();
+    const auto* knob = dynamic_cast<const KnobControl*>(&layout.ControlAt(kControlDrive));
+    ASSERT_NE(knob, nullptr);
+    const double perPixel = 1.0 / (knob->Rect().Height() * knob->DragScale());
+    const auto [cx, cy] = layout.CentreOf(kControlDrive);
+
+    Xdo("mousemove --sync " + OnScreen(cx, cy) + " keydown shift mousedown 1 mousemove --sync " +
+        OnScreen(cx, cy - 100) + " mouseup 1 keyup shift");
+    t.editor->Run(500);
+    const double fine = layout.PlainOf(kDrive, 100 * perPixel / 10);
+    EXPECT_EQ(t.editor->TakeGestures(),
+              (std::vector<std::string>{GestureBegin(kDrive), GestureValue(kDrive, fine), GestureEnd(kDrive)}));
+    EXPECT_NEAR(t.editor->HostValue(kDrive), fine, 1e-4);
+    t.CloseLeavingNothing();
+}
+
+// A double click on a knob the host has turned puts it back at its default:
+// the first click is an empty gesture, the second one whole gesture with the
+// default's value, and the release after it ends nothing more.
+void DoubleClickResetsAKnobInOneGesture(EditorScenario& t) {
+    ASSERT_TRUE(t.editor->Create(0.0));
+    ASSERT_TRUE(t.editor->Attach(t.parent));
+    t.editor->SetParameter(kOutputCompensation, 6.0);
+    t.editor->Run(300);
+    const auto [cx, cy] = EditorLayout::Get().CentreOf(kControlOutput);
+    Xdo("mousemove --sync " + OnScreen(cx, cy) + " click --repeat 2 --delay 60 1");
+    t.editor->Run(500);
+    const double byDefault = kZaltParams[kOutputCompensation].defaultValue;
+    EXPECT_EQ(t.editor->TakeGestures(),
+              (std::vector<std::string>{GestureBegin(kOutputCompensation), GestureEnd(kOutputCompensation),
+                                        GestureBegin(kOutputCompensation), GestureValue(kOutputCompensation, byDefault),
+                                        GestureEnd(kOutputCompensation)}));
+    EXPECT_NEAR(t.editor->HostValue(kOutputCompensation), byDefault, 1e-4);
+    t.CloseLeavingNothing();
+}
+
 const Scenario kScenarios[] = {
     {"ShowsTheSnapshotAndFollowsTheHost", ShowsTheSnapshotAndFollowsTheHost},
     {"DesktopAt192DpiGivesADoubleSizeEditor", DesktopAt192DpiGivesADoubleSizeEditor},
     {"HostScaleGivenBeforeOpening", HostScaleGivenBeforeOpening},
     {"ScaleChangeWhileOpenResizesAndRepaints", ScaleChangeWhileOpenResizesAndRepaints},
     {"DragOnAKnobSendsGestureBeginValuesAndEnd", DragOnAKnobSendsGestureBeginValuesAndEnd},
+    {"HoverShowsTheReadoutAndLeavingClearsIt", HoverShowsTheReadoutAndLeavingClearsIt},
+    {"ShiftDragMovesAKnobTenTimesFiner", ShiftDragMovesAKnobTenTimesFiner},
+    {"DoubleClickResetsAKnobInOneGesture", DoubleClickResetsAKnobInOneGesture},
 };
 
 }  // namespace

@@ -19,11 +19,13 @@
 namespace zalt::testing {
 
 // The picture for the settings ("Name=value", plain units) at `scale`, with
-// the needle at `needle` when it is 0 or more; empty (and a test failure)
-// when the tool refuses.
+// the needle at `needle` when it is 0 or more and the pointer resting on the
+// control of the parameter named `hover` when that is not empty; empty (and a
+// test failure) when the tool refuses.
 inline std::vector<std::uint32_t> Snapshot(const std::vector<std::string>& settings, double scale = 1.0,
-                                           double needle = -1.0) {
+                                           double needle = -1.0, const std::string& hover = "") {
     SnapshotOptions options;
+    options.hover = hover;
     options.settings = settings;
     options.scale = scale;
     options.hasNeedle = needle >= 0.0;

@@ -166,7 +166,7 @@ TEST_F(EditorOnScreen, PointerAndKeysReachTheHost) {
     const Case cases[] = {
         {"double click restores the default",
          "mousemove --sync " + Screen(cx, cy) + " click --repeat 2 --delay 80 1",
-         {"begin 1", "end 1", "perform 1 0.000000", "end 1"}},
+         {"begin 1", "end 1", "begin 1", "perform 1 0.000000", "end 1"}},
         {"middle button is a gesture", "click 2", {"begin 1", "end 1"}},
         {"wheel up one notch", "click 4", {"perform 1 0.010000"}},
         {"wheel down one notch", "click 5", {"perform 1 0.000000"}},

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "editor/readout_control.h"
 #include "editor/win32_graphics.h"
 #include "editor/zalt_editor_layout.h"
 #include "tests/editor/editor_test_support.h"
@@ -79,7 +80,8 @@ TEST(Win32Graphics, BitmapsComeFromPngResourcesOnly) {
         {107, "x.Png", 192, 76},
         {101, "resources/img/VUBG1.bmp", 0, 0},
         {101, "png", 0, 0},
-        {108, "x.png", 0, 0},
+        {112, "Font.png", 6, 1045},
+        {113, "x.png", 0, 0},
         {101, nullptr, 0, 0},
     };
     for (const Case& c : cases) {
@@ -222,10 +224,27 @@ TEST(Win32Graphics, PointerMessagesReachTheControls) {
     EXPECT_NE(std::find_if(log.begin(), log.end(), [](const std::string& s) { return s.rfind("edit 1 ", 0) == 0; }),
               log.end());
 
-    // Moves without a button do nothing.
+    // Moves without a button send the host nothing; the timer brings up the
+    // readout for the control under the pointer, and leaving the window
+    // (reported because the window asked for it) takes it away again.
+    // Windows reports leaving at once when the cursor is elsewhere: put it
+    // where the move says it is.
     log.clear();
+    POINT onAsymmetry{84, 300};
+    ClientToScreen(w, &onAsymmetry);
+    SetCursorPos(onAsymmetry.x, onAsymmetry.y);
+    PumpMessages(100);
     SendMessageA(w, WM_MOUSEMOVE, 0, Point(84, 300));
     EXPECT_TRUE(log.empty());
+    PumpMessages(200);
+    ASSERT_NE(e.graphics->Readout(), nullptr);
+    EXPECT_TRUE(e.graphics->Readout()->Showing());
+    EXPECT_STREQ(e.graphics->Readout()->NameLine(), "Asymmetry");
+    EXPECT_TRUE(e.graphics->TrackingLeave());
+    SendMessageA(w, WM_MOUSELEAVE, 0, 0);
+    EXPECT_FALSE(e.graphics->TrackingLeave());
+    PumpMessages(800);
+    EXPECT_FALSE(e.graphics->Readout()->Showing());
 
     // The wheel comes in screen coordinates; one notch up on TRIM raises it.
     log.clear();
@@ -237,9 +256,16 @@ TEST(Win32Graphics, PointerMessagesReachTheControls) {
     EXPECT_NE(std::find_if(log.begin(), log.end(), [](const std::string& s) { return s.rfind("edit 0 ", 0) == 0; }),
               log.end());
 
-    // A double click on DRIVE restores its value at attach time (0).
+    // A double click on DRIVE returns it to its default (0) as one gesture;
+    // the release after it ends nothing more.
+    log.clear();
     SendMessageA(w, WM_LBUTTONDBLCLK, MK_LBUTTON, Point(84, 168));
+    SendMessageA(w, WM_LBUTTONUP, 0, Point(84, 168));
     EXPECT_DOUBLE_EQ(e.plugin.ParamAt(1)->Normalised(), 0.0);
+    ASSERT_GE(log.size(), 3u);
+    EXPECT_EQ(log.front(), "begin 1");
+    EXPECT_EQ(log.back(), "end 1");
+    EXPECT_EQ(std::count(log.begin(), log.end(), "end 1"), 1);
     e.graphics->DestroyEditorWindow();
 }
 

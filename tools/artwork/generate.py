@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Draws Zalt's editor artwork and writes the seven PNGs to resources/img.
+"""Draws Zalt's editor artwork and writes its PNGs to resources/img.
 
 Needs Debian's python3-cairo and python3-numpy (run it with /usr/bin/python3)
 and the DejaVu fonts. The output is deterministic: textures use a fixed
@@ -71,6 +71,22 @@ LARGE_KNOBS = {
 NEEDLE_BAND = (55, 42, 257, 79)
 GLASS = (57, 41, 249, 79)       # bypass glass; also the meter window
 METER_PANEL = (55, 40, 257, 81)  # opaque part of the meter back panel
+
+# The controls added after the first release sit in the free column between
+# the four large knobs (x 135 to 168 touches no knob's rectangle), and the
+# readout in the name plate's right half, over the engraved legend it covers
+# while it shows.
+AUTO_GAIN = (138, 161, 166, 175)
+MIX_KNOB = (136, 216, 168, 248)
+QUALITY = (145, 284, 159, 308)
+READOUT = (146, 375, 286, 407)
+MIX_FRAMES = 101
+
+# Readout font: printable ASCII (32 to 126), one fixed cell per character.
+FONT_FIRST, FONT_LAST = 32, 126
+FONT_CELL_W, FONT_CELL_H = 6, 11
+FONT_BASELINE = 8.5
+DISPLAY_INK = (1.0, 0.70, 0.24)  # the lit lamp's amber
 
 # Bitmap table: file name, size, frame count. Frames are stacked vertically.
 LARGE_FRAMES = 128
@@ -471,8 +487,40 @@ def faceplate():
     cr.rectangle(25, 401, 74, 1.5)
     cr.fill()
 
+    new_controls_panel(cr)
     meter_glass_and_scale(cr)
     return s
+
+
+def new_controls_panel(cr):
+    """Labels, scale and recesses of Auto Gain, Mix and Quality."""
+    cx = centre(AUTO_GAIN)[0]
+    engraved_text(cr, "AUTO", cx, 148, 7, spacing=0.8)
+    engraved_text(cr, "GAIN", cx, 157, 7, spacing=0.8)
+    l, t, r, b = AUTO_GAIN
+    rounded_rect(cr, l - 1, t - 1, (r - l) + 2, (b - t) + 2, 3)
+    cr.set_source_rgba(0, 0, 0, 0.55)
+    cr.fill()
+
+    mx, my = centre(MIX_KNOB)
+    knob_well(cr, mx, my + 1, 15)
+    knob_scale(cr, mx, my, 14, 16.5, 11, 5, 0.9)
+    engraved_text(cr, "MIX", mx, MIX_KNOB[1] - 5, 7.5, spacing=1.0)
+    font(cr, 6)
+    cr.set_source_rgba(*INK, 0.85)
+    # Inside the column, so no earlier control's rectangle changes.
+    _, y = polar(mx, my, 19, math.radians(SWEEP_START))
+    draw_text(cr, "0", MIX_KNOB[0] + 1, y + 6, align="left")
+    draw_text(cr, "100", MIX_KNOB[2], y + 6, align="right")
+
+    qx, qy = centre(QUALITY)
+    engraved_text(cr, "QUALITY", qx, QUALITY[1] - 14, 6.5, spacing=0.4)
+    engraved_text(cr, "HIGH", qx, QUALITY[1] - 3, 6, spacing=0.6)
+    engraved_text(cr, "STD", qx, QUALITY[3] + 9, 6, spacing=0.6)
+    # The lever's mounting plate.
+    cr.set_source_rgba(0, 0, 0, 0.45)
+    cr.arc(qx, qy + 0.5, 7.5, 0, 2 * math.pi)
+    cr.fill()
 
 
 # ---------------------------------------------------------------- meter back panel
@@ -661,8 +709,7 @@ def knob_strip(draw, size, frames):
 # ---------------------------------------------------------------- lamp, needle, glass
 
 
-def lamp_strip():
-    w, h = 48, 18
+def lamp_strip(w=48, h=18):
     s, cr = new_surface(w, h * 2)
     for frame, lit in ((0, False), (1, True)):
         cr.save()
@@ -760,6 +807,123 @@ def bypass_glass():
     return s
 
 
+# ---------------------------------------------------------------- added controls, readout
+
+
+def mix_knob(cr, angle):
+    """The small knob at four fifths of its size."""
+    cr.scale(0.8, 0.8)
+    small_knob(cr, angle)
+
+
+def lever_strip():
+    """Quality: a bat-handle toggle, frame 1 down (Standard), frame 2 up (High)."""
+    l, t, r, b = QUALITY
+    w, h = r - l, b - t
+    s, cr = new_surface(w, h * 2)
+    for frame, up in ((0, False), (1, True)):
+        cr.save()
+        cr.translate(0, frame * h)
+        cx, cy = w / 2.0, h / 2.0
+        # Hex nut.
+        cr.move_to(cx + 6, cy)
+        for k in range(1, 6):
+            a = k * math.pi / 3
+            cr.line_to(cx + 6 * math.cos(a), cy + 6 * math.sin(a))
+        cr.close_path()
+        g = cairo.LinearGradient(cx - 6, cy - 6, cx + 6, cy + 6)
+        g.add_color_stop_rgb(0, 0.82, 0.82, 0.80)
+        g.add_color_stop_rgb(1, 0.30, 0.30, 0.31)
+        cr.set_source(g)
+        cr.fill_preserve()
+        cr.set_source_rgba(0, 0, 0, 0.6)
+        cr.set_line_width(0.7)
+        cr.stroke()
+        # Bat handle, tapering to a round tip.
+        tip = cy - 9.5 if up else cy + 9.5
+        cr.set_line_cap(cairo.LINE_CAP_ROUND)
+        cr.set_source_rgba(0, 0, 0, 0.5)
+        cr.set_line_width(3.6)
+        cr.move_to(cx + 0.8, cy + 1)
+        cr.line_to(cx + 0.8, tip + 1)
+        cr.stroke()
+        g = cairo.LinearGradient(cx - 2, 0, cx + 2, 0)
+        g.add_color_stop_rgb(0, 0.95, 0.95, 0.93)
+        g.add_color_stop_rgb(1, 0.45, 0.45, 0.46)
+        cr.set_source(g)
+        cr.set_line_width(2.6)
+        cr.move_to(cx, cy)
+        cr.line_to(cx, tip)
+        cr.stroke()
+        cr.arc(cx, tip, 2.2, 0, 2 * math.pi)
+        cr.fill()
+        cr.set_source_rgba(1, 1, 1, 0.6)
+        cr.arc(cx - 0.6, tip - 0.6, 0.8, 0, 2 * math.pi)
+        cr.fill()
+        cr.set_line_cap(cairo.LINE_CAP_BUTT)
+        cr.restore()
+    return s
+
+
+def readout_panel():
+    """The readout's display: a dark amber-tinted glass sunk into the plate."""
+    l, t, r, b = READOUT
+    w, h = r - l, b - t
+    s, cr = new_surface(w, h)
+    rounded_rect(cr, 0, 0, w, h, 4)
+    g = cairo.LinearGradient(0, 0, 0, h)
+    g.add_color_stop_rgb(0, 0.04, 0.04, 0.045)
+    g.add_color_stop_rgb(1, 0.19, 0.19, 0.20)
+    cr.set_source(g)
+    cr.fill()
+    rounded_rect(cr, 2, 2, w - 4, h - 4, 2.5)
+    g = cairo.LinearGradient(0, 2, 0, h - 2)
+    g.add_color_stop_rgb(0, 0.05, 0.030, 0.012)
+    g.add_color_stop_rgb(1, 0.10, 0.060, 0.020)
+    cr.set_source(g)
+    cr.fill()
+    # Shadow of the bezel on the glass, and a faint reflection.
+    g = cairo.LinearGradient(0, 2, 0, 7)
+    g.add_color_stop_rgba(0, 0, 0, 0, 0.5)
+    g.add_color_stop_rgba(1, 0, 0, 0, 0)
+    cr.set_source(g)
+    cr.rectangle(2, 2, w - 4, 5)
+    cr.fill()
+    cr.move_to(w * 0.55, 2)
+    cr.line_to(w * 0.70, 2)
+    cr.line_to(w * 0.62, h - 2)
+    cr.line_to(w * 0.47, h - 2)
+    cr.close_path()
+    cr.set_source_rgba(1, 1, 1, 0.035)
+    cr.fill()
+    return s
+
+
+def font_strip():
+    """The readout's characters in amber on transparent, one cell each."""
+    n = FONT_LAST - FONT_FIRST + 1
+    s, cr = new_surface(FONT_CELL_W, FONT_CELL_H * n)
+    cr.select_font_face("DejaVu Sans Mono", cairo.FONT_SLANT_NORMAL, cairo.FONT_WEIGHT_BOLD)
+    cr.set_font_size(9.2)
+    opts = cairo.FontOptions()
+    opts.set_antialias(cairo.ANTIALIAS_GRAY)
+    opts.set_hint_style(cairo.HINT_STYLE_SLIGHT)
+    opts.set_hint_metrics(cairo.HINT_METRICS_OFF)
+    cr.set_font_options(opts)
+    for i in range(n):
+        ch = chr(FONT_FIRST + i)
+        cr.save()
+        cr.rectangle(0, i * FONT_CELL_H, FONT_CELL_W, FONT_CELL_H)
+        cr.clip()
+        ext = cr.text_extents(ch)
+        x = (FONT_CELL_W - ext.x_advance) / 2.0
+        cr.set_source_rgb(*DISPLAY_INK)
+        cr.move_to(x, i * FONT_CELL_H + FONT_BASELINE)
+        cr.show_text(ch)
+        cr.restore()
+    return s
+
+
 # ---------------------------------------------------------------- preview
 
 
@@ -791,6 +955,12 @@ def preview(images, path):
     for name, rect in LARGE_KNOBS.items():
         frame(images["KnobS1.png"], rect[0], rect[1], 100, 100, defaults[name])
     frame(images["Bypass.png"], GLASS[0], GLASS[1], GLASS[2] - GLASS[0], GLASS[3] - GLASS[1], 0)
+    l, t, r, b = AUTO_GAIN
+    frame(images["AutoGain.png"], l, t, r - l, b - t, 0)
+    l, t, r, b = MIX_KNOB
+    frame(images["Mix1.png"], l, t, r - l, b - t, MIX_FRAMES - 1)
+    l, t, r, b = QUALITY
+    frame(images["Quality.png"], l, t, r - l, b - t, 0)
     s.write_to_png(path)
 
 
@@ -874,7 +1044,8 @@ def scaled_name(name, scale):
 # Frames stacked in each picture.
 FRAMES = {
     "VUBG1.png": 1, "BG1.png": 1, "LED.png": 2, "KnobS1.png": LARGE_FRAMES, "InGain1.png": SMALL_FRAMES,
-    "Needle1.png": 1, "Bypass.png": 2,
+    "Needle1.png": 1, "Bypass.png": 2, "Mix1.png": MIX_FRAMES, "AutoGain.png": 2, "Quality.png": 2,
+    "Readout.png": 1, "Font.png": FONT_LAST - FONT_FIRST + 1,
 }
 
 
@@ -889,11 +1060,18 @@ def draw_set(scale, out, preview_path):
         "InGain1.png": knob_strip(small_knob, 40, SMALL_FRAMES),
         "Needle1.png": needle(),
         "Bypass.png": bypass_glass(),
+        "Mix1.png": knob_strip(mix_knob, MIX_KNOB[2] - MIX_KNOB[0], MIX_FRAMES),
+        "AutoGain.png": lamp_strip(AUTO_GAIN[2] - AUTO_GAIN[0], AUTO_GAIN[3] - AUTO_GAIN[1]),
+        "Quality.png": lever_strip(),
+        "Readout.png": readout_panel(),
+        "Font.png": font_strip(),
     }
     expected = {
         "VUBG1.png": (304, 416), "BG1.png": (304, 416), "LED.png": (48, 36),
         "KnobS1.png": (100, 12800), "InGain1.png": (40, 2040), "Needle1.png": (12, 37),
-        "Bypass.png": (192, 76),
+        "Bypass.png": (192, 76), "Mix1.png": (32, 32 * MIX_FRAMES), "AutoGain.png": (28, 28),
+        "Quality.png": (14, 48), "Readout.png": (140, 32),
+        "Font.png": (FONT_CELL_W, FONT_CELL_H * (FONT_LAST - FONT_FIRST + 1)),
     }
     for name, surface in images.items():
         size = (surface.get_width(), surface.get_height())

@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -18,7 +19,7 @@
 namespace zalt {
 
 const char* const kSnapshotUsage =
-    "usage: zalt-snapshot [--set NAME=VALUE]... [--needle V] [--scale S] OUTPUT.png\n"
+    "usage: zalt-snapshot [--set NAME=VALUE]... [--needle V] [--scale S] [--hover NAME] OUTPUT.png\n"
     "\n"
     "Paints the Zalt editor once and writes its 304 x 416 picture as a PNG.\n"
     "  --set NAME=VALUE  parameter by name (letter case ignored) in plain units,\n"
@@ -28,6 +29,8 @@ const char* const kSnapshotUsage =
     "  --needle V        meter needle position 0..1 (as the meter hands it over)\n"
     "  --scale S         screen scale 1..3: the picture is 304 x 416 times S,\n"
     "                    as the editor paints it on such a screen\n"
+    "  --hover NAME      as it looks while the pointer rests on the control of\n"
+    "                    parameter NAME (letter case ignored), its readout showing\n"
     "  --help, -h        this text\n"
     "  --version         the program's version\n";
 
@@ -48,6 +51,8 @@ int ParseSnapshotArgs(const std::vector<std::string>& args, SnapshotOptions& opt
             options.settings.push_back(v);
         } else if (a.rfind("--set=", 0) == 0) {
             options.settings.push_back(a.substr(6));
+        } else if (a == "--hover") {
+            if (!value(options.hover)) return kSnapshotUsageError;
         } else if (a == "--needle" || a == "--scale") {
             if (!value(v)) return kSnapshotUsageError;
             char* end = nullptr;
@@ -119,6 +124,28 @@ bool WriteBitmapPng(const RasterBitmap& bitmap, const std::string& path, std::st
     return ok;
 }
 
+namespace {
+
+bool SameIgnoringCase(const char* a, const std::string& b) {
+    std::size_t i = 0;
+    for (; a[i] != '\0' && i < b.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return a[i] == '\0' && i == b.size();
+}
+
+// The first control bound to the parameter named `name`, or none.
+const Control* ControlOfParam(const Graphics& editor, const PluginBase& plugin, const std::string& name) {
+    for (int i = 0; i < editor.ControlCount(); ++i) {
+        const Control* c = editor.ControlAt(i);
+        const PlugParam* p = c->ParamIndex() >= 0 ? plugin.ParamAt(c->ParamIndex()) : nullptr;
+        if (p != nullptr && SameIgnoringCase(p->name, name)) return c;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 int RunSnapshot(const SnapshotOptions& options, std::string& error) {
     // The editor a module shows, painted without a window.
     Zalt effect(MakePlatformEditor);
@@ -138,6 +165,16 @@ int RunSnapshot(const SnapshotOptions& options, std::string& error) {
     }
     effect.RefreshEditorControls();
     if (options.hasNeedle) editor->ApplyHostValueAt(effect.MeterControlIndex(), options.needle);
+    if (!options.hover.empty()) {
+        const Control* control = ControlOfParam(*editor, effect, options.hover);
+        if (control == nullptr) {
+            error = "no control shows a parameter called \"" + options.hover + "\"";
+            return kSnapshotUsageError;
+        }
+        const PixelRect& r = control->Rect();
+        editor->DispatchHover((r.left + r.right) / 2, (r.top + r.bottom) / 2, MouseMods{});
+        editor->TimerTick();
+    }
     editor->PaintRegion(PixelRect{0, 0, editor->LayoutWidth(), editor->LayoutHeight()});
     return WriteBitmapPng(*editor->Surface(), options.outputPath, error) ? kSnapshotOk : kSnapshotFailed;
 }

@@ -11,6 +11,7 @@ struct SnapshotOptions {
     bool hasNeedle = false;
     double needle = 0.0;
     double scale = 1.0;  // device pixels per layout pixel, 1…3
+    std::string hover;   // parameter name whose control the pointer rests on; empty: none
     std::string outputPath;
 };
 

@@ -21,7 +21,8 @@ struct ImageFacts {
 
 const ImageFacts kImages[] = {
     {101, 304, 416, 1},  {102, 304, 416, 1}, {103, 48, 36, 2},  {104, 100, 12800, 128},
-    {105, 40, 2040, 51}, {106, 12, 37, 1},   {107, 192, 76, 2},
+    {105, 40, 2040, 51}, {106, 12, 37, 1},   {107, 192, 76, 2}, {108, 32, 3232, 101},
+    {109, 28, 28, 2},    {110, 14, 48, 2},   {111, 140, 32, 1}, {112, 6, 1045, 95},
 };
 
 std::unique_ptr<MemoryBitmap> Load(int id) {
@@ -37,7 +38,7 @@ TEST(EmbeddedResources, LookupByNumberAndType) {
     EXPECT_EQ(FindEmbeddedResource(101, "PNGX").data, nullptr);
     EXPECT_EQ(FindEmbeddedResource(101, nullptr).data, nullptr);
     EXPECT_EQ(FindEmbeddedResource(100, "PNG").size, 0u);
-    EXPECT_EQ(FindEmbeddedResource(108, "PNG").data, nullptr);
+    EXPECT_EQ(FindEmbeddedResource(113, "PNG").data, nullptr);
 }
 
 TEST(EmbeddedResources, EveryImageDecodesToItsLayoutSize) {
@@ -59,7 +60,7 @@ bool FramesEqual(const RasterBitmap& b, int frameHeight, int i, int j) {
 
 TEST(Artwork, KnobStripsHaveADistinctFrameForEveryStep) {
     for (const ImageFacts& f : kImages) {
-        if (f.id != 104 && f.id != 105) continue;
+        if (f.id != 104 && f.id != 105 && f.id != 108) continue;
         auto b = Load(f.id);
         ASSERT_NE(b, nullptr);
         const int frameHeight = f.height / f.frames;
@@ -89,6 +90,54 @@ TEST(Artwork, LampFrameTwoIsLit) {
     const double unlit = MeanLuminance(*b, 8, 6, 40, 12);
     const double lit = MeanLuminance(*b, 8, 18 + 6, 40, 18 + 12);
     EXPECT_GT(lit, unlit + 100.0);
+    auto autoGain = Load(109);
+    ASSERT_NE(autoGain, nullptr);
+    EXPECT_GT(MeanLuminance(*autoGain, 6, 14 + 5, 22, 14 + 9), MeanLuminance(*autoGain, 6, 5, 22, 9) + 100.0);
+}
+
+// The lever's handle is up (High) in frame 2 and down (Standard) in frame 1.
+TEST(Artwork, QualityLeverPointsUpForHigh) {
+    auto b = Load(110);
+    ASSERT_NE(b, nullptr);
+    auto inkAbove = [&](int frame) {
+        int n = 0;
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 14; ++x) n += AlphaOf(b->At(x, frame * 24 + y)) > 128;
+        return n;
+    };
+    EXPECT_EQ(inkAbove(0), 0);
+    EXPECT_GT(inkAbove(1), 4);
+}
+
+// The readout's glass hides the plate's legend beneath it wholly (only its
+// rounded corners let the plate through), and every character cell but the
+// space has ink and is told apart from every other.
+TEST(Artwork, ReadoutGlassAndCharacters) {
+    auto glass = Load(111);
+    ASSERT_NE(glass, nullptr);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 140; ++x) {
+            const bool corner = (x < 4 || x >= 136) && (y < 4 || y >= 28);
+            if (!corner) {
+                ASSERT_EQ(AlphaOf(glass->At(x, y)), 255u) << x << ", " << y;
+            }
+        }
+    auto font = Load(112);
+    ASSERT_NE(font, nullptr);
+    const int cellHeight = 11;
+    auto ink = [&](int cell) {
+        int n = 0;
+        for (int y = 0; y < cellHeight; ++y)
+            for (int x = 0; x < 6; ++x) n += AlphaOf(font->At(x, cell * cellHeight + y)) > 0;
+        return n;
+    };
+    EXPECT_EQ(ink(0), 0) << "space";
+    for (int c = 1; c < 95; ++c) {
+        EXPECT_GT(ink(c), 0) << static_cast<char>(' ' + c);
+        for (int d = 1; d < c; ++d)
+            EXPECT_FALSE(FramesEqual(*font, cellHeight, c, d))
+                << static_cast<char>(' ' + c) << static_cast<char>(' ' + d);
+    }
 }
 
 TEST(Artwork, BypassGlassIsClearThenDarkAndSeeThrough) {
