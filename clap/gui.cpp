@@ -1,6 +1,8 @@
-// The gui extension: the effect's fixed-size editor embedded in the host's
-// window (x11 on Linux, win32 on Windows), its timers and X connection run
-// by the host's own loop through timer-support and posix-fd-support.
+// The gui extension: the effect's editor embedded in the host's window (x11
+// on Linux, win32 on Windows) and resizable with its aspect kept, its timers
+// and X connection run by the host's own loop through timer-support and
+// posix-fd-support; and the context menus, the host's for a parameter and
+// ours inside the host's.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -65,9 +67,66 @@ bool ClapPlugin::GuiSetScale(double scale) {
     return true;
 }
 
-bool ClapPlugin::GuiSetSize(std::uint32_t width, std::uint32_t height) const {
-    std::uint32_t w = 0, h = 0;
-    return GuiSize(&w, &h) && w == width && h == height;
+bool ClapPlugin::GuiResizeHints(abi::GuiResizeHints* hints) const {
+    EditorExtent smallest, largest;
+    const EditorLink* editor = Effect().Editor();
+    if (!Check(hints != nullptr, ClapRule::kArgument) || !editor || !editor->SizeLimits(smallest, largest))
+        return false;
+    *hints = {true, true, true, static_cast<std::uint32_t>(smallest.width),
+              static_cast<std::uint32_t>(smallest.height)};
+    return true;
+}
+
+bool ClapPlugin::GuiAdjustSize(std::uint32_t* width, std::uint32_t* height) const {
+    if (!Check(width != nullptr && height != nullptr, ClapRule::kArgument)) return false;
+    const EditorLink* editor = Effect().Editor();
+    EditorExtent size{static_cast<std::int32_t>(std::min<std::uint32_t>(*width, INT32_MAX)),
+                      static_cast<std::int32_t>(std::min<std::uint32_t>(*height, INT32_MAX))};
+    if (!editor || !editor->ConstrainSize(size)) return false;
+    *width = static_cast<std::uint32_t>(size.width);
+    *height = static_cast<std::uint32_t>(size.height);
+    return true;
+}
+
+// The editor takes the nearest size it can; true when that is the one asked
+// for (hosts adjust first).
+bool ClapPlugin::GuiSetSize(std::uint32_t width, std::uint32_t height) {
+    ExpectMainThread(host_);
+    if (!Check(guiCreated_, ClapRule::kGuiCreated)) return false;
+    std::uint32_t w = width, h = height;
+    if (!GuiAdjustSize(&w, &h)) return false;
+    Effect().Editor()->ResizeTo({static_cast<std::int32_t>(w), static_cast<std::int32_t>(h)});
+    return w == width && h == height;
+}
+
+void ClapPlugin::ShowParamMenu(int index, int x, int y) {
+    const abi::HostContextMenu* menu = host_.contextMenu;
+    if (!guiCreated_ || !menu || !menu->canPopup || !menu->popup || !menu->canPopup(host_.host)) return;
+    const abi::ContextMenuTarget target{abi::context_menu::kTargetParam, static_cast<abi::Id>(index)};
+    menu->popup(host_.host, &target, 0, x, y);
+}
+
+namespace {
+constexpr abi::Id kResetToDefault = 1;
+
+bool IsParamTarget(const abi::ContextMenuTarget* target, const PluginBase& effect) {
+    return target && target->kind == abi::context_menu::kTargetParam &&
+           target->id < static_cast<abi::Id>(effect.ParamCount());
+}
+}  // namespace
+
+bool ClapPlugin::MenuPopulate(const abi::ContextMenuTarget* target, const abi::ContextMenuBuilder* builder) const {
+    ExpectMainThread(host_);
+    if (!Check(builder != nullptr && builder->addItem != nullptr, ClapRule::kArgument)) return false;
+    if (!IsParamTarget(target, Effect())) return true;  // nothing of ours for the global menu
+    const abi::ContextMenuEntry reset{"Reset to default", true, kResetToDefault};
+    return builder->addItem(builder, abi::context_menu::kItemEntry, &reset);
+}
+
+bool ClapPlugin::MenuPerform(const abi::ContextMenuTarget* target, abi::Id action) {
+    ExpectMainThread(host_);
+    if (action != kResetToDefault || !IsParamTarget(target, Effect())) return false;
+    return Effect().ResetParamToDefault(static_cast<int>(target->id));
 }
 
 bool ClapPlugin::GuiSetParent(const abi::Window* window) {
@@ -175,14 +234,20 @@ bool ZALT_CLAP_ABI GetSize(const abi::Plugin* plugin, std::uint32_t* width, std:
     return self && self->GuiSize(width, height);
 }
 
-bool ZALT_CLAP_ABI CanResize(const abi::Plugin* plugin) { return (void)ClapPlugin::From(plugin), false; }
-
-bool ZALT_CLAP_ABI ResizeHints(const abi::Plugin* plugin, abi::GuiResizeHints*) {
-    return (void)ClapPlugin::From(plugin), false;
+bool ZALT_CLAP_ABI CanResize(const abi::Plugin* plugin) {
+    abi::GuiResizeHints hints;
+    ClapPlugin* self = ClapPlugin::From(plugin);
+    return self && self->GuiResizeHints(&hints);
 }
 
-bool ZALT_CLAP_ABI AdjustSize(const abi::Plugin* plugin, std::uint32_t*, std::uint32_t*) {
-    return (void)ClapPlugin::From(plugin), false;
+bool ZALT_CLAP_ABI ResizeHints(const abi::Plugin* plugin, abi::GuiResizeHints* hints) {
+    ClapPlugin* self = ClapPlugin::From(plugin);
+    return self && self->GuiResizeHints(hints);
+}
+
+bool ZALT_CLAP_ABI AdjustSize(const abi::Plugin* plugin, std::uint32_t* width, std::uint32_t* height) {
+    ClapPlugin* self = ClapPlugin::From(plugin);
+    return self && self->GuiAdjustSize(width, height);
 }
 
 bool ZALT_CLAP_ABI SetSize(const abi::Plugin* plugin, std::uint32_t width, std::uint32_t height) {
@@ -219,6 +284,17 @@ void ZALT_CLAP_ABI OnFdCall(const abi::Plugin* plugin, int fd, std::uint32_t fla
     if (ClapPlugin* self = ClapPlugin::From(plugin)) self->OnFd(fd, flags);
 }
 
+bool ZALT_CLAP_ABI MenuPopulateCall(const abi::Plugin* plugin, const abi::ContextMenuTarget* target,
+                                    const abi::ContextMenuBuilder* builder) {
+    ClapPlugin* self = ClapPlugin::From(plugin);
+    return self && self->MenuPopulate(target, builder);
+}
+
+bool ZALT_CLAP_ABI MenuPerformCall(const abi::Plugin* plugin, const abi::ContextMenuTarget* target, abi::Id action) {
+    ClapPlugin* self = ClapPlugin::From(plugin);
+    return self && self->MenuPerform(target, action);
+}
+
 }  // namespace
 
 namespace tables {
@@ -227,6 +303,7 @@ const abi::PluginGui kGui = {&IsApiSupported, &PreferredApi, &Create,       &Des
                              &SetParent,      &SetTransient, &SuggestTitle, &Show,       &Hide};
 const abi::PluginTimerSupport kTimerSupport = {&OnTimerCall};
 const abi::PluginPosixFdSupport kPosixFdSupport = {&OnFdCall};
+const abi::PluginContextMenu kContextMenu = {&MenuPopulateCall, &MenuPerformCall};
 }  // namespace tables
 
 }  // namespace zalt::clap

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/editor_size.h"
+
 namespace zalt {
 
 class UiRunLoop;
@@ -46,6 +48,24 @@ public:
     // so the caller keeps `loop` alive until then. Editors that need no loop
     // ignore it.
     virtual void UseRunLoop(UiRunLoop* loop) { (void)loop; }
+
+    // Free resizing, for the host's editor view; UI thread. A fixed-size
+    // editor answers false and leaves sizes as they are.
+    // The sizes the user may drag the editor to; their aspect is Smallest()'s.
+    virtual bool SizeLimits(EditorExtent& smallest, EditorExtent& largest) const {
+        return (void)smallest, (void)largest, false;
+    }
+    // The size nearest a proposed one that the editor can take (see
+    // EditorSizing::Snap). No allocation.
+    virtual bool ConstrainSize(EditorExtent& size) const { return (void)size, false; }
+    // The user resized the host's window: the editor takes ConstrainSize's
+    // size and keeps it for this window and the next ones, until the host
+    // hands over a new screen scale. An open window is resized and repainted
+    // (allocates then). Answers whether the size changed.
+    virtual bool ResizeTo(EditorExtent size) { return (void)size, false; }
+    // Whether the next window follows its parent's size on its own: for hosts
+    // that resize the parent window and tell the plug-in nothing else (LV2).
+    virtual void FollowParentSize(bool follow) { (void)follow; }
 };
 
 }  // namespace zalt

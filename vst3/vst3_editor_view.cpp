@@ -116,8 +116,21 @@ tresult Vst3EditorView::onWheel(float) { return kResultFalse; }
 tresult Vst3EditorView::onKeyDown(char16, int16, int16) { return kResultFalse; }
 tresult Vst3EditorView::onKeyUp(char16, int16, int16) { return kResultFalse; }
 tresult Vst3EditorView::onFocus(TBool) { return kResultFalse; }
-tresult Vst3EditorView::canResize() { return kResultFalse; }
-tresult Vst3EditorView::checkSizeConstraint(ViewRect*) { return kResultFalse; }
+tresult Vst3EditorView::canResize() {
+    EditorExtent smallest, largest;
+    const EditorLink* editor = plugin_.Effect().Editor();
+    return editor && editor->SizeLimits(smallest, largest) ? kResultTrue : kResultFalse;
+}
+
+tresult Vst3EditorView::checkSizeConstraint(ViewRect* rect) {
+    ZALT_HOST_CHECK(rect, kInvalidArgument);
+    const EditorLink* editor = plugin_.Effect().Editor();
+    EditorExtent size{rect->right - rect->left, rect->bottom - rect->top};
+    if (!editor || !editor->ConstrainSize(size)) return kResultFalse;
+    rect->right = rect->left + size.width;
+    rect->bottom = rect->top + size.height;
+    return kResultTrue;
+}
 
 tresult Vst3EditorView::getSize(ViewRect* size) {
     ZALT_HOST_CHECK(size, kInvalidArgument);
@@ -128,7 +141,12 @@ tresult Vst3EditorView::getSize(ViewRect* size) {
 }
 
 tresult Vst3EditorView::onSize(ViewRect* newSize) {
-    if (newSize) rect_ = *newSize;
+    ZALT_HOST_CHECK(newSize, kInvalidArgument);
+    rect_ = *newSize;
+    EditorLink* editor = plugin_.Effect().Editor();
+    // A size we did not ask for is the user's, from dragging the host's
+    // window (after checkSizeConstraint): the editor takes it and keeps it.
+    if (!expectingSize_ && editor) editor->ResizeTo({rect_.right - rect_.left, rect_.bottom - rect_.top});
     if (expectingSize_) {
         expectingSize_ = false;
         EditorRect r;

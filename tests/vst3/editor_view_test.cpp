@@ -401,7 +401,7 @@ TEST(EditorViewWithoutEditor, RefusesWhatNeedsOne) {
     EXPECT_EQ(view->getSize(&r), kResultFalse);
     EXPECT_EQ(view->isPlatformTypeSupported("X11EmbedWindowID"), kResultFalse);
     EXPECT_EQ(view->attached(reinterpret_cast<void*>(5), "X11EmbedWindowID"), kResultFalse);
-    EXPECT_EQ(view->onSize(nullptr), kResultOk);
+    EXPECT_EQ(view->onSize(nullptr), kInvalidArgument);
     void* scaling = nullptr;
     ASSERT_EQ(view->queryInterface(IPlugViewContentScaleSupport::iid, &scaling), kResultOk);
     EXPECT_EQ(static_cast<IPlugViewContentScaleSupport*>(scaling)->setContentScaleFactor(2.0f), kResultFalse);
