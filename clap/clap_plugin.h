@@ -16,6 +16,7 @@
 #include "core/life_cycle.h"
 #include "core/plugin_base.h"
 #include "core/processing_limits.h"
+#include "core/ui_registrations.h"
 #include "core/ui_run_loop.h"
 
 namespace zalt::clap {
@@ -163,16 +164,8 @@ private:
     std::atomic<bool> playing_{false};
 
     bool guiCreated_ = false;
-    struct TimerEntry {
-        UiTimerClient* client;
-        abi::Id id;
-    };
-    struct FdEntry {
-        UiFdClient* client;
-        int fd;
-    };
-    std::vector<TimerEntry> timers_;
-    std::vector<FdEntry> fdWatches_;
+    UiRegistrations<UiTimerClient, abi::Id> timers_;
+    UiRegistrations<UiFdClient, int> fdWatches_;
 };
 
 }  // namespace zalt::clap

@@ -42,8 +42,8 @@ void ClapPlugin::GuiDestroy() {
         editor->UseRunLoop(nullptr);
     }
     // The window's registrations go with it; any the editor left are dropped here.
-    while (!timers_.empty()) RemoveTimer(timers_.back().client);
-    while (!fdWatches_.empty()) RemoveFdWatch(fdWatches_.back().client);
+    while (UiTimerClient* client = timers_.Newest()) RemoveTimer(client);
+    while (UiFdClient* client = fdWatches_.Newest()) RemoveFdWatch(client);
     guiCreated_ = false;
 }
 
@@ -149,55 +149,41 @@ bool ClapPlugin::GuiSetParent(const abi::Window* window) {
 bool ClapPlugin::GuiShow() const { return Check(guiCreated_, ClapRule::kGuiCreated); }
 
 bool ClapPlugin::AddTimer(UiTimerClient* client, int milliseconds) {
-    if (!client || !host_.timers || !host_.timers->registerTimer) return false;
-    for (const TimerEntry& t : timers_)
-        if (t.client == client) return false;
+    if (!client || timers_.Has(client) || !host_.timers || !host_.timers->registerTimer) return false;
     abi::Id id = abi::kInvalidId;
     const auto period = static_cast<std::uint32_t>(std::max(milliseconds, 1));
     if (!host_.timers->registerTimer(host_.host, period, &id) || id == abi::kInvalidId) return false;
-    timers_.push_back({client, id});
+    timers_.Add(client, id);
     return true;
 }
 
 bool ClapPlugin::AddFdWatch(UiFdClient* client, int fd) {
-    if (!client || fd < 0 || !host_.fds || !host_.fds->registerFd) return false;
-    for (const FdEntry& f : fdWatches_)
-        if (f.client == client) return false;
+    if (!client || fd < 0 || fdWatches_.Has(client) || !host_.fds || !host_.fds->registerFd) return false;
     if (!host_.fds->registerFd(host_.host, fd, abi::posix_fd::kRead)) return false;
-    fdWatches_.push_back({client, fd});
+    fdWatches_.Add(client, fd);
     return true;
 }
 
 void ClapPlugin::RemoveTimer(UiTimerClient* client) {
-    for (auto it = timers_.begin(); it != timers_.end(); ++it) {
-        if (it->client != client) continue;
-        if (host_.timers && host_.timers->unregisterTimer) host_.timers->unregisterTimer(host_.host, it->id);
-        timers_.erase(it);
-        return;
-    }
+    abi::Id id = abi::kInvalidId;
+    if (timers_.Remove(client, id) && host_.timers && host_.timers->unregisterTimer)
+        host_.timers->unregisterTimer(host_.host, id);
 }
 
 void ClapPlugin::RemoveFdWatch(UiFdClient* client) {
-    for (auto it = fdWatches_.begin(); it != fdWatches_.end(); ++it) {
-        if (it->client != client) continue;
-        if (host_.fds && host_.fds->unregisterFd) host_.fds->unregisterFd(host_.host, it->fd);
-        fdWatches_.erase(it);
-        return;
-    }
+    int fd = -1;
+    if (fdWatches_.Remove(client, fd) && host_.fds && host_.fds->unregisterFd) host_.fds->unregisterFd(host_.host, fd);
 }
 
 void ClapPlugin::OnTimer(abi::Id timerId) {
     ExpectMainThread(host_);
-    // The client may remove itself from inside its callback: nothing is touched after it.
-    for (const TimerEntry& t : timers_)
-        if (t.id == timerId) return t.client->OnUiTimer();
+    if (UiTimerClient* client = timers_.ClientOf(timerId)) client->OnUiTimer();
 }
 
 void ClapPlugin::OnFd(int fd, std::uint32_t flags) {
     ExpectMainThread(host_);
     if (!(flags & (abi::posix_fd::kRead | abi::posix_fd::kError))) return;
-    for (const FdEntry& f : fdWatches_)
-        if (f.fd == fd) return f.client->OnUiFdReadable(fd);
+    if (UiFdClient* client = fdWatches_.ClientOf(fd)) client->OnUiFdReadable(fd);
 }
 
 namespace {

@@ -3,9 +3,9 @@
 #include <memory>
 
 #include "core/host_link.h"
+#include "core/idle_run_loop.h"
 #include "core/plugin_base.h"
 #include "lv2/core/lv2.h"
-#include "lv2/idle_run_loop.h"
 #include "lv2/lv2_boundary.h"
 #include "lv2/lv2_layout.h"
 #include "lv2/options/options.h"

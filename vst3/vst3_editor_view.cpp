@@ -1,6 +1,5 @@
 #include "vst3/vst3_editor_view.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -107,8 +106,8 @@ void Vst3EditorView::Detach() {
 // Registrations the editor left behind (none when it tidies up) are undone
 // before the host's loop is let go.
 void Vst3EditorView::DropRunLoop() {
-    while (!timers_.empty()) RemoveTimer(timers_.back()->client);
-    while (!fdWatches_.empty()) RemoveFdWatch(fdWatches_.back()->client);
+    while (UiTimerClient* client = timers_.Newest()) RemoveTimer(client);
+    while (UiFdClient* client = fdWatches_.Newest()) RemoveFdWatch(client);
     vst3::ReleaseAndClear(runLoop_);
 }
 
@@ -183,44 +182,40 @@ bool Vst3EditorView::RequestSize(int width, int height) {
 }
 
 bool Vst3EditorView::AddTimer(UiTimerClient* client, int milliseconds) {
-    if (!runLoop_ || !client || milliseconds <= 0) return false;
+    if (!runLoop_ || !client || milliseconds <= 0 || timers_.Has(client)) return false;
     auto* bridge = new (std::nothrow) TimerBridge(client);
     if (!bridge) return false;
     if (runLoop_->registerTimer(bridge, static_cast<TimerInterval>(milliseconds)) != kResultOk) {
         bridge->release();
         return false;
     }
-    timers_.push_back(bridge);
+    timers_.Add(client, bridge);
     return true;
 }
 
 bool Vst3EditorView::AddFdWatch(UiFdClient* client, int fd) {
-    if (!runLoop_ || !client || fd < 0) return false;
+    if (!runLoop_ || !client || fd < 0 || fdWatches_.Has(client)) return false;
     auto* bridge = new (std::nothrow) FdBridge(client);
     if (!bridge) return false;
     if (runLoop_->registerEventHandler(bridge, fd) != kResultOk) {
         bridge->release();
         return false;
     }
-    fdWatches_.push_back(bridge);
+    fdWatches_.Add(client, bridge);
     return true;
 }
 
 void Vst3EditorView::RemoveTimer(UiTimerClient* client) {
-    auto it = std::find_if(timers_.begin(), timers_.end(), [client](TimerBridge* b) { return b->client == client; });
-    if (it == timers_.end()) return;
-    TimerBridge* bridge = *it;
-    timers_.erase(it);
+    TimerBridge* bridge = nullptr;
+    if (!timers_.Remove(client, bridge)) return;
     if (runLoop_) runLoop_->unregisterTimer(bridge);
     bridge->client = nullptr;
     bridge->release();
 }
 
 void Vst3EditorView::RemoveFdWatch(UiFdClient* client) {
-    auto it = std::find_if(fdWatches_.begin(), fdWatches_.end(), [client](FdBridge* b) { return b->client == client; });
-    if (it == fdWatches_.end()) return;
-    FdBridge* bridge = *it;
-    fdWatches_.erase(it);
+    FdBridge* bridge = nullptr;
+    if (!fdWatches_.Remove(client, bridge)) return;
     if (runLoop_) runLoop_->unregisterEventHandler(bridge);
     bridge->client = nullptr;
     bridge->release();

@@ -1,6 +1,5 @@
 #pragma once
-#include <vector>
-
+#include "core/ui_registrations.h"
 #include "core/ui_run_loop.h"
 #include "vst3/abi/linux_runloop.h"
 #include "vst3/abi/view.h"
@@ -86,8 +85,8 @@ private:
     abi::ViewRect rect_{};
     bool expectingSize_ = false;
     bool attached_ = false;
-    std::vector<TimerBridge*> timers_;
-    std::vector<FdBridge*> fdWatches_;
+    UiRegistrations<UiTimerClient, TimerBridge*> timers_;
+    UiRegistrations<UiFdClient, FdBridge*> fdWatches_;
 };
 
 }  // namespace zalt::vst3
