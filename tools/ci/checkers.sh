@@ -255,7 +255,7 @@ editor_host_dpi() {
 # picture zalt-snapshot draws at that scale, pixel for pixel.
 editor_host_resize() {
   local log=$logs/editorhost-resize.log snapshot=$build/tools/zalt-snapshot/zalt-snapshot
-  local top_id="" own_id="" own="" size scale differing rc=0
+  local top_id="" own_id="" own="" size scale crop differing rc=0
   [ -x "$snapshot" ] || { echo "zalt-snapshot is missing at $snapshot; build it first"; return 1; }
   start_xvfb editorhost-resize || return 1
   "$checkers/vst3-editorhost" "$build/Zalt.vst3" >"$log" 2>&1 &
@@ -283,8 +283,12 @@ editor_host_resize() {
     sleep 0.5  # a few repaint ticks
     import -window "$own_id" "$logs/editorhost-$size.png" 2>/dev/null || true
     "$snapshot" --scale "$scale" "$logs/snapshot-$size.png" >/dev/null
-    differing=$(compare -metric AE <(convert "$logs/editorhost-$size.png" -alpha off ppm:-) \
-      <(convert "$logs/snapshot-$size.png" -alpha off ppm:-) null: 2>&1) || true
+    # The host's frame sits a pixel in from its window and hides our last
+    # column and row: those are left out of the comparison.
+    crop=$((${size%x*} - 1))x$((${size#*x} - 1))+0+0
+    convert "$logs/editorhost-$size.png" -alpha off -crop "$crop" "$logs/editorhost-$size.ppm" 2>/dev/null || true
+    convert "$logs/snapshot-$size.png" -alpha off -crop "$crop" "$logs/snapshot-$size.ppm"
+    differing=$(compare -metric AE "$logs/editorhost-$size.ppm" "$logs/snapshot-$size.ppm" null: 2>&1) || true
     echo "host window resized to $size: editor window $own, $differing pixels differ from zalt-snapshot --scale $scale"
     if [ "$own" != "$size" ] || [ "$differing" != 0 ]; then
       echo "FAIL: the editor at $size (pictures in $logs)"
