@@ -24,7 +24,7 @@ public:
     virtual void ApplyHostValueAt(int controlIndex, double value) = 0;
 
     // For the host's editor view, user-interface thread only. The view offers
-    // the host a fixed size and opens the editor's window inside the parent
+    // the host the editor's size and opens the editor's window inside the parent
     // window the host hands over (a platform window handle; an X11 window id
     // travels as an integer cast to a pointer). Opening while a window exists
     // recreates it under the new parent. Editors without a window system
@@ -50,8 +50,9 @@ public:
     virtual void UseRunLoop(UiRunLoop* loop) { (void)loop; }
 
     // Free resizing, for the host's editor view; UI thread. A fixed-size
-    // editor answers false and leaves sizes as they are.
-    // The sizes the user may drag the editor to; their aspect is Smallest()'s.
+    // editor answers false and leaves sizes as they are. SizeLimits: the
+    // smallest and largest sizes the user may drag the editor to, the
+    // smallest giving the aspect every size keeps.
     virtual bool SizeLimits(EditorExtent& smallest, EditorExtent& largest) const {
         return (void)smallest, (void)largest, false;
     }
