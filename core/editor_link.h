@@ -49,23 +49,24 @@ public:
     // ignore it.
     virtual void UseRunLoop(UiRunLoop* loop) { (void)loop; }
 
-    // Free resizing, for the host's editor view; UI thread. A fixed-size
-    // editor answers false and leaves sizes as they are. SizeLimits: the
-    // smallest and largest sizes the user may drag the editor to, the
-    // smallest giving the aspect every size keeps.
+    // Free resizing, for the host's editor view. A fixed-size editor answers
+    // false and leaves sizes as they are.
+    // The smallest and largest sizes the user may drag the editor to; the
+    // smallest gives the aspect every size keeps. UI thread; no allocation; no lock.
     virtual bool SizeLimits(EditorExtent& smallest, EditorExtent& largest) const {
         return (void)smallest, (void)largest, false;
     }
     // The size nearest a proposed one that the editor can take (see
-    // EditorSizing::Snap). No allocation.
+    // EditorSizing::Snap). UI thread; no allocation; no lock.
     virtual bool ConstrainSize(EditorExtent& size) const { return (void)size, false; }
     // The user resized the host's window: the editor takes ConstrainSize's
     // size and keeps it for this window and the next ones, until the host
-    // hands over a new screen scale. An open window is resized and repainted
-    // (allocates then). Answers whether the size changed.
+    // hands over a new screen scale; an open window is resized and repainted.
+    // Answers whether the size changed. UI thread; allocates when it changed; no lock.
     virtual bool ResizeTo(EditorExtent size) { return (void)size, false; }
     // Whether the next window follows its parent's size on its own: for hosts
     // that resize the parent window and tell the plug-in nothing else (LV2).
+    // UI thread; no allocation; no lock.
     virtual void FollowParentSize(bool follow) { (void)follow; }
 };
 

@@ -134,8 +134,9 @@ public:
     // once. Allocates then.
     void SetScale(double scale) override;
     double Scale() const override { return ScalePercent() / 100.0; }
-    // Free resizing over the scales 1…3 (EditorSizing). UI thread; ResizeTo
-    // makes the surface anew like SetScale when the size changes.
+    // Free resizing over the scales 1…3 (EditorSizing). UI thread; no lock;
+    // only ResizeTo allocates, making the surface anew like SetScale when the
+    // size changes.
     bool SizeLimits(EditorExtent& smallest, EditorExtent& largest) const override;
     bool ConstrainSize(EditorExtent& size) const override;
     bool ResizeTo(EditorExtent size) override;

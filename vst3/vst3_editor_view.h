@@ -41,7 +41,8 @@ public:
     abi::tresult attached(void* parent, abi::FIDString type) override;
     // Frees the window and the registrations.
     abi::tresult removed() override;
-    // The rest allocate nothing.
+    // The rest allocate nothing, but for onSize with a size the user chose
+    // (the editor's art and back buffer at the new scale).
     abi::tresult onWheel(float distance) override;
     abi::tresult onKeyDown(abi::char16 key, abi::int16 keyCode, abi::int16 modifiers) override;
     abi::tresult onKeyUp(abi::char16 key, abi::int16 keyCode, abi::int16 modifiers) override;
