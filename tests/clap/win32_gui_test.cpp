@@ -91,7 +91,8 @@ TEST(ClapWin32Editor, EmbedsShowsTheSnapshotAndSendsGestures) {
     EXPECT_EQ(differing(1.0, kWidth, kHeight), 0);
 
     // The user drags the host's window: adjust_size, the host's window, set_size.
-    w = 460;
+    // 1.51x is 459 × 628: one pixel short in width leaves 1.5x.
+    w = 458;
     h = 630;
     ASSERT_TRUE(gui->adjustSize(plugin, &w, &h));
     EXPECT_EQ(w, 456u);
