@@ -207,6 +207,8 @@ const void* ClapPlugin::Extension(const char* id) const {
         {abi::ext::kRender, &tables::kRender},
         {abi::ext::kGui, &tables::kGui},
         {abi::ext::kTimerSupport, &tables::kTimerSupport},
+        {abi::ext::kContextMenu, &tables::kContextMenu},
+        {abi::ext::kContextMenuDraft, &tables::kContextMenu},
 #if !defined(_WIN32)
         {abi::ext::kPosixFdSupport, &tables::kPosixFdSupport},
 #endif

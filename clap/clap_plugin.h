@@ -16,6 +16,7 @@
 #include "core/life_cycle.h"
 #include "core/plugin_base.h"
 #include "core/processing_limits.h"
+#include "core/ui_registrations.h"
 #include "core/ui_run_loop.h"
 
 namespace zalt::clap {
@@ -98,11 +99,18 @@ public:
     bool GuiSize(std::uint32_t* width, std::uint32_t* height) const;
     // Main thread; may allocate (art and back buffer for the scale); no lock.
     bool GuiSetScale(double scale);
-    bool GuiSetSize(std::uint32_t width, std::uint32_t height) const;
+    // Main thread; may allocate (as set_scale) when the size changes; no lock.
+    bool GuiResizeHints(abi::GuiResizeHints* hints) const;
+    bool GuiAdjustSize(std::uint32_t* width, std::uint32_t* height) const;
+    bool GuiSetSize(std::uint32_t width, std::uint32_t height);
     bool GuiSetParent(const abi::Window* window);
     bool GuiShow() const;
     void OnTimer(abi::Id timerId);
     void OnFd(int fd, std::uint32_t flags);
+    // context-menu, plug-in side. Main thread; no allocation; no lock
+    // (perform takes the effect's lock to set the value).
+    bool MenuPopulate(const abi::ContextMenuTarget* target, const abi::ContextMenuBuilder* builder) const;
+    bool MenuPerform(const abi::ContextMenuTarget* target, abi::Id action);
 
     // ---- HostLink
     // UI thread; no allocation; no lock. Queued for the next process or flush.
@@ -111,6 +119,9 @@ public:
     void EndEdit(int index) override;
     // UI thread; no allocation; no lock.
     bool RequestEditorSize(std::int32_t width, std::int32_t height) override;
+    // UI thread; no allocation; no lock. The host's own menu for the
+    // parameter, where its context-menu extension can pop one up.
+    void ShowParamMenu(int index, int x, int y) override;
     // Any thread; no allocation; no lock. From the last process call.
     HostTransport TransportInfo() const override;
     bool IsRenderingOffline() const override { return offline_.load(std::memory_order_relaxed); }
@@ -153,16 +164,8 @@ private:
     std::atomic<bool> playing_{false};
 
     bool guiCreated_ = false;
-    struct TimerEntry {
-        UiTimerClient* client;
-        abi::Id id;
-    };
-    struct FdEntry {
-        UiFdClient* client;
-        int fd;
-    };
-    std::vector<TimerEntry> timers_;
-    std::vector<FdEntry> fdWatches_;
+    UiRegistrations<UiTimerClient, abi::Id> timers_;
+    UiRegistrations<UiFdClient, int> fdWatches_;
 };
 
 }  // namespace zalt::clap

@@ -16,5 +16,6 @@ extern const abi::PluginRender kRender;                  // latency_tail.cpp
 extern const abi::PluginGui kGui;                        // gui.cpp
 extern const abi::PluginTimerSupport kTimerSupport;      // gui.cpp
 extern const abi::PluginPosixFdSupport kPosixFdSupport;  // gui.cpp
+extern const abi::PluginContextMenu kContextMenu;        // gui.cpp
 
 }  // namespace zalt::clap::tables

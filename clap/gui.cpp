@@ -1,6 +1,8 @@
-// The gui extension: the effect's fixed-size editor embedded in the host's
-// window (x11 on Linux, win32 on Windows), its timers and X connection run
-// by the host's own loop through timer-support and posix-fd-support.
+// The gui extension: the effect's editor embedded in the host's window (x11
+// on Linux, win32 on Windows) and resizable with its aspect kept, its timers
+// and X connection run by the host's own loop through timer-support and
+// posix-fd-support; and the context menus, the host's for a parameter and
+// ours inside the host's.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -40,8 +42,8 @@ void ClapPlugin::GuiDestroy() {
         editor->UseRunLoop(nullptr);
     }
     // The window's registrations go with it; any the editor left are dropped here.
-    while (!timers_.empty()) RemoveTimer(timers_.back().client);
-    while (!fdWatches_.empty()) RemoveFdWatch(fdWatches_.back().client);
+    while (UiTimerClient* client = timers_.Newest()) RemoveTimer(client);
+    while (UiFdClient* client = fdWatches_.Newest()) RemoveFdWatch(client);
     guiCreated_ = false;
 }
 
@@ -65,9 +67,66 @@ bool ClapPlugin::GuiSetScale(double scale) {
     return true;
 }
 
-bool ClapPlugin::GuiSetSize(std::uint32_t width, std::uint32_t height) const {
-    std::uint32_t w = 0, h = 0;
-    return GuiSize(&w, &h) && w == width && h == height;
+bool ClapPlugin::GuiResizeHints(abi::GuiResizeHints* hints) const {
+    EditorExtent smallest, largest;
+    const EditorLink* editor = Effect().Editor();
+    if (!Check(hints != nullptr, ClapRule::kArgument) || !editor || !editor->SizeLimits(smallest, largest))
+        return false;
+    *hints = {true, true, true, static_cast<std::uint32_t>(smallest.width),
+              static_cast<std::uint32_t>(smallest.height)};
+    return true;
+}
+
+bool ClapPlugin::GuiAdjustSize(std::uint32_t* width, std::uint32_t* height) const {
+    if (!Check(width != nullptr && height != nullptr, ClapRule::kArgument)) return false;
+    const EditorLink* editor = Effect().Editor();
+    EditorExtent size{static_cast<std::int32_t>(std::min<std::uint32_t>(*width, INT32_MAX)),
+                      static_cast<std::int32_t>(std::min<std::uint32_t>(*height, INT32_MAX))};
+    if (!editor || !editor->ConstrainSize(size)) return false;
+    *width = static_cast<std::uint32_t>(size.width);
+    *height = static_cast<std::uint32_t>(size.height);
+    return true;
+}
+
+// The editor takes the nearest size it can; true when that is the one asked
+// for (hosts adjust first).
+bool ClapPlugin::GuiSetSize(std::uint32_t width, std::uint32_t height) {
+    ExpectMainThread(host_);
+    if (!Check(guiCreated_, ClapRule::kGuiCreated)) return false;
+    std::uint32_t w = width, h = height;
+    if (!GuiAdjustSize(&w, &h)) return false;
+    Effect().Editor()->ResizeTo({static_cast<std::int32_t>(w), static_cast<std::int32_t>(h)});
+    return w == width && h == height;
+}
+
+void ClapPlugin::ShowParamMenu(int index, int x, int y) {
+    const abi::HostContextMenu* menu = host_.contextMenu;
+    if (!guiCreated_ || !menu || !menu->canPopup || !menu->popup || !menu->canPopup(host_.host)) return;
+    const abi::ContextMenuTarget target{abi::context_menu::kTargetParam, static_cast<abi::Id>(index)};
+    menu->popup(host_.host, &target, 0, x, y);
+}
+
+namespace {
+constexpr abi::Id kResetToDefault = 1;
+
+bool IsParamTarget(const abi::ContextMenuTarget* target, const PluginBase& effect) {
+    return target && target->kind == abi::context_menu::kTargetParam &&
+           target->id < static_cast<abi::Id>(effect.ParamCount());
+}
+}  // namespace
+
+bool ClapPlugin::MenuPopulate(const abi::ContextMenuTarget* target, const abi::ContextMenuBuilder* builder) const {
+    ExpectMainThread(host_);
+    if (!Check(builder != nullptr && builder->addItem != nullptr, ClapRule::kArgument)) return false;
+    if (!IsParamTarget(target, Effect())) return true;  // nothing of ours for the global menu
+    const abi::ContextMenuEntry reset{"Reset to default", true, kResetToDefault};
+    return builder->addItem(builder, abi::context_menu::kItemEntry, &reset);
+}
+
+bool ClapPlugin::MenuPerform(const abi::ContextMenuTarget* target, abi::Id action) {
+    ExpectMainThread(host_);
+    if (action != kResetToDefault || !IsParamTarget(target, Effect())) return false;
+    return Effect().ResetParamToDefault(static_cast<int>(target->id));
 }
 
 bool ClapPlugin::GuiSetParent(const abi::Window* window) {
@@ -90,55 +149,41 @@ bool ClapPlugin::GuiSetParent(const abi::Window* window) {
 bool ClapPlugin::GuiShow() const { return Check(guiCreated_, ClapRule::kGuiCreated); }
 
 bool ClapPlugin::AddTimer(UiTimerClient* client, int milliseconds) {
-    if (!client || !host_.timers || !host_.timers->registerTimer) return false;
-    for (const TimerEntry& t : timers_)
-        if (t.client == client) return false;
+    if (!client || timers_.Has(client) || !host_.timers || !host_.timers->registerTimer) return false;
     abi::Id id = abi::kInvalidId;
     const auto period = static_cast<std::uint32_t>(std::max(milliseconds, 1));
     if (!host_.timers->registerTimer(host_.host, period, &id) || id == abi::kInvalidId) return false;
-    timers_.push_back({client, id});
+    timers_.Add(client, id);
     return true;
 }
 
 bool ClapPlugin::AddFdWatch(UiFdClient* client, int fd) {
-    if (!client || fd < 0 || !host_.fds || !host_.fds->registerFd) return false;
-    for (const FdEntry& f : fdWatches_)
-        if (f.client == client) return false;
+    if (!client || fd < 0 || fdWatches_.Has(client) || !host_.fds || !host_.fds->registerFd) return false;
     if (!host_.fds->registerFd(host_.host, fd, abi::posix_fd::kRead)) return false;
-    fdWatches_.push_back({client, fd});
+    fdWatches_.Add(client, fd);
     return true;
 }
 
 void ClapPlugin::RemoveTimer(UiTimerClient* client) {
-    for (auto it = timers_.begin(); it != timers_.end(); ++it) {
-        if (it->client != client) continue;
-        if (host_.timers && host_.timers->unregisterTimer) host_.timers->unregisterTimer(host_.host, it->id);
-        timers_.erase(it);
-        return;
-    }
+    abi::Id id = abi::kInvalidId;
+    if (timers_.Remove(client, id) && host_.timers && host_.timers->unregisterTimer)
+        host_.timers->unregisterTimer(host_.host, id);
 }
 
 void ClapPlugin::RemoveFdWatch(UiFdClient* client) {
-    for (auto it = fdWatches_.begin(); it != fdWatches_.end(); ++it) {
-        if (it->client != client) continue;
-        if (host_.fds && host_.fds->unregisterFd) host_.fds->unregisterFd(host_.host, it->fd);
-        fdWatches_.erase(it);
-        return;
-    }
+    int fd = -1;
+    if (fdWatches_.Remove(client, fd) && host_.fds && host_.fds->unregisterFd) host_.fds->unregisterFd(host_.host, fd);
 }
 
 void ClapPlugin::OnTimer(abi::Id timerId) {
     ExpectMainThread(host_);
-    // The client may remove itself from inside its callback: nothing is touched after it.
-    for (const TimerEntry& t : timers_)
-        if (t.id == timerId) return t.client->OnUiTimer();
+    if (UiTimerClient* client = timers_.ClientOf(timerId)) client->OnUiTimer();
 }
 
 void ClapPlugin::OnFd(int fd, std::uint32_t flags) {
     ExpectMainThread(host_);
     if (!(flags & (abi::posix_fd::kRead | abi::posix_fd::kError))) return;
-    for (const FdEntry& f : fdWatches_)
-        if (f.fd == fd) return f.client->OnUiFdReadable(fd);
+    if (UiFdClient* client = fdWatches_.ClientOf(fd)) client->OnUiFdReadable(fd);
 }
 
 namespace {
@@ -175,14 +220,20 @@ bool ZALT_CLAP_ABI GetSize(const abi::Plugin* plugin, std::uint32_t* width, std:
     return self && self->GuiSize(width, height);
 }
 
-bool ZALT_CLAP_ABI CanResize(const abi::Plugin* plugin) { return (void)ClapPlugin::From(plugin), false; }
-
-bool ZALT_CLAP_ABI ResizeHints(const abi::Plugin* plugin, abi::GuiResizeHints*) {
-    return (void)ClapPlugin::From(plugin), false;
+bool ZALT_CLAP_ABI CanResize(const abi::Plugin* plugin) {
+    abi::GuiResizeHints hints;
+    ClapPlugin* self = ClapPlugin::From(plugin);
+    return self && self->GuiResizeHints(&hints);
 }
 
-bool ZALT_CLAP_ABI AdjustSize(const abi::Plugin* plugin, std::uint32_t*, std::uint32_t*) {
-    return (void)ClapPlugin::From(plugin), false;
+bool ZALT_CLAP_ABI ResizeHints(const abi::Plugin* plugin, abi::GuiResizeHints* hints) {
+    ClapPlugin* self = ClapPlugin::From(plugin);
+    return self && self->GuiResizeHints(hints);
+}
+
+bool ZALT_CLAP_ABI AdjustSize(const abi::Plugin* plugin, std::uint32_t* width, std::uint32_t* height) {
+    ClapPlugin* self = ClapPlugin::From(plugin);
+    return self && self->GuiAdjustSize(width, height);
 }
 
 bool ZALT_CLAP_ABI SetSize(const abi::Plugin* plugin, std::uint32_t width, std::uint32_t height) {
@@ -219,6 +270,17 @@ void ZALT_CLAP_ABI OnFdCall(const abi::Plugin* plugin, int fd, std::uint32_t fla
     if (ClapPlugin* self = ClapPlugin::From(plugin)) self->OnFd(fd, flags);
 }
 
+bool ZALT_CLAP_ABI MenuPopulateCall(const abi::Plugin* plugin, const abi::ContextMenuTarget* target,
+                                    const abi::ContextMenuBuilder* builder) {
+    ClapPlugin* self = ClapPlugin::From(plugin);
+    return self && self->MenuPopulate(target, builder);
+}
+
+bool ZALT_CLAP_ABI MenuPerformCall(const abi::Plugin* plugin, const abi::ContextMenuTarget* target, abi::Id action) {
+    ClapPlugin* self = ClapPlugin::From(plugin);
+    return self && self->MenuPerform(target, action);
+}
+
 }  // namespace
 
 namespace tables {
@@ -227,6 +289,7 @@ const abi::PluginGui kGui = {&IsApiSupported, &PreferredApi, &Create,       &Des
                              &SetParent,      &SetTransient, &SuggestTitle, &Show,       &Hide};
 const abi::PluginTimerSupport kTimerSupport = {&OnTimerCall};
 const abi::PluginPosixFdSupport kPosixFdSupport = {&OnFdCall};
+const abi::PluginContextMenu kContextMenu = {&MenuPopulateCall, &MenuPerformCall};
 }  // namespace tables
 
 }  // namespace zalt::clap

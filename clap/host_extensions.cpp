@@ -17,6 +17,8 @@ void ClapHostExtensions::Query() {
     latency = Lookup<abi::HostLatency>(host, abi::ext::kLatency);
     gui = Lookup<abi::HostGui>(host, abi::ext::kGui);
     timers = Lookup<abi::HostTimerSupport>(host, abi::ext::kTimerSupport);
+    contextMenu = Lookup<abi::HostContextMenu>(host, abi::ext::kContextMenu);
+    if (!contextMenu) contextMenu = Lookup<abi::HostContextMenu>(host, abi::ext::kContextMenuDraft);
 #if !defined(_WIN32)
     fds = Lookup<abi::HostPosixFdSupport>(host, abi::ext::kPosixFdSupport);
 #endif

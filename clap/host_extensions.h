@@ -18,6 +18,7 @@ struct ClapHostExtensions {
     const abi::HostGui* gui = nullptr;
     const abi::HostTimerSupport* timers = nullptr;
     const abi::HostPosixFdSupport* fds = nullptr;
+    const abi::HostContextMenu* contextMenu = nullptr;
 
     // Main thread, inside the plug-in's init; no allocation.
     void Query();

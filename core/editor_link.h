@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/editor_size.h"
+
 namespace zalt {
 
 class UiRunLoop;
@@ -22,7 +24,7 @@ public:
     virtual void ApplyHostValueAt(int controlIndex, double value) = 0;
 
     // For the host's editor view, user-interface thread only. The view offers
-    // the host a fixed size and opens the editor's window inside the parent
+    // the host the editor's size and opens the editor's window inside the parent
     // window the host hands over (a platform window handle; an X11 window id
     // travels as an integer cast to a pointer). Opening while a window exists
     // recreates it under the new parent. Editors without a window system
@@ -46,6 +48,26 @@ public:
     // so the caller keeps `loop` alive until then. Editors that need no loop
     // ignore it.
     virtual void UseRunLoop(UiRunLoop* loop) { (void)loop; }
+
+    // Free resizing, for the host's editor view. A fixed-size editor answers
+    // false and leaves sizes as they are.
+    // The smallest and largest sizes the user may drag the editor to; the
+    // smallest gives the aspect every size keeps. UI thread; no allocation; no lock.
+    virtual bool SizeLimits(EditorExtent& smallest, EditorExtent& largest) const {
+        return (void)smallest, (void)largest, false;
+    }
+    // The size nearest a proposed one that the editor can take (see
+    // EditorSizing::Snap). UI thread; no allocation; no lock.
+    virtual bool ConstrainSize(EditorExtent& size) const { return (void)size, false; }
+    // The user resized the host's window: the editor takes ConstrainSize's
+    // size and keeps it for this window and the next ones, until the host
+    // hands over a new screen scale; an open window is resized and repainted.
+    // Answers whether the size changed. UI thread; allocates when it changed; no lock.
+    virtual bool ResizeTo(EditorExtent size) { return (void)size, false; }
+    // Whether the next window follows its parent's size on its own: for hosts
+    // that resize the parent window and tell the plug-in nothing else (LV2).
+    // UI thread; no allocation; no lock.
+    virtual void FollowParentSize(bool follow) { (void)follow; }
 };
 
 }  // namespace zalt

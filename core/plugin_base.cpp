@@ -177,6 +177,16 @@ void PluginBase::ParameterEditedInEditor(int index, double normalised) {
     ParameterChanged(index);
 }
 
+bool PluginBase::ResetParamToDefault(int index) {
+    PlugParam* param = ParamAt(index);
+    if (!param) return false;
+    HostEditBegin(index);
+    ParameterEditedInEditor(index, param->ToNormalised(param->defaultValue));
+    if (editor_) editor_->ShowParamValue(index, param->Value(), false);
+    HostEditEnd(index);
+    return true;
+}
+
 void PluginBase::AttachEditor(std::unique_ptr<EditorLink> editor) {
     LockGuard guard(lock_);
     if (!editor) return;

@@ -120,6 +120,10 @@ public:
     virtual void ShowHostParamMenu(int index, int x, int y);
     // UI thread, from a control's MarkDirty(true); takes the lock; no allocation.
     virtual void ParameterEditedInEditor(int index, double normalised);
+    // UI thread (a menu's "Reset to default"); takes the lock; no allocation.
+    // The parameter back at its default as one gesture to the host, shown by
+    // the editor. False for an unknown index.
+    bool ResetParamToDefault(int index);
     // UI thread, gesture start / edit / end for the host's undo and automation;
     // no allocation; no lock. Forwarded to the host link.
     virtual void HostEditBegin(int index);

@@ -110,6 +110,7 @@ bool Graphics::PlatformBitmapSize(int resourceId, const char* fileName, int& wid
 double Graphics::SystemScale() const { return 1.0; }
 
 int Graphics::ScalePercent() const {
+    if (chosenPercent_ != 0) return chosenPercent_;
     if (hostScalePercent_ != 0) return hostScalePercent_;
     if (systemScalePercent_ == 0) {
         const int p = PercentOf(SystemScale());
@@ -140,7 +141,40 @@ PixelRect Graphics::LogicalCover(const PixelRect& r) const {
 
 void Graphics::SetScale(double scale) {
     const int before = ScalePercent();
-    hostScalePercent_ = PercentOf(scale);
+    const int percent = PercentOf(scale);
+    // Hosts hand the same scale over again at every opening; only a new one
+    // (another screen) outweighs the size the user chose.
+    if (percent != hostScalePercent_) chosenPercent_ = 0;
+    hostScalePercent_ = percent;
+    ScaleChanged(before);
+}
+
+EditorSizing Graphics::Sizing() const {
+    return EditorSizing(width_, height_, PercentOf(kMinScale), PercentOf(kMaxScale));
+}
+
+bool Graphics::SizeLimits(EditorExtent& smallest, EditorExtent& largest) const {
+    smallest = Sizing().Smallest();
+    largest = Sizing().Largest();
+    return true;
+}
+
+bool Graphics::ConstrainSize(EditorExtent& size) const {
+    size = Sizing().Snap(size.width, size.height);
+    return true;
+}
+
+bool Graphics::ResizeTo(EditorExtent size) {
+    const int before = ScalePercent();
+    const int percent = Sizing().PercentFitting(size.width, size.height);
+    // Hosts also announce the size the editor has already: that is no choice.
+    if (percent == before) return false;
+    chosenPercent_ = percent;
+    ScaleChanged(before);
+    return true;
+}
+
+void Graphics::ScaleChanged(int before) {
     if (ScalePercent() == before || !surface_) return;
     surface_ = SurfaceBitmap::Create(Width(), Height());
     ResolveAllArt();

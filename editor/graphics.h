@@ -137,6 +137,13 @@ public:
     // once. Allocates then.
     void SetScale(double scale) override;
     double Scale() const override { return ScalePercent() / 100.0; }
+    // Free resizing over the scales 1…3 (EditorSizing). UI thread; no lock;
+    // only ResizeTo allocates, making the surface anew like SetScale when the
+    // size changes.
+    bool SizeLimits(EditorExtent& smallest, EditorExtent& largest) const override;
+    bool ConstrainSize(EditorExtent& size) const override;
+    bool ResizeTo(EditorExtent size) override;
+    EditorSizing Sizing() const;
 
     // ---- Surface and scale (UI thread) ----
     // Makes the surface at the physical size and resolves the art for the
@@ -251,6 +258,9 @@ private:
     // Enters a frame-indexed resource lazily; null when it is not one.
     const RasterBitmap* LoadFrameByFrame(const ArtSlot& slot, int scalePercent, int resourceId, const char* fileName);
     void ResolveAllArt();
+    // After the scale in use changed from `before`: the surface at the new
+    // size, SurfaceResized and a full repaint, when a surface exists.
+    void ScaleChanged(int before);
 
     std::vector<std::unique_ptr<Control>> controls_;
     PluginBase& plugin_;
@@ -259,6 +269,7 @@ private:
     std::unique_ptr<SurfaceBitmap> surface_;
     std::vector<ArtSlot> art_;
     int hostScalePercent_ = 0;            // 0: none given
+    int chosenPercent_ = 0;               // the size the user chose; 0: none
     mutable int systemScalePercent_ = 0;  // 0: not asked yet
     std::int32_t width_ = kDefaultWidth;
     std::int32_t height_ = kDefaultHeight;

@@ -43,6 +43,7 @@ const X11Api* Load() {
     all = Resolve(lib, "XPutImage", api.XPutImage) && all;
     all = Resolve(lib, "XResizeWindow", api.XResizeWindow) && all;
     all = Resolve(lib, "XResourceManagerString", api.XResourceManagerString) && all;
+    all = Resolve(lib, "XSelectInput", api.XSelectInput) && all;
     all = Resolve(lib, "XSendEvent", api.XSendEvent) && all;
     all = Resolve(lib, "XSetClassHint", api.XSetClassHint) && all;
     all = Resolve(lib, "XSetErrorHandler", api.XSetErrorHandler) && all;

@@ -37,6 +37,7 @@ struct X11Api {
     decltype(&::XPutImage) XPutImage = nullptr;
     decltype(&::XResizeWindow) XResizeWindow = nullptr;
     decltype(&::XResourceManagerString) XResourceManagerString = nullptr;
+    decltype(&::XSelectInput) XSelectInput = nullptr;
     decltype(&::XSendEvent) XSendEvent = nullptr;
     decltype(&::XSetClassHint) XSetClassHint = nullptr;
     decltype(&::XSetErrorHandler) XSetErrorHandler = nullptr;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/plugin_base.h"
 #include "editor/raster/raster_bitmap.h"
 #include "editor/x11_api.h"
 
@@ -156,7 +157,7 @@ void X11Connection::Drain() {
         XEvent event;
         Xlib().XNextEvent(display, &event);
         for (X11Graphics* w : windows) {
-            if (w->window_ == event.xany.window) {
+            if (w->window_ == event.xany.window || (w->watchingParent_ && w->parent_ == event.xany.window)) {
                 w->HandleEvent(event);
                 break;
             }
@@ -291,6 +292,13 @@ void* X11Graphics::CreateEditorWindow(void* parent) {
     lastLeftValid_ = false;
     exposed_ = PixelRect{};
     gc_ = Xlib().XCreateGC(d, win, 0, nullptr);
+    HintSizes();
+    if (followParent_) {
+        Xlib().XSelectInput(d, newParent, StructureNotifyMask);
+        watchingParent_ = true;
+        parentWidth_ = parentAttrs.width;
+        parentHeight_ = parentAttrs.height;
+    }
     visual_ = visual;
     depth_ = depth;
     OpenSurface();
@@ -330,6 +338,8 @@ void X11Graphics::DestroyEditorWindow() {
     gConnection.Forget(this);
     windowLoop_ = nullptr;
     ReleaseWindowResources();
+    if (watchingParent_ && !windowGone_) Xlib().XSelectInput(d, parent_, NoEventMask);
+    watchingParent_ = false;
     // A window the server already destroyed with its parent answers BadWindow,
     // which is recorded and harmless.
     if (!windowGone_) Xlib().XDestroyWindow(d, window_);
@@ -371,7 +381,10 @@ void X11Graphics::SurfaceResized() {
     Display* d = gConnection.display;
     DropImage();
     BuildImage();
-    if (!windowGone_) Xlib().XResizeWindow(d, window_, static_cast<unsigned>(Width()), static_cast<unsigned>(Height()));
+    if (!windowGone_) {
+        Xlib().XResizeWindow(d, window_, static_cast<unsigned>(Width()), static_cast<unsigned>(Height()));
+        HintSizes();
+    }
     if (staticPicture_ != 0 && image_ != nullptr) {
         Xlib().XFreePixmap(d, staticPicture_);
         PaintRegion(PixelRect{0, 0, LayoutWidth(), LayoutHeight()});
@@ -421,6 +434,22 @@ double X11Graphics::SystemScale() const {
     const double scale = ScaleFromDesktop(d ? Xlib().XResourceManagerString(d) : nullptr, std::getenv("GDK_SCALE"));
     if (own != nullptr) Xlib().XCloseDisplay(own);
     return scale > 0.0 ? scale : 1.0;
+}
+
+void X11Graphics::HintSizes() {
+    EditorExtent smallest, largest;
+    SizeLimits(smallest, largest);
+    XSizeHints hints{};
+    hints.flags = PSize | PMinSize | PMaxSize | PAspect;
+    hints.width = Width();
+    hints.height = Height();
+    hints.min_width = smallest.width;
+    hints.min_height = smallest.height;
+    hints.max_width = largest.width;
+    hints.max_height = largest.height;
+    hints.min_aspect.x = hints.max_aspect.x = smallest.width;
+    hints.min_aspect.y = hints.max_aspect.y = smallest.height;
+    Xlib().XSetWMNormalHints(gConnection.display, window_, &hints);
 }
 
 void X11Graphics::ReleaseWindowResources() {
@@ -553,6 +582,18 @@ void X11Graphics::HandleEvent(XEvent& event) {
                 break;
             }
             ForwardKey(event);
+            break;
+        case ConfigureNotify:
+            // The host resized its window: the editor takes the largest size
+            // that fits in it.
+            if (watchingParent_ && event.xconfigure.window == parent_ && !windowGone_ &&
+                (event.xconfigure.width != parentWidth_ || event.xconfigure.height != parentHeight_)) {
+                parentWidth_ = event.xconfigure.width;
+                parentHeight_ = event.xconfigure.height;
+                // Hosts that size their window from the editor learn the
+                // size it settled on.
+                if (ResizeTo(EditorExtent{parentWidth_, parentHeight_})) Plugin().EditorSizeChanged(Width(), Height());
+            }
             break;
         case DestroyNotify:
             // The host closed its window first and took ours with it. The

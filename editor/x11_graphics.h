@@ -41,8 +41,11 @@ public:
     // GDK_SCALE, else 1. Hosts ask for the size before the first window, so
     // this never waits for a window to have loaded the library.
     double SystemScale() const override;
-    // UI thread; allocates the new image; no lock. Resizes the window.
+    // UI thread; allocates the new image; no lock. Resizes the window and
+    // renews its size hints.
     void SurfaceResized() override;
+    // UI thread; no allocation; no lock. Takes effect with the next window.
+    void FollowParentSize(bool follow) override { followParent_ = follow; }
 
     // Process-wide facts, for tests. UI thread.
     static int OpenWindowCount();
@@ -68,6 +71,10 @@ private:
     void HandleEvent(_XEvent& event);
     void ForwardKey(_XEvent& event);
     void ReleaseWindowResources();
+    // WM_NORMAL_HINTS on our window: the current size, the smallest and
+    // largest the editor takes and its aspect, for embedders and window
+    // managers that size the parent from the child. UI thread; no lock.
+    void HintSizes();
     // The XImage over the surface (or a converted copy when the visual's
     // layout differs). UI thread; allocates.
     void BuildImage();
@@ -91,6 +98,9 @@ private:
     int lastLeftX_ = 0, lastLeftY_ = 0;
     bool lastLeftValid_ = false;
     unsigned takenKeycode_ = 0;
+    bool followParent_ = false;
+    bool watchingParent_ = false;             // our connection selected the parent's structure events
+    int parentWidth_ = 0, parentHeight_ = 0;  // as last seen: a move alone resizes nothing
 };
 
 }  // namespace zalt

@@ -50,7 +50,6 @@ Lv2Ui* Lv2Ui::Create(const UiHooks& hooks, const char* pluginUri, LV2UI_Write_Fu
         ui->variant_ = variant;
         ui->write_ = write;
         ui->controller_ = controller;
-        ui->hintSize_ = hooks.hintSize;
         if (const LV2_Feature* f = FindFeature(features, LV2_UI__resize))
             ui->resize_ = static_cast<const LV2UI_Resize*>(f->data);
         if (const LV2_Feature* f = FindFeature(features, LV2_UI__touch))
@@ -79,11 +78,11 @@ Lv2Ui* Lv2Ui::Create(const UiHooks& hooks, const char* pluginUri, LV2UI_Write_Fu
                 if (const double scale = ScaleOption(*o, ui->scaleKey_, ui->floatType_); scale > 0.0)
                     editor->SetScale(scale);
         editor->UseRunLoop(&ui->loop_);
+        editor->FollowParentSize(true);
         void* window = editor->CreateEditorWindow(parent->data);
         editor->UseRunLoop(nullptr);
         if (!window) return nullptr;
         *widget = window;
-        ui->window_ = window;
         ui->RequestEditorSize(editor->Width(), editor->Height());
         return ui.release();
     } catch (const std::bad_alloc&) {
@@ -92,7 +91,6 @@ Lv2Ui* Lv2Ui::Create(const UiHooks& hooks, const char* pluginUri, LV2UI_Write_Fu
 }
 
 Lv2Ui::~Lv2Ui() {
-    window_ = nullptr;
     if (!effect_) return;
     if (EditorLink* editor = effect_->Editor()) editor->DestroyEditorWindow();
     effect_->SetHostLink(nullptr);
@@ -176,9 +174,7 @@ void Lv2Ui::PerformEdit(int index, double) {
 }
 
 bool Lv2Ui::RequestEditorSize(std::int32_t width, std::int32_t height) {
-    const bool hinted = window_ && hintSize_ && hintSize_(window_, width, height);
-    const bool resized = resize_ && resize_->ui_resize && resize_->ui_resize(resize_->handle, width, height) == 0;
-    return hinted || resized;
+    return resize_ && resize_->ui_resize && resize_->ui_resize(resize_->handle, width, height) == 0;
 }
 
 }  // namespace zalt::lv2

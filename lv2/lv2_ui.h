@@ -3,9 +3,9 @@
 #include <memory>
 
 #include "core/host_link.h"
+#include "core/idle_run_loop.h"
 #include "core/plugin_base.h"
 #include "lv2/core/lv2.h"
-#include "lv2/idle_run_loop.h"
 #include "lv2/lv2_boundary.h"
 #include "lv2/lv2_layout.h"
 #include "lv2/options/options.h"
@@ -20,10 +20,6 @@ struct UiHooks {
     std::unique_ptr<PluginBase> (*create)();
     // UI thread; no allocation: the list position of the editor's needle control.
     int (*meterControl)(PluginBase& effect);
-    // UI thread; may allocate. Tells the window system that the editor's
-    // window (the widget handed to the host) keeps this size: its minimum,
-    // maximum and base size. Answers whether the hints were set. May be null.
-    bool (*hintSize)(void* window, std::int32_t width, std::int32_t height);
 };
 
 // The effect's editor as an LV2 X11 UI. The UI owns an effect object of its
@@ -33,10 +29,11 @@ struct UiHooks {
 // shown by the editor; the editor's gestures become port writes (plain
 // values) framed by the host's touch notifications when it offers them.
 // Timers and X events run from the host's idle calls (ui:idleInterface,
-// served whether or not the host lists it as a feature). The window's size,
-// and every later change of it, goes into the window's own size hints for
-// the host and window manager to read, and to a host that offers ui:resize
-// through that feature as well.
+// served whether or not the host lists it as a feature). The editor follows
+// the host's resizing of the parent window, keeping its aspect; its window's
+// own size hints say the sizes it takes, for the host and window manager to
+// read. A size the editor picks itself (a new scale) goes to a host that
+// offers ui:resize through that feature.
 //
 // Everything here runs on the host's user-interface thread.
 class Lv2Ui final : public HostLink {
@@ -68,8 +65,7 @@ public:
     void BeginEdit(int index) override;
     void PerformEdit(int index, double normalised) override;
     void EndEdit(int index) override;
-    // The size into the window's hints and, with ui:resize, to the host;
-    // true when either took it.
+    // The size to a host with ui:resize; true when it took it.
     bool RequestEditorSize(std::int32_t width, std::int32_t height) override;
 
     PluginBase& Effect() { return *effect_; }
@@ -86,8 +82,6 @@ private:
     LV2UI_Controller controller_ = nullptr;
     const LV2UI_Resize* resize_ = nullptr;
     const LV2UI_Touch* touch_ = nullptr;
-    bool (*hintSize_)(void* window, std::int32_t width, std::int32_t height) = nullptr;
-    void* window_ = nullptr;  // the widget, once the editor's window is open
     int meterControl_ = -1;
     // URIDs of ui:scaleFactor and atom:Float from the host's map (0 without one).
     std::uint32_t scaleKey_ = 0;

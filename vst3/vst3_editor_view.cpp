@@ -1,6 +1,5 @@
 #include "vst3/vst3_editor_view.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -107,8 +106,8 @@ void Vst3EditorView::Detach() {
 // Registrations the editor left behind (none when it tidies up) are undone
 // before the host's loop is let go.
 void Vst3EditorView::DropRunLoop() {
-    while (!timers_.empty()) RemoveTimer(timers_.back()->client);
-    while (!fdWatches_.empty()) RemoveFdWatch(fdWatches_.back()->client);
+    while (UiTimerClient* client = timers_.Newest()) RemoveTimer(client);
+    while (UiFdClient* client = fdWatches_.Newest()) RemoveFdWatch(client);
     vst3::ReleaseAndClear(runLoop_);
 }
 
@@ -116,8 +115,21 @@ tresult Vst3EditorView::onWheel(float) { return kResultFalse; }
 tresult Vst3EditorView::onKeyDown(char16, int16, int16) { return kResultFalse; }
 tresult Vst3EditorView::onKeyUp(char16, int16, int16) { return kResultFalse; }
 tresult Vst3EditorView::onFocus(TBool) { return kResultFalse; }
-tresult Vst3EditorView::canResize() { return kResultFalse; }
-tresult Vst3EditorView::checkSizeConstraint(ViewRect*) { return kResultFalse; }
+tresult Vst3EditorView::canResize() {
+    EditorExtent smallest, largest;
+    const EditorLink* editor = plugin_.Effect().Editor();
+    return editor && editor->SizeLimits(smallest, largest) ? kResultTrue : kResultFalse;
+}
+
+tresult Vst3EditorView::checkSizeConstraint(ViewRect* rect) {
+    ZALT_HOST_CHECK(rect, kInvalidArgument);
+    const EditorLink* editor = plugin_.Effect().Editor();
+    EditorExtent size{rect->right - rect->left, rect->bottom - rect->top};
+    if (!editor || !editor->ConstrainSize(size)) return kResultFalse;
+    rect->right = rect->left + size.width;
+    rect->bottom = rect->top + size.height;
+    return kResultTrue;
+}
 
 tresult Vst3EditorView::getSize(ViewRect* size) {
     ZALT_HOST_CHECK(size, kInvalidArgument);
@@ -128,7 +140,12 @@ tresult Vst3EditorView::getSize(ViewRect* size) {
 }
 
 tresult Vst3EditorView::onSize(ViewRect* newSize) {
-    if (newSize) rect_ = *newSize;
+    ZALT_HOST_CHECK(newSize, kInvalidArgument);
+    rect_ = *newSize;
+    EditorLink* editor = plugin_.Effect().Editor();
+    // A size we did not ask for is the user's, from dragging the host's
+    // window (after checkSizeConstraint): the editor takes it and keeps it.
+    if (!expectingSize_ && editor) editor->ResizeTo({rect_.right - rect_.left, rect_.bottom - rect_.top});
     if (expectingSize_) {
         expectingSize_ = false;
         EditorRect r;
@@ -165,44 +182,40 @@ bool Vst3EditorView::RequestSize(int width, int height) {
 }
 
 bool Vst3EditorView::AddTimer(UiTimerClient* client, int milliseconds) {
-    if (!runLoop_ || !client || milliseconds <= 0) return false;
+    if (!runLoop_ || !client || milliseconds <= 0 || timers_.Has(client)) return false;
     auto* bridge = new (std::nothrow) TimerBridge(client);
     if (!bridge) return false;
     if (runLoop_->registerTimer(bridge, static_cast<TimerInterval>(milliseconds)) != kResultOk) {
         bridge->release();
         return false;
     }
-    timers_.push_back(bridge);
+    timers_.Add(client, bridge);
     return true;
 }
 
 bool Vst3EditorView::AddFdWatch(UiFdClient* client, int fd) {
-    if (!runLoop_ || !client || fd < 0) return false;
+    if (!runLoop_ || !client || fd < 0 || fdWatches_.Has(client)) return false;
     auto* bridge = new (std::nothrow) FdBridge(client);
     if (!bridge) return false;
     if (runLoop_->registerEventHandler(bridge, fd) != kResultOk) {
         bridge->release();
         return false;
     }
-    fdWatches_.push_back(bridge);
+    fdWatches_.Add(client, bridge);
     return true;
 }
 
 void Vst3EditorView::RemoveTimer(UiTimerClient* client) {
-    auto it = std::find_if(timers_.begin(), timers_.end(), [client](TimerBridge* b) { return b->client == client; });
-    if (it == timers_.end()) return;
-    TimerBridge* bridge = *it;
-    timers_.erase(it);
+    TimerBridge* bridge = nullptr;
+    if (!timers_.Remove(client, bridge)) return;
     if (runLoop_) runLoop_->unregisterTimer(bridge);
     bridge->client = nullptr;
     bridge->release();
 }
 
 void Vst3EditorView::RemoveFdWatch(UiFdClient* client) {
-    auto it = std::find_if(fdWatches_.begin(), fdWatches_.end(), [client](FdBridge* b) { return b->client == client; });
-    if (it == fdWatches_.end()) return;
-    FdBridge* bridge = *it;
-    fdWatches_.erase(it);
+    FdBridge* bridge = nullptr;
+    if (!fdWatches_.Remove(client, bridge)) return;
     if (runLoop_) runLoop_->unregisterEventHandler(bridge);
     bridge->client = nullptr;
     bridge->release();

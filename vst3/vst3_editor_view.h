@@ -1,6 +1,5 @@
 #pragma once
-#include <vector>
-
+#include "core/ui_registrations.h"
 #include "core/ui_run_loop.h"
 #include "vst3/abi/linux_runloop.h"
 #include "vst3/abi/view.h"
@@ -42,7 +41,8 @@ public:
     abi::tresult attached(void* parent, abi::FIDString type) override;
     // Frees the window and the registrations.
     abi::tresult removed() override;
-    // The rest allocate nothing.
+    // The rest allocate nothing, but for onSize with a size the user chose
+    // (the editor's art and back buffer at the new scale).
     abi::tresult onWheel(float distance) override;
     abi::tresult onKeyDown(abi::char16 key, abi::int16 keyCode, abi::int16 modifiers) override;
     abi::tresult onKeyUp(abi::char16 key, abi::int16 keyCode, abi::int16 modifiers) override;
@@ -86,8 +86,8 @@ private:
     abi::ViewRect rect_{};
     bool expectingSize_ = false;
     bool attached_ = false;
-    std::vector<TimerBridge*> timers_;
-    std::vector<FdBridge*> fdWatches_;
+    UiRegistrations<UiTimerClient, TimerBridge*> timers_;
+    UiRegistrations<UiFdClient, FdBridge*> fdWatches_;
 };
 
 }  // namespace zalt::vst3

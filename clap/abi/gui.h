@@ -1,5 +1,5 @@
-// The gui, timer-support and posix-fd-support extensions. Every call is
-// main-thread; sizes on x11 and win32 are physical pixels.
+// The gui, timer-support, posix-fd-support and context-menu extensions.
+// Every call is main-thread; sizes on x11 and win32 are physical pixels.
 #pragma once
 
 #include "clap/abi/entry.h"
@@ -111,5 +111,64 @@ struct HostPosixFdSupport {
 };
 static_assert(sizeof(HostPosixFdSupport) == 24 && offsetof(HostPosixFdSupport, modifyFd) == 8 &&
               offsetof(HostPosixFdSupport, unregisterFd) == 16);
+
+// ---------------------------------------------------------------- context menu
+// Both sides; every call on the main thread.
+
+namespace ext {
+inline constexpr const char kContextMenu[] = "clap.context-menu/1";
+inline constexpr const char kContextMenuDraft[] = "clap.context-menu.draft/0";
+}  // namespace ext
+
+namespace context_menu {
+inline constexpr std::uint32_t kTargetGlobal = 0;
+inline constexpr std::uint32_t kTargetParam = 1;
+inline constexpr std::uint32_t kItemEntry = 0;
+}  // namespace context_menu
+
+// struct clap_context_menu_target; a null target is the global context.
+struct ContextMenuTarget {
+    std::uint32_t kind;
+    Id id;
+};
+static_assert(sizeof(ContextMenuTarget) == 8 && alignof(ContextMenuTarget) == 4 &&
+              offsetof(ContextMenuTarget, id) == 4);
+
+// struct clap_context_menu_entry.
+struct ContextMenuEntry {
+    const char* label;
+    bool isEnabled;
+    Id actionId;
+};
+static_assert(sizeof(ContextMenuEntry) == 16 && offsetof(ContextMenuEntry, isEnabled) == 8 &&
+              offsetof(ContextMenuEntry, actionId) == 12);
+
+// struct clap_context_menu_builder: valid only during the call that hands it over.
+struct ContextMenuBuilder {
+    void* ctx;
+    bool(ZALT_CLAP_ABI* addItem)(const ContextMenuBuilder* builder, std::uint32_t itemKind, const void* itemData);
+    bool(ZALT_CLAP_ABI* supports)(const ContextMenuBuilder* builder, std::uint32_t itemKind);
+};
+static_assert(sizeof(ContextMenuBuilder) == 24 && offsetof(ContextMenuBuilder, supports) == 16);
+
+// struct clap_plugin_context_menu.
+struct PluginContextMenu {
+    bool(ZALT_CLAP_ABI* populate)(const Plugin* plugin, const ContextMenuTarget* target,
+                                  const ContextMenuBuilder* builder);
+    bool(ZALT_CLAP_ABI* perform)(const Plugin* plugin, const ContextMenuTarget* target, Id actionId);
+};
+static_assert(sizeof(PluginContextMenu) == 16);
+
+// struct clap_host_context_menu: with an embedded window, popup's x and y
+// are in the plug-in window's pixels.
+struct HostContextMenu {
+    bool(ZALT_CLAP_ABI* populate)(const Host* host, const ContextMenuTarget* target, const ContextMenuBuilder* builder);
+    bool(ZALT_CLAP_ABI* perform)(const Host* host, const ContextMenuTarget* target, Id actionId);
+    bool(ZALT_CLAP_ABI* canPopup)(const Host* host);
+    bool(ZALT_CLAP_ABI* popup)(const Host* host, const ContextMenuTarget* target, std::int32_t screenIndex,
+                               std::int32_t x, std::int32_t y);
+};
+static_assert(sizeof(HostContextMenu) == 32 && offsetof(HostContextMenu, canPopup) == 16 &&
+              offsetof(HostContextMenu, popup) == 24);
 
 }  // namespace zalt::clap::abi

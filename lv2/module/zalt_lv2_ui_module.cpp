@@ -1,7 +1,6 @@
 // The LV2 UI binary: ties the LV2 UI to the editor, bound to the parameter
 // table (the sound is the DSP binary's; the UI holds values, not a signal
 // chain), and exports nothing but lv2ui_descriptor.
-#include <cstdint>
 #include <memory>
 #include <string_view>
 
@@ -11,9 +10,6 @@
 #include "lv2/lv2_boundary.h"
 #include "lv2/lv2_layout.h"
 #include "lv2/lv2_ui.h"
-
-// Last: Xlib's macros (None, Bool…) would rename words in the headers above.
-#include "editor/x11_api.h"
 
 namespace {
 
@@ -34,50 +30,9 @@ public:
 
 int MeterControl(zalt::PluginBase& view) { return static_cast<ParamTableView&>(view).meterControl; }
 
-// Errors on the hints' own connection (the window gone with its parent)
-// are noted; those of other connections go to the handler that was there.
-Display* gHintDisplay = nullptr;
-XErrorHandler gOtherErrors = nullptr;
-bool gHintFailed = false;
-
-int NoteHintError(Display* display, XErrorEvent* error) {
-    if (display != nullptr && display == gHintDisplay) {
-        gHintFailed = true;
-        return 0;
-    }
-    return gOtherErrors ? gOtherErrors(display, error) : 0;
-}
-
-// The editor's window as one of fixed size, in the WM_NORMAL_HINTS that
-// embedding hosts and window managers read (ui:resize being deprecated):
-// minimum, maximum and base size all the window's size. The editor's X
-// connection is its own, so the hints go through a short one of ours. UI
-// thread; allocates (the connection).
-bool HintSize(void* window, std::int32_t width, std::int32_t height) {
-    const zalt::X11Api* x = zalt::LoadX11Api();
-    const auto id = static_cast<Window>(reinterpret_cast<std::uintptr_t>(window));
-    if (x == nullptr || id == 0 || width <= 0 || height <= 0) return false;
-    Display* display = x->XOpenDisplay(nullptr);
-    if (display == nullptr) return false;
-    XSizeHints hints{};
-    hints.flags = PMinSize | PMaxSize | PBaseSize;
-    hints.min_width = hints.max_width = hints.base_width = width;
-    hints.min_height = hints.max_height = hints.base_height = height;
-    gHintDisplay = display;
-    gHintFailed = false;
-    gOtherErrors = x->XSetErrorHandler(NoteHintError);
-    x->XSetWMNormalHints(display, id, &hints);
-    x->XSync(display, False);
-    x->XCloseDisplay(display);
-    x->XSetErrorHandler(gOtherErrors);
-    gHintDisplay = nullptr;
-    gOtherErrors = nullptr;
-    return !gHintFailed;
-}
-
 std::unique_ptr<zalt::PluginBase> MakeView() { return std::make_unique<ParamTableView>(); }
 
-const zalt::lv2::UiHooks kHooks{MakeView, MeterControl, HintSize};
+const zalt::lv2::UiHooks kHooks{MakeView, MeterControl};
 
 LV2UI_Handle Instantiate(const LV2UI_Descriptor*, const char* pluginUri, const char*, LV2UI_Write_Function write,
                          LV2UI_Controller controller, LV2UI_Widget* widget, const LV2_Feature* const* features) {

@@ -82,6 +82,11 @@ public:
     std::thread::id mainThread = std::this_thread::get_id();
     std::atomic<bool> audioThread{false};
     bool offerGuiSupport = true;
+    // The context-menu extension: offered when set; can_popup's answer; each
+    // popup as "popup KIND ID at X Y".
+    bool offerContextMenu = false;
+    bool canPopup = true;
+    std::vector<std::string> popups;
     int callbacks = 0, flushRequests = 0, dirty = 0;
     std::vector<std::uint32_t> rescans;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> resizeRequests;
@@ -142,7 +147,22 @@ private:
                 list.erase(it);
                 return true;
             }};
+        static const clap::abi::HostContextMenu contextMenu = {
+            [](const clap::abi::Host*, const clap::abi::ContextMenuTarget*, const clap::abi::ContextMenuBuilder*) {
+                return true;
+            },
+            [](const clap::abi::Host*, const clap::abi::ContextMenuTarget*, clap::abi::Id) { return false; },
+            [](const clap::abi::Host* host) { return Of(host).canPopup; },
+            [](const clap::abi::Host* host, const clap::abi::ContextMenuTarget* target, std::int32_t, std::int32_t x,
+               std::int32_t y) {
+                Of(host).popups.push_back(
+                    "popup " +
+                    (target ? std::to_string(target->kind) + " " + std::to_string(target->id) : std::string("global")) +
+                    " at " + std::to_string(x) + " " + std::to_string(y));
+                return true;
+            }};
         const std::string name = id ? id : "";
+        if (name == clap::abi::ext::kContextMenu) return Of(h).offerContextMenu ? &contextMenu : nullptr;
         if (name == clap::abi::ext::kLog) return &log;
         if (name == clap::abi::ext::kThreadCheck) return &threads;
         if (name == clap::abi::ext::kParams) return &params;

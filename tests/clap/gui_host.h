@@ -21,7 +21,9 @@ namespace zalt::testing {
 
 class ClapGuiInstance {
 public:
-    explicit ClapGuiInstance(HostDisplay& display) : display_(display) {
+    // With `contextMenu`, the host offers its context-menu extension.
+    explicit ClapGuiInstance(HostDisplay& display, bool contextMenu = false) : display_(display) {
+        host.offerContextMenu = contextMenu;
         const clap::abi::PluginFactory* f = module.factory;
         if (!f) return;
         plugin = f->createPlugin(f, &host.record, f->getPluginDescriptor(f, 0)->id);
@@ -32,6 +34,8 @@ public:
         fd = static_cast<const clap::abi::PluginPosixFdSupport*>(
             plugin->getExtension(plugin, clap::abi::ext::kPosixFdSupport));
         params = static_cast<const clap::abi::PluginParams*>(plugin->getExtension(plugin, clap::abi::ext::kParams));
+        menu = static_cast<const clap::abi::PluginContextMenu*>(
+            plugin->getExtension(plugin, clap::abi::ext::kContextMenu));
     }
     ~ClapGuiInstance() {
         if (plugin) plugin->destroy(plugin);
@@ -43,7 +47,7 @@ public:
     std::string Problem() const {
         if (!module.factory) return "Zalt.clap not loaded";
         if (!plugin) return "no plug-in";
-        return gui && timer && fd && params ? "" : "an extension is missing";
+        return gui && timer && fd && params && menu ? "" : "an extension is missing";
     }
     bool Open(Window in) {
         clap::abi::Window w{};
@@ -95,6 +99,7 @@ public:
     const clap::abi::PluginTimerSupport* timer = nullptr;
     const clap::abi::PluginPosixFdSupport* fd = nullptr;
     const clap::abi::PluginParams* params = nullptr;
+    const clap::abi::PluginContextMenu* menu = nullptr;
 
 private:
     HostDisplay& display_;
@@ -131,6 +136,18 @@ public:
         return v;
     }
     bool SetScale(double scale) override { return clap_.gui->setScale(clap_.plugin, scale); }
+    std::optional<EditorSize> Constrain(EditorSize proposed) override {
+        auto w = static_cast<std::uint32_t>(proposed.width), h = static_cast<std::uint32_t>(proposed.height);
+        if (!clap_.gui->adjustSize(clap_.plugin, &w, &h)) return EditorSize{-1, -1};
+        return EditorSize{static_cast<int>(w), static_cast<int>(h)};
+    }
+    // Drag-resizing as the host does it: adjust_size, its window, set_size.
+    void ResizeHostWindow(EditorSize size) override {
+        auto w = static_cast<std::uint32_t>(size.width), h = static_cast<std::uint32_t>(size.height);
+        EXPECT_TRUE(clap_.gui->adjustSize(clap_.plugin, &w, &h));
+        XResizeWindow(Connection().display, parent_, w, h);
+        EXPECT_TRUE(clap_.gui->setSize(clap_.plugin, w, h));
+    }
     std::optional<EditorSize> Size() override {
         std::uint32_t w = 0, h = 0;
         if (!clap_.gui->getSize(clap_.plugin, &w, &h)) return EditorSize{-1, -1};

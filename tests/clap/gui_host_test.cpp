@@ -51,9 +51,9 @@ protected:
     int fdsBefore = 0;
 };
 
-// What the host asks before it opens anything, and a size that only follows
-// the scale: one window, one timer and one fd once shown, none after.
-TEST_F(ClapEditorOnScreen, AnswersItsApiAndAFixedSize) {
+// What the host asks before it opens anything, the sizes the scale and the
+// user give: one window, one timer and one fd once shown, none after.
+TEST_F(ClapEditorOnScreen, AnswersItsApiAndItsSizes) {
     const EditorSize layout = EditorLayout::Get().At(1.0), twice = EditorLayout::Get().At(2.0);
     const char* api = nullptr;
     bool floating = true;
@@ -68,7 +68,13 @@ TEST_F(ClapEditorOnScreen, AnswersItsApiAndAFixedSize) {
     std::uint32_t w = 0, h = 0;
     ASSERT_TRUE(gui->getSize(plugin, &w, &h));
     EXPECT_EQ((EditorSize{static_cast<int>(w), static_cast<int>(h)}), layout);
-    EXPECT_FALSE(gui->canResize(plugin));
+    EXPECT_TRUE(gui->canResize(plugin));
+    clap::abi::GuiResizeHints hints{};
+    ASSERT_TRUE(gui->getResizeHints(plugin, &hints));
+    EXPECT_TRUE(hints.canResizeHorizontally && hints.canResizeVertically && hints.preserveAspectRatio);
+    EXPECT_EQ((EditorSize{static_cast<int>(hints.aspectRatioWidth), static_cast<int>(hints.aspectRatioHeight)}),
+              layout);
+    EXPECT_FALSE(gui->getResizeHints(plugin, nullptr));
     // A scale sets the physical size get_size answers; 1 brings it back.
     EXPECT_TRUE(gui->setScale(plugin, 2.0));
     ASSERT_TRUE(gui->getSize(plugin, &w, &h));
@@ -77,7 +83,15 @@ TEST_F(ClapEditorOnScreen, AnswersItsApiAndAFixedSize) {
     EXPECT_TRUE(gui->setScale(plugin, 1.0));
     const auto width = static_cast<std::uint32_t>(layout.width), height = static_cast<std::uint32_t>(layout.height);
     EXPECT_TRUE(gui->setSize(plugin, width, height));
+    // A size of another aspect is refused, the editor taking the largest of
+    // its own that fits; a size of its own is taken and kept.
     EXPECT_FALSE(gui->setSize(plugin, 2 * width, height));
+    ASSERT_TRUE(gui->getSize(plugin, &w, &h));
+    EXPECT_EQ((EditorSize{static_cast<int>(w), static_cast<int>(h)}), layout);
+    EXPECT_TRUE(gui->setSize(plugin, 2 * width, 2 * height));
+    ASSERT_TRUE(gui->getSize(plugin, &w, &h));
+    EXPECT_EQ((EditorSize{static_cast<int>(w), static_cast<int>(h)}), twice);
+    EXPECT_TRUE(gui->setSize(plugin, width, height));
     clap::abi::Window window{};
     window.api = "x11";
     window.x11 = parent;
@@ -109,6 +123,85 @@ TEST_F(ClapEditorOnScreen, ANarrowOutputQueueGetsTheRestLaterInOrder) {
     params->flush(plugin, &none.list, &narrow.list);
     EXPECT_EQ(narrow.Described(), (std::vector<std::string>{"begin 1", "end 1"}));
     gui->destroy(plugin);
+}
+
+// A right click on a control asks the host, through its context-menu
+// extension, for its menu of that parameter at the click (in the window's
+// pixels). A host that cannot pop one up now, or offers no extension, gets
+// nothing; no gesture starts either way.
+TEST_F(ClapEditorOnScreen, RightClickAsksTheHostForItsParameterMenu) {
+    ClapGuiInstance withMenu{display, true};
+    ASSERT_EQ(withMenu.Problem(), "");
+    const auto [cx, cy] = EditorLayout::Get().CentreOf(kControlDrive);
+    const std::string popup =
+        "popup 1 " + std::to_string(kDrive) + " at " + std::to_string(cx) + " " + std::to_string(cy);
+    struct Case {
+        ClapGuiInstance* instance;
+        bool canPopup;
+        std::vector<std::string> popups;
+    };
+    for (const Case& c : {Case{&withMenu, true, {popup}}, Case{&withMenu, false, {}}, Case{&instance, true, {}}}) {
+        SCOPED_TRACE(std::string(c.instance == &withMenu ? "with" : "without") + " the extension, can_popup " +
+                     (c.canPopup ? "yes" : "no"));
+        c.instance->host.canPopup = c.canPopup;
+        c.instance->host.popups.clear();
+        ASSERT_TRUE(c.instance->Open(parent));
+        c.instance->Run(300);
+        // Away first: a move with --sync to where the pointer already is waits for good.
+        Xdo("mousemove --sync 5 5 mousemove --sync " + Screen(cx, cy) + " click 3");
+        c.instance->Run(300);
+        EXPECT_EQ(c.instance->host.popups, c.popups);
+        // The release still ends a gesture, as in VST 3; nothing begins or changes.
+        for (const std::string& event : c.instance->Automate({}).Described())
+            EXPECT_EQ(event.rfind("end ", 0), 0u) << event;
+        c.instance->gui->destroy(c.instance->plugin);
+    }
+}
+
+// Our part of the host's menu for a parameter is "Reset to default", which
+// brings the value back as one gesture; the global menu gets nothing of ours.
+TEST_F(ClapEditorOnScreen, HostsParameterMenuGetsResetToDefault) {
+    const clap::abi::PluginContextMenu* menu = instance.menu;
+    std::vector<std::string> items;
+    std::vector<clap::abi::Id> actions;
+    struct Context {
+        std::vector<std::string>* items;
+        std::vector<clap::abi::Id>* actions;
+    } context{&items, &actions};
+    clap::abi::ContextMenuBuilder builder{};
+    builder.ctx = &context;
+    builder.addItem = [](const clap::abi::ContextMenuBuilder* b, std::uint32_t kind, const void* data) {
+        auto& ctx = *static_cast<Context*>(b->ctx);
+        if (kind != clap::abi::context_menu::kItemEntry) {
+            ctx.items->push_back("kind " + std::to_string(kind));
+            return true;
+        }
+        const auto* entry = static_cast<const clap::abi::ContextMenuEntry*>(data);
+        ctx.items->push_back(std::string(entry->label) + (entry->isEnabled ? "" : " (disabled)"));
+        ctx.actions->push_back(entry->actionId);
+        return true;
+    };
+    builder.supports = [](const clap::abi::ContextMenuBuilder*, std::uint32_t) { return true; };
+
+    EXPECT_TRUE(menu->populate(plugin, nullptr, &builder));
+    const clap::abi::ContextMenuTarget global{clap::abi::context_menu::kTargetGlobal, 0};
+    EXPECT_TRUE(menu->populate(plugin, &global, &builder));
+    EXPECT_EQ(items, std::vector<std::string>{});
+
+    const clap::abi::ContextMenuTarget drive{clap::abi::context_menu::kTargetParam, kDrive};
+    ASSERT_TRUE(menu->populate(plugin, &drive, &builder));
+    ASSERT_EQ(items, std::vector<std::string>{"Reset to default"});
+    instance.Automate({{kDrive, 6.5}});
+    EXPECT_FALSE(menu->perform(plugin, &global, actions[0]));
+    EXPECT_FALSE(menu->perform(plugin, &drive, actions[0] + 1));
+    ASSERT_TRUE(menu->perform(plugin, &drive, actions[0]));
+    const double standard = kZaltParams[kDrive].defaultValue;
+    double value = -1.0;
+    ASSERT_TRUE(params->getValue(plugin, kDrive, &value));
+    EXPECT_EQ(value, standard);
+    const std::string id = std::to_string(kDrive);
+    EXPECT_EQ(instance.Automate({}).Described(),
+              (std::vector<std::string>{"begin " + id, "value " + id + " " + std::to_string(standard), "end " + id}));
 }
 
 TEST_F(ClapEditorOnScreen, OrderFaultsAndRepeatedOpeningLeaveNothing) {

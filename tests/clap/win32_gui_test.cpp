@@ -1,7 +1,8 @@
 // The Windows module's editor embedded through the gui extension in a window
 // of the test's own (under Wine in CI): the picture equals zalt-snapshot's,
-// a drag on DRIVE reaches the host as gesture begin, values and end, and
-// closing takes the window away.
+// a drag on DRIVE reaches the host as gesture begin, values and end, the
+// host's window dragged to 1.5x brings the editor to that size and picture,
+// and closing takes the window away.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -20,8 +21,9 @@ namespace {
 
 constexpr int kWidth = 304, kHeight = 416;
 
-std::vector<std::uint32_t> Snapshot() {
+std::vector<std::uint32_t> Snapshot(double scale = 1.0) {
     SnapshotOptions options;
+    options.scale = scale;
     options.outputPath = ::testing::TempDir() + "zalt_clap_win32_snapshot.png";
     std::string error;
     if (RunSnapshot(options, error) != kSnapshotOk) {
@@ -73,21 +75,41 @@ TEST(ClapWin32Editor, EmbedsShowsTheSnapshotAndSendsGestures) {
     HWND editor = GetWindow(parent.hwnd, GW_CHILD);
     ASSERT_NE(editor, nullptr);
 
-    const std::vector<std::uint32_t> expected = Snapshot();
-    ASSERT_EQ(expected.size(), static_cast<std::size_t>(kWidth * kHeight));
-    int differing = -1;
-    for (int waited = 0; differing != 0 && waited < 3000; waited += 100) {
-        PumpMessages(100);
-        const auto shown = GrabWindow(editor, kWidth, kHeight);
-        differing = 0;
-        for (std::size_t i = 0; i < expected.size(); ++i) differing += shown[i] != expected[i];
-    }
-    EXPECT_EQ(differing, 0);
+    // Pixels of the editor unlike zalt-snapshot's at `scale`, once settled.
+    auto differing = [editor](double scale, int width, int height) {
+        const std::vector<std::uint32_t> expected = Snapshot(scale);
+        EXPECT_EQ(expected.size(), static_cast<std::size_t>(width * height));
+        int count = -1;
+        for (int waited = 0; count != 0 && waited < 3000; waited += 100) {
+            PumpMessages(100);
+            const auto shown = GrabWindow(editor, width, height);
+            count = 0;
+            for (std::size_t i = 0; i < expected.size() && i < shown.size(); ++i) count += shown[i] != expected[i];
+        }
+        return count;
+    };
+    EXPECT_EQ(differing(1.0, kWidth, kHeight), 0);
 
-    // A drag up on DRIVE (centre 84, 168), as the window's own mouse messages.
-    SendMessageA(editor, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(84, 168));
-    SendMessageA(editor, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(84, 148));
-    SendMessageA(editor, WM_LBUTTONUP, 0, MAKELPARAM(84, 148));
+    // The user drags the host's window: adjust_size, the host's window, set_size.
+    // 1.51x is 459 × 628: one pixel short in width leaves 1.5x.
+    w = 458;
+    h = 630;
+    ASSERT_TRUE(gui->adjustSize(plugin, &w, &h));
+    EXPECT_EQ(w, 456u);
+    EXPECT_EQ(h, 624u);
+    SetWindowPos(parent.hwnd, nullptr, 0, 0, static_cast<int>(w), static_cast<int>(h), SWP_NOMOVE | SWP_NOZORDER);
+    ASSERT_TRUE(gui->setSize(plugin, w, h));
+    RECT client{};
+    GetClientRect(editor, &client);
+    EXPECT_EQ(client.right - client.left, 456);
+    EXPECT_EQ(client.bottom - client.top, 624);
+    EXPECT_EQ(differing(1.5, 456, 624), 0);
+
+    // A drag up on DRIVE (centre 84, 168 in layout pixels, at 1.5x now), as
+    // the window's own mouse messages.
+    SendMessageA(editor, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(126, 252));
+    SendMessageA(editor, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(126, 222));
+    SendMessageA(editor, WM_LBUTTONUP, 0, MAKELPARAM(126, 222));
     PumpMessages(100);
     EventList none;
     OutputList out;

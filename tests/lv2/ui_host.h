@@ -90,6 +90,16 @@ public:
                                             {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
         return options_->set(ui_, list) == LV2_OPTIONS_SUCCESS;
     }
+    // LV2 has no call that asks a UI for a size.
+    std::optional<EditorSize> Constrain(EditorSize) override { return std::nullopt; }
+    // The host resizes the parent window only; the UI follows on its own.
+    void ResizeHostWindow(EditorSize size) override {
+        XResizeWindow(Connection().display, parentFeature_.data ? reinterpret_cast<Window>(parentFeature_.data) : 0,
+                      static_cast<unsigned>(size.width), static_cast<unsigned>(size.height));
+        XFlush(Connection().display);
+    }
+    // The UI is an instance of its own, made anew at each opening.
+    bool ReopensTheSameInstance() const override { return false; }
     // The UI states its size by asking the host for it (ui:resize).
     std::optional<EditorSize> Size() override {
         if (sizes_.empty()) return std::nullopt;

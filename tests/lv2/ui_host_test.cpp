@@ -145,21 +145,27 @@ protected:
         return differing;
     }
     void Port(LV2UI_Handle ui, std::uint32_t port, float value) { descriptor->port_event(ui, port, 4, 0, &value); }
-    // The widget's WM_NORMAL_HINTS as "flags min max base" (sizes as W×H),
-    // the flags limited to the size ones; "none" without the property.
+    // The widget's WM_NORMAL_HINTS as "size W×H, min W×H, max W×H, aspect
+    // W:H–W:H"; "none" without the property, the size flags alone when they
+    // are not these four.
     std::string SizeHints() {
         XSizeHints h{};
         long supplied = 0;
         if (!XGetWMNormalHints(host.display, reinterpret_cast<Window>(widget), &h, &supplied)) return "none";
         const long flags = h.flags & (PSize | PMinSize | PMaxSize | PBaseSize | PResizeInc | PAspect);
-        auto size = [](int w, int hh) { return std::to_string(w) + "x" + std::to_string(hh); };
-        return std::string(flags == (PMinSize | PMaxSize | PBaseSize) ? "min,max,base" : std::to_string(flags)) + " " +
-               size(h.min_width, h.min_height) + " " + size(h.max_width, h.max_height) + " " +
-               size(h.base_width, h.base_height);
+        if (flags != (PSize | PMinSize | PMaxSize | PAspect)) return "flags " + std::to_string(flags);
+        auto size = [](int w, int hh, const char* by) { return std::to_string(w) + by + std::to_string(hh); };
+        return "size " + size(h.width, h.height, "x") + ", min " + size(h.min_width, h.min_height, "x") + ", max " +
+               size(h.max_width, h.max_height, "x") + ", aspect " + size(h.min_aspect.x, h.min_aspect.y, ":") + "-" +
+               size(h.max_aspect.x, h.max_aspect.y, ":");
     }
-    static std::string FixedHints(int width, int height) {
-        const std::string size = std::to_string(width) + "x" + std::to_string(height);
-        return "min,max,base " + size + " " + size + " " + size;
+    // The editor's sizes: 1× to 3× of the layout with its aspect.
+    static std::string ResizableHints(int width, int height) {
+        const EditorSize small = EditorLayout::Get().At(1.0), large = EditorLayout::Get().At(3.0);
+        const std::string aspect = std::to_string(small.width) + ":" + std::to_string(small.height);
+        return "size " + std::to_string(width) + "x" + std::to_string(height) + ", min " + std::to_string(small.width) +
+               "x" + std::to_string(small.height) + ", max " + std::to_string(large.width) + "x" +
+               std::to_string(large.height) + ", aspect " + aspect + "-" + aspect;
     }
 
     XvfbServer& server = XvfbServer::Instance();  // first: the members below need its DISPLAY
@@ -187,7 +193,7 @@ TEST_F(UiOnScreen, EveryVariantFollowsThePortsAndTheNeedle) {
         LV2UI_Handle ui = Open(v.uri);
         ASSERT_NE(ui, nullptr);
         EXPECT_EQ(reinterpret_cast<Window>(widget), host.FirstChild(parent));
-        EXPECT_EQ(SizeHints(), FixedHints(kWidth, kHeight));
+        EXPECT_EQ(SizeHints(), ResizableHints(kWidth, kHeight));
         Port(ui, lv2::kFirstParamPort + kDrive, 6.5f);
         Port(ui, lv2::kFirstParamPort + kAsymmetry, 7.0f);
         Port(ui, lv2::kFirstParamPort + kFreqResponse, -4.0f);
@@ -223,7 +229,7 @@ TEST_F(UiOnScreen, OptionsInterfaceAnswersTheScaleAndRefusesWhatItCannotUse) {
         SCOPED_TRACE(scale);
         EXPECT_EQ(set({LV2_OPTIONS_INSTANCE, 0, scaleKey, sizeof(float), floatType, &scale}), 0u);
         // A fixed-size window tells the window manager so at every scale.
-        EXPECT_EQ(SizeHints(), FixedHints(static_cast<int>(kWidth * scale), static_cast<int>(kHeight * scale)));
+        EXPECT_EQ(SizeHints(), ResizableHints(static_cast<int>(kWidth * scale), static_cast<int>(kHeight * scale)));
         LV2_Options_Option query[2] = {{LV2_OPTIONS_INSTANCE, 0, scaleKey, 0, 0, nullptr},
                                        {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
         EXPECT_EQ(opts->get(ui, query), 0u);
@@ -262,7 +268,7 @@ TEST_F(UiOnScreen, OpensWithNothingButTheParentWindow) {
         LV2UI_Handle ui = Open(v.uri, true, false, 0.0f, true);
         ASSERT_NE(ui, nullptr);
         EXPECT_EQ(reinterpret_cast<Window>(widget), host.FirstChild(parent));
-        EXPECT_EQ(SizeHints(), FixedHints(kWidth, kHeight));
+        EXPECT_EQ(SizeHints(), ResizableHints(kWidth, kHeight));
         EXPECT_EQ(DifferenceOnceSettled(ui, Snapshot({})), 0);
         Port(ui, lv2::kFirstParamPort + kDrive, 6.5f);
         EXPECT_EQ(DifferenceOnceSettled(ui, Snapshot({"Drive=6.5"})), 0);
@@ -276,7 +282,7 @@ TEST_F(UiOnScreen, OpensWithNothingButTheParentWindow) {
     parent = host.TopLevel(kHostX, kHostY, 700, 900);
     LV2UI_Handle ui = Open(lv2::kMonoUri, true, false, 2.0f, true);
     ASSERT_NE(ui, nullptr);
-    EXPECT_EQ(SizeHints(), FixedHints(2 * kWidth, 2 * kHeight));
+    EXPECT_EQ(SizeHints(), ResizableHints(2 * kWidth, 2 * kHeight));
     const auto* opts = static_cast<const LV2_Options_Interface*>(descriptor->extension_data(LV2_OPTIONS__interface));
     ASSERT_NE(opts, nullptr);
     const float scale = 1.5f;
@@ -284,7 +290,7 @@ TEST_F(UiOnScreen, OpensWithNothingButTheParentWindow) {
                                          MapUri(&uriList, LV2_ATOM__Float), &scale},
                                         {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
     EXPECT_EQ(opts->set(ui, list), 0u);
-    EXPECT_EQ(SizeHints(), FixedHints(456, 624));
+    EXPECT_EQ(SizeHints(), ResizableHints(456, 624));
     EXPECT_EQ(DifferenceOnceSettled(ui, Snapshot({}, 1.5), 456, 624), 0);
     EXPECT_EQ(log.width, 0) << "no ui:resize was offered";
     descriptor->cleanup(ui);

@@ -139,6 +139,7 @@ public:
         }
     }
     EditorSize WindowSizeOnServer() {
+        if (!editor->EditorWindow()) return {};
         const auto [w, h] = WindowSize(display.display, editor->EditorWindow());
         return {static_cast<int>(w), static_cast<int>(h)};
     }
@@ -322,6 +323,50 @@ void DoubleClickResetsAKnobInOneGesture(EditorScenario& t) {
     t.CloseLeavingNothing();
 }
 
+// The user drags the host's window to 1.5× and 2× the layout: the editor
+// takes each size, states it, and shows the snapshot's picture at that
+// scale; closed and opened again in the same instance, it keeps the last.
+void ResizingTheHostWindowResizesAndRepaints(EditorScenario& t) {
+    ASSERT_TRUE(t.editor->Create(0.0));
+    ASSERT_TRUE(t.editor->Attach(t.parent));
+    t.editor->Run(200);
+    for (const double scale : {1.5, 2.0}) {
+        SCOPED_TRACE(scale);
+        const EditorSize size = EditorLayout::Get().At(scale);
+        t.editor->ResizeHostWindow(size);
+        for (int waited = 0; t.WindowSizeOnServer() != size && waited < 3000; waited += 100) t.editor->Run(100);
+        EXPECT_EQ(t.WindowSizeOnServer(), size);
+        t.ExpectStatedSize(size);
+        EXPECT_EQ(t.DifferenceOnceSettled(Snapshot({}, scale), size), 0);
+    }
+    t.editor->Close();
+    if (!t.editor->ReopensTheSameInstance()) return;
+    const EditorSize kept = EditorLayout::Get().At(2.0);
+    ASSERT_TRUE(t.editor->Create(0.0));
+    t.ExpectStatedSize(kept);
+    ASSERT_TRUE(t.editor->Attach(t.parent));
+    EXPECT_EQ(t.WindowSizeOnServer(), kept);
+    EXPECT_EQ(t.DifferenceOnceSettled(Snapshot({}, 2.0), kept), 0);
+    t.CloseLeavingNothing();
+}
+
+// Sizes a host proposes while the user drags, and the editor's answer: the
+// largest size of the layout's aspect, from 1× to 3×, that fits.
+void ProposedSizesSnapToTheAspectAndRange(EditorScenario& t) {
+    ASSERT_TRUE(t.editor->Create(0.0));
+    ASSERT_TRUE(t.editor->Attach(t.parent));
+    if (!t.editor->Constrain({304, 416})) GTEST_SKIP() << "the format has no size question";
+    const std::pair<EditorSize, EditorSize> table[] = {
+        {{304, 416}, {304, 416}}, {{456, 624}, {456, 624}},    {{608, 832}, {608, 832}}, {{912, 1248}, {912, 1248}},
+        {{500, 700}, {499, 682}}, {{457, 625}, {456, 624}},    {{455, 700}, {453, 620}}, {{303, 415}, {304, 416}},
+        {{0, 0}, {304, 416}},     {{2000, 3000}, {912, 1248}}, {{608, 416}, {304, 416}}, {{304, 832}, {304, 416}},
+        {{912, 624}, {456, 624}}, {{1000, 1248}, {912, 1248}},
+    };
+    for (const auto& [proposed, snapped] : table) EXPECT_EQ(t.editor->Constrain(proposed), snapped) << proposed;
+    EXPECT_EQ(t.WindowSizeOnServer(), EditorLayout::Get().At(1.0)) << "asking resizes nothing";
+    t.CloseLeavingNothing();
+}
+
 const Scenario kScenarios[] = {
     {"ShowsTheSnapshotAndFollowsTheHost", ShowsTheSnapshotAndFollowsTheHost},
     {"DesktopAt192DpiGivesADoubleSizeEditor", DesktopAt192DpiGivesADoubleSizeEditor},
@@ -331,6 +376,8 @@ const Scenario kScenarios[] = {
     {"HoverShowsTheReadoutAndLeavingClearsIt", HoverShowsTheReadoutAndLeavingClearsIt},
     {"ShiftDragMovesAKnobTenTimesFiner", ShiftDragMovesAKnobTenTimesFiner},
     {"DoubleClickResetsAKnobInOneGesture", DoubleClickResetsAKnobInOneGesture},
+    {"ResizingTheHostWindowResizesAndRepaints", ResizingTheHostWindowResizesAndRepaints},
+    {"ProposedSizesSnapToTheAspectAndRange", ProposedSizesSnapToTheAspectAndRange},
 };
 
 }  // namespace

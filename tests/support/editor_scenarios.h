@@ -30,6 +30,7 @@ struct EditorSize {
     friend bool operator==(const EditorSize& a, const EditorSize& b) {
         return a.width == b.width && a.height == b.height;
     }
+    friend bool operator!=(const EditorSize& a, const EditorSize& b) { return !(a == b); }
     friend std::ostream& operator<<(std::ostream& out, const EditorSize& s) {
         return out << s.width << " x " << s.height;
     }
@@ -84,6 +85,17 @@ public:
     virtual double HostValue(int index) = 0;
     // The host changes the scale of the open editor.
     virtual bool SetScale(double scale) = 0;
+    // The size the plug-in makes of a proposed one through the format's
+    // question for it; none where the format has no such question, {-1, -1}
+    // when asking failed.
+    virtual std::optional<EditorSize> Constrain(EditorSize proposed) = 0;
+    // The user drags the host's window to `size`: the host resizes its
+    // window the way hosts of the format do, asking the plug-in first where
+    // the format lets it.
+    virtual void ResizeHostWindow(EditorSize size) = 0;
+    // Whether closing the editor and opening it again reaches the same
+    // plug-in instance.
+    virtual bool ReopensTheSameInstance() const { return true; }
     // The size the plug-in gives its editor through the format's interface,
     // if it has given one; {-1, -1} when asking it failed.
     virtual std::optional<EditorSize> Size() = 0;

@@ -57,10 +57,25 @@ public:
         loop_ = nullptr;
         window_ = nullptr;
     }
+    // With `resizable`, every proposed size becomes 456 × 624.
+    bool SizeLimits(EditorExtent& smallest, EditorExtent& largest) const override {
+        smallest = {304, 416};
+        largest = {912, 1248};
+        return resizable;
+    }
+    bool ConstrainSize(EditorExtent& size) const override {
+        if (resizable) size = {456, 624};
+        return resizable;
+    }
+    bool ResizeTo(EditorExtent size) override {
+        log_.push_back("resize to " + std::to_string(size.width) + "x" + std::to_string(size.height));
+        return true;
+    }
     void OnUiTimer() override { log_.push_back("tick"); }
     void OnUiFdReadable(int fd) override { log_.push_back("fd " + std::to_string(fd)); }
 
     double scale = 1.0;
+    bool resizable = false;
     bool refuse = false;  // window creation fails
     bool tidy = true;     // unregisters what it registered
 
@@ -309,6 +324,40 @@ TEST_F(ViewTest, ContentScaleSetsThePhysicalSizeAndResizesAnOpenView) {
     view->release();
 }
 
+// The host's resizing: canResize and checkSizeConstraint answer what the
+// editor says (the rectangle keeping its place), and a size the host gives
+// unasked is the user's and goes to the editor; the size the view asked the
+// frame for itself does not.
+TEST_F(ViewTest, HostResizingReachesTheEditorButItsOwnRequestsDoNot) {
+    IPlugView* view = fx->createView("editor");
+    view->setFrame(&frame);
+    ViewRect r{10, 20, 500, 700};
+    EXPECT_EQ(view->checkSizeConstraint(&r), kResultFalse) << "a fixed-size editor";
+    recorder->resizable = true;
+    EXPECT_EQ(view->canResize(), kResultTrue);
+    ASSERT_EQ(view->checkSizeConstraint(&r), kResultTrue);
+    EXPECT_EQ((std::vector<int>{r.left, r.top, r.right, r.bottom}), (std::vector<int>{10, 20, 466, 644}));
+    EXPECT_EQ(view->checkSizeConstraint(nullptr), kInvalidArgument);
+    ASSERT_EQ(view->attached(reinterpret_cast<void*>(0x1234), "X11EmbedWindowID"), kResultOk);
+    ITimerHandler* timer = loop.timer;
+    IEventHandler* fd = loop.fdHandler;
+    log.clear();
+    ViewRect dragged{0, 0, 456, 624};
+    EXPECT_EQ(view->onSize(&dragged), kResultOk);
+    EXPECT_EQ(log, std::vector<std::string>{"resize to 456x624"});
+    log.clear();
+    EXPECT_TRUE(fx->EditorSizeChanged(608, 832));
+    EXPECT_EQ(frame.resized.right, 608);
+    EXPECT_EQ(log, std::vector<std::string>{}) << "the frame's onSize answers our own request";
+    EXPECT_EQ(view->onSize(nullptr), kInvalidArgument);
+    view->removed();
+    ASSERT_NE(timer, nullptr);
+    ASSERT_NE(fd, nullptr);
+    EXPECT_EQ(timer->release(), 0u);
+    EXPECT_EQ(fd->release(), 0u);
+    view->release();
+}
+
 // Every object the module hands out answers exactly its own ids, each through
 // the face a host expects, with one more reference per answer; anything else
 // gets kNoInterface and a null pointer, and a missing id or out-pointer is refused.
@@ -401,7 +450,7 @@ TEST(EditorViewWithoutEditor, RefusesWhatNeedsOne) {
     EXPECT_EQ(view->getSize(&r), kResultFalse);
     EXPECT_EQ(view->isPlatformTypeSupported("X11EmbedWindowID"), kResultFalse);
     EXPECT_EQ(view->attached(reinterpret_cast<void*>(5), "X11EmbedWindowID"), kResultFalse);
-    EXPECT_EQ(view->onSize(nullptr), kResultOk);
+    EXPECT_EQ(view->onSize(nullptr), kInvalidArgument);
     void* scaling = nullptr;
     ASSERT_EQ(view->queryInterface(IPlugViewContentScaleSupport::iid, &scaling), kResultOk);
     EXPECT_EQ(static_cast<IPlugViewContentScaleSupport*>(scaling)->setContentScaleFactor(2.0f), kResultFalse);

@@ -104,6 +104,19 @@ public:
         scaling->release();
         return set;
     }
+    std::optional<EditorSize> Constrain(EditorSize proposed) override {
+        ViewRect r{10, 20, 10 + proposed.width, 20 + proposed.height};
+        if (!view_ || view_->checkSizeConstraint(&r) != kResultTrue || r.left != 10 || r.top != 20)
+            return EditorSize{-1, -1};
+        return EditorSize{r.right - r.left, r.bottom - r.top};
+    }
+    // Drag-resizing as hosts do it: checkSizeConstraint, their window, onSize.
+    void ResizeHostWindow(EditorSize size) override {
+        ViewRect r{0, 0, size.width, size.height};
+        EXPECT_EQ(view_->checkSizeConstraint(&r), kResultTrue);
+        XResizeWindow(Connection().display, parent_, static_cast<unsigned>(r.right), static_cast<unsigned>(r.bottom));
+        EXPECT_EQ(view_->onSize(&r), kResultOk);
+    }
     std::optional<EditorSize> Size() override {
         ViewRect r{};
         if (!view_ || view_->getSize(&r) != kResultOk) return EditorSize{-1, -1};

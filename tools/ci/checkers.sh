@@ -3,7 +3,8 @@
 # Runs the outside checkers plug-in users and host makers trust on a built
 # tree: lv2lint (both LV2 plug-ins and their UI), the VST 3 validator (normal
 # and extensive, Linux and under Wine), pluginval at strictness 10, clap-info
-# (Linux and under Wine) and the VST 3 editor host at Xft.dpi 192. They live
+# (Linux and under Wine) and the VST 3 editor host at Xft.dpi 192 and
+# resized through its window. They live
 # outside the repository, in ../shared/checkers (ZALT_CHECKERS to point
 # elsewhere); without them the step is skipped.
 #   bash tools/ci/checkers.sh [BUILD_DIR] [WIN_BUILD_DIR]
@@ -19,10 +20,10 @@ if [ ! -x "$checkers/lv2lint" ]; then
   echo "checkers: $checkers is absent, skipped"
   exit 0
 fi
-# Their runtime libraries, and the X tools the editor check measures and
-# photographs the window with.
+# Their runtime libraries, and the X tools the editor checks measure, resize
+# and photograph the window with.
 # shellcheck disable=SC2046
-bash tools/ensure-packages.sh $(cat "$checkers/packages.txt") x11-utils x11-xserver-utils imagemagick python3
+bash tools/ensure-packages.sh $(cat "$checkers/packages.txt") x11-utils x11-xserver-utils imagemagick python3 xdotool
 for f in Zalt.vst3 lv2-bundles/Zalt.lv2 Zalt.clap; do
   [ -e "$build/$f" ] || { echo "checkers: $build/$f is missing; build the plug-ins first" >&2; exit 1; }
 done
@@ -141,11 +142,13 @@ pluginval_run() {
 
 # What a host sees of both plug-ins: 12 parameters each (11 of the effect and
 # the host bypass) and the extensions the plug-in answers (no posix-fd
-# support on Windows, where the editor has no file descriptor to watch).
+# support on Windows, where the editor has no file descriptor to watch; the
+# context menu under its released id and its draft one, which older hosts ask).
 clap_info_run() {  # tag command [args]...
   local tag=$1 log=$logs/clap-info-$1.json extensions
   shift
   extensions=clap.audio-ports,clap.params,clap.state,clap.latency,clap.tail,clap.render,clap.gui,clap.timer-support
+  extensions+=,clap.context-menu/1,clap.context-menu.draft/0
   [ "$tag" = linux ] && extensions+=,clap.posix-fd-support
   timeout 300 "$@" >"$log" 2>"$logs/clap-info-$tag.stderr" || { cat "$logs/clap-info-$tag.stderr"; echo "clap-info: failed"; return 1; }
   python3 - "$log" "$extensions" "$tag" <<'EOF'
@@ -246,6 +249,65 @@ editor_host_dpi() {
   fi
 }
 
+# The editor host's window dragged to 1.5x and 2x (no window manager runs:
+# xdotool resizes it as one would): the host asks checkSizeConstraint and
+# calls onSize, and the editor's window must take each size and show the
+# picture zalt-snapshot draws at that scale, pixel for pixel.
+editor_host_resize() {
+  local log=$logs/editorhost-resize.log snapshot=$build/tools/zalt-snapshot/zalt-snapshot
+  local top_id="" own_id="" own="" size scale crop differing rc=0
+  [ -x "$snapshot" ] || { echo "zalt-snapshot is missing at $snapshot; build it first"; return 1; }
+  start_xvfb editorhost-resize || return 1
+  "$checkers/vst3-editorhost" "$build/Zalt.vst3" >"$log" 2>&1 &
+  host_pid=$!
+  for _ in $(seq 50); do
+    sleep 0.2
+    own_id=$(xwininfo -root -tree | awk '/ZaltEditorWindow/ {print $1; exit}')
+    [ -n "$own_id" ] && break
+  done
+  top_id=$(xwininfo -root -tree | awk '/^     0x/ {print $1; exit}')
+  if [ -z "$own_id" ] || [ -z "$top_id" ]; then
+    echo "FAIL: the editor host showed no editor window"
+    rc=1
+  fi
+  for size in 456x624:1.5 608x832:2; do
+    [ "$rc" = 0 ] || break
+    scale=${size#*:}
+    size=${size%:*}
+    xdotool windowsize "$top_id" "${size%x*}" "${size#*x}"
+    for _ in $(seq 25); do
+      sleep 0.2
+      own=$(xwininfo -id "$own_id" | awk '/-geometry/ {sub(/[+-].*/, "", $2); print $2}')
+      [ "$own" = "$size" ] && break
+    done
+    sleep 0.5  # a few repaint ticks
+    import -window "$own_id" "$logs/editorhost-$size.png" 2>/dev/null || true
+    "$snapshot" --scale "$scale" "$logs/snapshot-$size.png" >/dev/null
+    # The host's frame sits a pixel in from its window and hides our last
+    # column and row: those are left out of the comparison.
+    crop=$((${size%x*} - 1))x$((${size#*x} - 1))+0+0
+    convert "$logs/editorhost-$size.png" -alpha off -crop "$crop" "$logs/editorhost-$size.ppm" 2>/dev/null || true
+    convert "$logs/snapshot-$size.png" -alpha off -crop "$crop" "$logs/snapshot-$size.ppm"
+    differing=$(compare -metric AE "$logs/editorhost-$size.ppm" "$logs/snapshot-$size.ppm" null: 2>&1) || true
+    echo "host window resized to $size: editor window $own, $differing pixels differ from zalt-snapshot --scale $scale"
+    if [ "$own" != "$size" ] || [ "$differing" != 0 ]; then
+      echo "FAIL: the editor at $size (pictures in $logs)"
+      rc=1
+    fi
+  done
+  if kill -0 "$host_pid" 2>/dev/null; then
+    kill "$host_pid"
+    wait "$host_pid" 2>/dev/null || true
+  else
+    echo "the editor host exited early:"
+    tail -n 20 "$log"
+    rc=1
+  fi
+  host_pid=""
+  stop_xvfb
+  return "$rc"
+}
+
 echo "checkers from $checkers on $build and $win"
 check "lv2lint stereo" lv2lint_one urn:mardlow:zalt:stereo
 check "lv2lint mono" lv2lint_one urn:mardlow:zalt:mono
@@ -254,6 +316,7 @@ check "vst3-validator -e" validator linux-e "$checkers/vst3-validator" -e "$buil
 check "pluginval strictness 10" pluginval_run
 check "clap-info" clap_info_run linux "$checkers/clap-info" "$build/Zalt.clap"
 check "editor host at Xft.dpi 192" editor_host_dpi
+check "editor host resized to 1.5x and 2x" editor_host_resize
 if [ -d "$win/Zalt.vst3" ]; then
   check "vst3-validator-win" validator win "$checkers/vst3-validator-win" "$win/Zalt.vst3"
   check "vst3-validator-win -e" validator win-e "$checkers/vst3-validator-win" -e "$win/Zalt.vst3"

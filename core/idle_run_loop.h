@@ -4,11 +4,12 @@
 
 #include "core/ui_run_loop.h"
 
-namespace zalt::lv2 {
+namespace zalt {
 
 // The editor's timers and file-descriptor watches, served from the host's
-// idle calls: an LV2 host lends no loop of its own, only a regular call into
-// the UI on its user-interface thread. A timer fires at the first idle call
+// idle calls, for hosts that lend no loop of their own, only a regular call
+// into the UI on their user-interface thread (LV2's). POSIX only (fds are
+// polled). A timer fires at the first idle call
 // at or after its due time (late ticks are not caught up); a watched fd is
 // polled without waiting. No thread of our own.
 //
@@ -47,4 +48,4 @@ private:
     bool serving_ = false;
 };
 
-}  // namespace zalt::lv2
+}  // namespace zalt

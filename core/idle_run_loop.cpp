@@ -1,10 +1,10 @@
-#include "lv2/idle_run_loop.h"
+#include "core/idle_run_loop.h"
 
 #include <poll.h>
 
 #include <algorithm>
 
-namespace zalt::lv2 {
+namespace zalt {
 
 bool IdleRunLoop::AddTimer(UiTimerClient* client, int milliseconds) {
     if (!client || milliseconds <= 0) return false;
@@ -69,4 +69,4 @@ int IdleRunLoop::FdWatchCount() const {
     return static_cast<int>(std::count_if(watches_.begin(), watches_.end(), [](const Watch& w) { return w.client; }));
 }
 
-}  // namespace zalt::lv2
+}  // namespace zalt
