@@ -358,7 +358,8 @@ void ClapPlugin::PushQueuedEdits(const abi::OutputEvents* out) {
 // ---------------------------------------------------------------- HostLink
 
 void ClapPlugin::BeginEdit(int index) {
-    if (index < 0) return;
+    if (index < 0 || index >= 64) return;
+    openGestures_ |= std::uint64_t{1} << index;
     edits_.Push({QueuedEdit::Kind::kBegin, static_cast<std::uint32_t>(index), 0.0});
 }
 
@@ -372,7 +373,8 @@ void ClapPlugin::PerformEdit(int index, double normalised) {
 }
 
 void ClapPlugin::EndEdit(int index) {
-    if (index < 0) return;
+    if (index < 0 || index >= 64 || !(openGestures_ & (std::uint64_t{1} << index))) return;
+    openGestures_ &= ~(std::uint64_t{1} << index);
     edits_.Push({QueuedEdit::Kind::kEnd, static_cast<std::uint32_t>(index), 0.0});
     if (host_.params && host_.params->requestFlush) host_.params->requestFlush(host_.host);
 }

@@ -156,6 +156,10 @@ private:
 
     // The editor's gestures and values on their way to the host.
     EditQueue edits_;
+    // Parameters whose gesture the editor has begun and not yet ended (UI
+    // thread only): the editor ends a gesture on every release, also after a
+    // right press that began none, and CLAP allows no end without a begin.
+    std::uint64_t openGestures_ = 0;
 
     // Transport of the last block, read by the editor on its thread.
     std::atomic<double> tempo_{120.0};

@@ -128,7 +128,7 @@ TEST_F(ClapEditorOnScreen, ANarrowOutputQueueGetsTheRestLaterInOrder) {
 // A right click on a control asks the host, through its context-menu
 // extension, for its menu of that parameter at the click (in the window's
 // pixels). A host that cannot pop one up now, or offers no extension, gets
-// nothing; no gesture starts either way.
+// nothing; no gesture starts or ends either way.
 TEST_F(ClapEditorOnScreen, RightClickAsksTheHostForItsParameterMenu) {
     ClapGuiInstance withMenu{display, true};
     ASSERT_EQ(withMenu.Problem(), "");
@@ -151,9 +151,8 @@ TEST_F(ClapEditorOnScreen, RightClickAsksTheHostForItsParameterMenu) {
         Xdo("mousemove --sync 5 5 mousemove --sync " + Screen(cx, cy) + " click 3");
         c.instance->Run(300);
         EXPECT_EQ(c.instance->host.popups, c.popups);
-        // The release still ends a gesture, as in VST 3; nothing begins or changes.
-        for (const std::string& event : c.instance->Automate({}).Described())
-            EXPECT_EQ(event.rfind("end ", 0), 0u) << event;
+        // The release after it began no gesture, so it ends none either.
+        EXPECT_EQ(c.instance->Automate({}).Described(), std::vector<std::string>{});
         c.instance->gui->destroy(c.instance->plugin);
     }
 }
