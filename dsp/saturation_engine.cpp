@@ -12,6 +12,11 @@ using namespace voicing;
 
 void SaturationEngine::Configure(const EngineSettings& s, double sampleRate) {
     UpdateRate(sampleRate);
+    if (s.high && !highQuality) {
+        left.high.Clear();
+        right.high.Clear();
+    }
+    highQuality = s.high;
     UpdateDrive(s, sampleRate);
     UpdateResponse(s, sampleRate);
     UpdateDrift(s, sampleRate);
@@ -98,6 +103,10 @@ double SaturationEngine::Oversample(Channel& ch, double xs) {
     return y;
 }
 
+double SaturationEngine::OversampleHigh(Channel& ch, double xs) {
+    return ch.high.Run(ch.up, ch.down, xs, [&](double v) { return ch.shaper.Shape(v, shaping); });
+}
+
 double SaturationEngine::Finish(Channel& ch, double y) {
     y = makeup * y;
     y = ch.post.Tick(y);
@@ -121,7 +130,7 @@ double SaturationEngine::ProcessMono(double x) {
     const double f = compressor.GainFor(feedback * feedback);
     const double xs = kShaperDrive * f * x;
     feedback = kFeedbackShare * f * x;
-    return Finish(left, Oversample(left, xs));
+    return Finish(left, highQuality ? OversampleHigh(left, xs) : Oversample(left, xs));
 }
 
 void SaturationEngine::ProcessStereo(double xLeft, double xRight, double& yLeft, double& yRight) {
@@ -140,8 +149,8 @@ void SaturationEngine::ProcessStereo(double xLeft, double xRight, double& yLeft,
     const double xsRight = kShaperDrive * f * xRight;
     // Linked leveller, driven by the mid signal.
     feedback = (f * xRight + f * xLeft) * kFeedbackShareOfSum;
-    const double vLeft = Oversample(left, xsLeft);
-    const double vRight = Oversample(right, xsRight);
+    const double vLeft = highQuality ? OversampleHigh(left, xsLeft) : Oversample(left, xsLeft);
+    const double vRight = highQuality ? OversampleHigh(right, xsRight) : Oversample(right, xsRight);
     yLeft = Finish(left, vLeft);
     yRight = Finish(right, vRight);
 }

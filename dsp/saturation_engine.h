@@ -4,6 +4,7 @@
 #include "dsp/biquad_section.h"
 #include "dsp/drift_modulator.h"
 #include "dsp/half_band_filter.h"
+#include "dsp/high_oversampler.h"
 #include "dsp/level_compressor.h"
 #include "dsp/noise_source.h"
 #include "dsp/one_pole_section.h"
@@ -19,6 +20,7 @@ struct EngineSettings {
     double response = voicing::kSetUpResponse;     // Freq Response, −10…10
     double driftBase = voicing::kDriftAtZeroTrim;  // 0.01·Input Trim + 0.2
     double asymmetry = voicing::kSetUpAsymmetry;   // 0.1·Asymmetry, 0…1
+    bool high = false;                             // Quality High: the shaper at 8×
 };
 
 // The driven stage, per frame:
@@ -30,6 +32,13 @@ struct EngineSettings {
 // only, never state, and must run before the first frame. Stereo shares one
 // drift and one leveller (driven by the mid signal); mono uses the left
 // channel's members only.
+//
+// Quality High (high set) runs the shaper at 8× instead (HighOversampler,
+// around the same steep first doubling) with the very coefficients of the
+// 2× path: its pre-smoothing and de-emphasis are flat to 0.1 dB across the
+// audio band at either rate, and re-deriving them for 8× would move the
+// level by 0.085 dB, so the same numbers keep the same sound. Only the
+// frame-by-frame form runs High. Switching to it clears the extra stages.
 //
 // ProcessMono and ProcessStereo are the frame-by-frame form: every section
 // ticked one sample at a time, both half-band filters run in full. The
@@ -44,6 +53,7 @@ public:
     struct Channel {
         HalfBandFilter up;
         HalfBandFilter down;
+        HighOversampler high;
         BiquadSection pre;
         BiquadSection post;
         OnePoleSection toneLowpass;
@@ -79,6 +89,7 @@ public:
     double driveSmoothed = 0.0;
     double makeup = 0.0;
     std::int32_t oversampling = 0;
+    bool highQuality = false;
     ShapeCoefficients shaping;
     // While the leveller's envelope stays below idleEnvelope its level is
     // certainly ≤ 0 dB, so the gain is the fixed idleGain (the very value
@@ -94,6 +105,7 @@ private:
     void SmoothDrive();
     double DriftGain();
     double Oversample(Channel& ch, double xs);
+    double OversampleHigh(Channel& ch, double xs);
     double Finish(Channel& ch, double y);
 };
 

@@ -35,7 +35,7 @@ ZaltSettings Zalt::Settings() const {
     // A NaN counts as on.
     s.bypassed = ParamAt(kBypass)->Value() != 0.0;
     s.mix = ParamAt(kMix)->Value();
-    s.autoGain = ParamAt(kAutoGain)->Value() != 0.0;
+    s.autoGain = ParamAt(kAutoGain)->Value() != 0.0 ? 1.0 : 0.0;
     s.quality = ParamAt(kQuality)->Value() != 0.0 ? kQualityHigh : kQualityStandard;
     return s;
 }

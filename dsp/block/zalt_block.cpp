@@ -242,7 +242,20 @@ void RunStereo(ZaltChain& c, const double* inL, const double* inR, double* outL,
 
 }  // namespace
 
+// Runs with Mix below 100 %, Auto Gain on (or either gliding) or Quality
+// High go to the frame-by-frame form: it is the same chain, so the two forms
+// agree by construction, and the block loop keeps the default path's speed
+// without carrying the dry twins or the 8× shaper.
+static bool FrameFormRun(const ZaltChain& chain, const ZaltGains& to) {
+    return chain.highQuality || chain.gains.Blends(to);
+}
+
 void ProcessMono(ZaltChain& chain, const double* in, double* out, std::int32_t frames, const ZaltGains& to) {
+    if (FrameFormRun(chain, to)) {
+        chain.ProcessMono(in, out, frames, to);
+        return;
+    }
+    chain.dryRunning = false;
     if (frames > 0) {
         if (to == chain.gains)
             RunMono<false>(chain, in, out, frames, to);
@@ -254,6 +267,11 @@ void ProcessMono(ZaltChain& chain, const double* in, double* out, std::int32_t f
 
 void ProcessStereo(ZaltChain& chain, const double* inL, const double* inR, double* outL, double* outR,
                    std::int32_t frames, const ZaltGains& to) {
+    if (FrameFormRun(chain, to)) {
+        chain.ProcessStereo(inL, inR, outL, outR, frames, to);
+        return;
+    }
+    chain.dryRunning = false;
     if (frames > 0) {
         if (to == chain.gains)
             RunStereo<false>(chain, inL, inR, outL, outR, frames, to);
