@@ -3,9 +3,9 @@
 // −6 dBFS sine at Drive 10 for a few tones at 44.1 and 48 kHz, and how far
 // the harmonics of a 1 kHz tone at Drive 6 move from Standard's below 20 kHz.
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -16,11 +16,23 @@ using namespace zalt::testing;
 
 namespace {
 
-double NsPerFrame(int quality) {
+// CPU time of this thread, so that time the machine gives to other work
+// does not count.
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+struct Contender {
+    std::unique_ptr<Zalt> z;
+    double best = 1e30;
+};
+
+// ns per frame of each quality, the best of several rounds taken in turn.
+void MeasureCost(double& standard, double& high) {
     constexpr int kBlock = 512;
-    auto z = MakeHostedZalt(48000, kBlock, true);
-    z->ParamAt(kDrive)->SetValue(10.0);
-    z->ParamAt(kQuality)->SetValue(quality);
+    Contender contenders[2];
     std::vector<double> l(kBlock), r(kBlock), ol(kBlock), orr(kBlock);
     for (int i = 0; i < kBlock; ++i) {
         l[i] = 0.3 * std::sin(0.05 * i);
@@ -28,16 +40,22 @@ double NsPerFrame(int quality) {
     }
     double* ins[2] = {l.data(), r.data()};
     double* outs[2] = {ol.data(), orr.data()};
-    for (int warm = 0; warm < 200; ++warm) z->ProcessBlock(ins, outs, kBlock);
-    double best = 1e30;
-    for (int round = 0; round < 7; ++round) {
-        const int blocks = 400;
-        const auto start = std::chrono::steady_clock::now();
-        for (int b = 0; b < blocks; ++b) z->ProcessBlock(ins, outs, kBlock);
-        const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
-        best = std::min(best, took.count() / (blocks * kBlock));
+    for (int q = 0; q < 2; ++q) {
+        contenders[q].z = MakeHostedZalt(48000, kBlock, true);
+        contenders[q].z->ParamAt(kDrive)->SetValue(10.0);
+        contenders[q].z->ParamAt(kQuality)->SetValue(q);
+        for (int warm = 0; warm < 200; ++warm) contenders[q].z->ProcessBlock(ins, outs, kBlock);
     }
-    return best;
+    for (int round = 0; round < 15; ++round) {
+        for (Contender& c : contenders) {
+            constexpr int kBlocks = 200;
+            const double start = ThreadSeconds();
+            for (int b = 0; b < kBlocks; ++b) c.z->ProcessBlock(ins, outs, kBlock);
+            c.best = std::min(c.best, (ThreadSeconds() - start) * 1e9 / (kBlocks * kBlock));
+        }
+    }
+    standard = contenders[0].best;
+    high = contenders[1].best;
 }
 
 void Drive10(Zalt& z, int quality) {
@@ -53,8 +71,8 @@ void Drive6(Zalt& z, int quality) {
 }  // namespace
 
 int main() {
-    const double standard = NsPerFrame(kQualityStandard);
-    const double high = NsPerFrame(kQualityHigh);
+    double standard = 0.0, high = 0.0;
+    MeasureCost(standard, high);
     std::printf("cost, stereo 48 kHz, Drive 10: Standard %.1f ns/frame, High %.1f ns/frame, ratio %.2f\n", standard,
                 high, high / standard);
 

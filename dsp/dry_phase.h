@@ -20,7 +20,7 @@ struct DryPhase {
     HighOversampler high;
 
     double Process(double x, bool highQuality) {
-        if (highQuality) return high.Run(up, down, x, [](double v) { return v; });
+        if (highQuality) return high.Run(up, down, x, [](double(&)[8]) {});
         double y = 0.0;
         for (int k = 0; k < voicing::kOversampling; ++k) {
             const double v = down.Process(up.Process(k == 0 ? voicing::kZeroInsertionGain * x : 0.0));

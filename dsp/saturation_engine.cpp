@@ -15,6 +15,8 @@ void SaturationEngine::Configure(const EngineSettings& s, double sampleRate) {
     if (s.high && !highQuality) {
         left.high.Clear();
         right.high.Clear();
+        gainUp = HalfBandFilter{};
+        gainHigh.Clear();
     }
     highQuality = s.high;
     UpdateDrive(s, sampleRate);
@@ -103,8 +105,18 @@ double SaturationEngine::Oversample(Channel& ch, double xs) {
     return y;
 }
 
-double SaturationEngine::OversampleHigh(Channel& ch, double xs) {
-    return ch.high.Run(ch.up, ch.down, xs, [&](double v) { return ch.shaper.Shape(v, shaping); });
+// The leveller's gain moves at audio rate (its detector follows the squared
+// signal within 0.8 ms), and a product with it formed at the frame rate folds
+// whatever it puts above half that rate back into the band, tens of dB above
+// High's bounds. So High interpolates the gain like the signal and forms the
+// product at 8×: the same products below half the rate, none folded.
+void SaturationEngine::InterpolateGain(double f, double (&gain)[8]) { gainHigh.Interpolate(gainUp, f, gain); }
+
+double SaturationEngine::OversampleHigh(Channel& ch, double xs, const double (&gain)[8]) {
+    return ch.high.Run(ch.up, ch.down, xs, [&](double(&v)[8]) {
+        for (int i = 0; i < 8; ++i) v[i] = v[i] * gain[i];
+        ch.shaper.ShapeRun(v, shaping);
+    });
 }
 
 double SaturationEngine::Finish(Channel& ch, double y) {
@@ -128,9 +140,15 @@ double SaturationEngine::ProcessMono(double x) {
     left.driftGain = DriftGain();
     x = left.driftGain * x;
     const double f = compressor.GainFor(feedback * feedback);
+    if (highQuality) {
+        feedback = kFeedbackShare * f * x;
+        double gain[8];
+        InterpolateGain(f, gain);
+        return Finish(left, OversampleHigh(left, kShaperDrive * x, gain));
+    }
     const double xs = kShaperDrive * f * x;
     feedback = kFeedbackShare * f * x;
-    return Finish(left, highQuality ? OversampleHigh(left, xs) : Oversample(left, xs));
+    return Finish(left, Oversample(left, xs));
 }
 
 void SaturationEngine::ProcessStereo(double xLeft, double xRight, double& yLeft, double& yRight) {
@@ -145,12 +163,21 @@ void SaturationEngine::ProcessStereo(double xLeft, double xRight, double& yLeft,
     xLeft = gain * xLeft;
     xRight = gain * xRight;
     const double f = compressor.GainFor(feedback * feedback);
-    const double xsLeft = kShaperDrive * f * xLeft;
-    const double xsRight = kShaperDrive * f * xRight;
-    // Linked leveller, driven by the mid signal.
-    feedback = (f * xRight + f * xLeft) * kFeedbackShareOfSum;
-    const double vLeft = highQuality ? OversampleHigh(left, xsLeft) : Oversample(left, xsLeft);
-    const double vRight = highQuality ? OversampleHigh(right, xsRight) : Oversample(right, xsRight);
+    double vLeft, vRight;
+    if (highQuality) {
+        feedback = (f * xRight + f * xLeft) * kFeedbackShareOfSum;
+        double levelled[8];
+        InterpolateGain(f, levelled);
+        vLeft = OversampleHigh(left, kShaperDrive * xLeft, levelled);
+        vRight = OversampleHigh(right, kShaperDrive * xRight, levelled);
+    } else {
+        const double xsLeft = kShaperDrive * f * xLeft;
+        const double xsRight = kShaperDrive * f * xRight;
+        // Linked leveller, driven by the mid signal.
+        feedback = (f * xRight + f * xLeft) * kFeedbackShareOfSum;
+        vLeft = Oversample(left, xsLeft);
+        vRight = Oversample(right, xsRight);
+    }
     yLeft = Finish(left, vLeft);
     yRight = Finish(right, vRight);
 }

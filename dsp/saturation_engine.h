@@ -34,7 +34,8 @@ struct EngineSettings {
 // channel's members only.
 //
 // Quality High (high set) runs the shaper at 8× instead (HighOversampler,
-// around the same steep first doubling) with the very coefficients of the
+// around the same steep first doubling), applies the leveller's gain there
+// rather than before the interpolator, and uses the very coefficients of the
 // 2× path: its pre-smoothing and de-emphasis are flat to 0.1 dB across the
 // audio band at either rate, and re-deriving them for 8× would move the
 // level by 0.085 dB, so the same numbers keep the same sound. Only the
@@ -90,6 +91,9 @@ public:
     double makeup = 0.0;
     std::int32_t oversampling = 0;
     bool highQuality = false;
+    // High's copy of the leveller's gain at 8× (see InterpolateGain).
+    HalfBandFilter gainUp;
+    HighOversampler gainHigh;
     ShapeCoefficients shaping;
     // While the leveller's envelope stays below idleEnvelope its level is
     // certainly ≤ 0 dB, so the gain is the fixed idleGain (the very value
@@ -105,7 +109,8 @@ private:
     void SmoothDrive();
     double DriftGain();
     double Oversample(Channel& ch, double xs);
-    double OversampleHigh(Channel& ch, double xs);
+    void InterpolateGain(double f, double (&gain)[8]);
+    double OversampleHigh(Channel& ch, double xs, const double (&gain)[8]);
     double Finish(Channel& ch, double y);
 };
 
