@@ -17,10 +17,15 @@ namespace zalt {
 // Mix 0 the output is the input in level and tone, just as late as the wet.
 struct DryPhase {
     HalfBandFilter up, down;
-    HighOversampler high;
+    HighInterpolator<double> highUp;
+    HighDecimator<double> highDown;
 
     double Process(double x, bool highQuality) {
-        if (highQuality) return high.Run(up, down, x, [](double(&)[8]) {});
+        if (highQuality) {
+            double v[8];
+            highUp.Run(x, v);
+            return highDown.Run(v);
+        }
         double y = 0.0;
         for (int k = 0; k < voicing::kOversampling; ++k) {
             const double v = down.Process(up.Process(k == 0 ? voicing::kZeroInsertionGain * x : 0.0));

@@ -13,10 +13,11 @@ using namespace voicing;
 void SaturationEngine::Configure(const EngineSettings& s, double sampleRate) {
     UpdateRate(sampleRate);
     if (s.high && !highQuality) {
-        left.high.Clear();
-        right.high.Clear();
-        gainUp = HalfBandFilter{};
-        gainHigh.Clear();
+        highUp.Clear();
+        highGainUp.Clear();
+        highDown.Clear();
+    } else if (!s.high && highQuality) {
+        for (Channel* ch : {&left, &right}) ch->up = ch->down = HalfBandFilter{};
     }
     highQuality = s.high;
     UpdateDrive(s, sampleRate);
@@ -110,13 +111,32 @@ double SaturationEngine::Oversample(Channel& ch, double xs) {
 // whatever it puts above half that rate back into the band, tens of dB above
 // High's bounds. So High interpolates the gain like the signal and forms the
 // product at 8×: the same products below half the rate, none folded.
-void SaturationEngine::InterpolateGain(double f, double (&gain)[8]) { gainHigh.Interpolate(gainUp, f, gain); }
+double SaturationEngine::OversampleHighMono(double x, double f) {
+    Double2 up[8], down[8];
+    highUp.Run(Set2(kShaperDrive * x, f), up);
+    double v[8];
+    for (int i = 0; i < 8; ++i) v[i] = Lane0(up[i]) * Lane1(up[i]);
+    left.shaper.ShapeRun(v, shaping);
+    for (int i = 0; i < 8; ++i) down[i] = Set2(v[i], 0.0);
+    return Lane0(highDown.Run(down));
+}
 
-double SaturationEngine::OversampleHigh(Channel& ch, double xs, const double (&gain)[8]) {
-    return ch.high.Run(ch.up, ch.down, xs, [&](double(&v)[8]) {
-        for (int i = 0; i < 8; ++i) v[i] = v[i] * gain[i];
-        ch.shaper.ShapeRun(v, shaping);
-    });
+void SaturationEngine::OversampleHighStereo(double xLeft, double xRight, double f, double& yLeft, double& yRight) {
+    Double2 up[8], down[8];
+    highUp.Run(Set2(kShaperDrive * xLeft, kShaperDrive * xRight), up);
+    double gain[8];
+    highGainUp.Run(f, gain);
+    double l[8], r[8];
+    for (int i = 0; i < 8; ++i) {
+        l[i] = Lane0(up[i]) * gain[i];
+        r[i] = Lane1(up[i]) * gain[i];
+    }
+    left.shaper.ShapeRun(l, shaping);
+    right.shaper.ShapeRun(r, shaping);
+    for (int i = 0; i < 8; ++i) down[i] = Set2(l[i], r[i]);
+    const Double2 y = highDown.Run(down);
+    yLeft = Lane0(y);
+    yRight = Lane1(y);
 }
 
 double SaturationEngine::Finish(Channel& ch, double y) {
@@ -142,9 +162,7 @@ double SaturationEngine::ProcessMono(double x) {
     const double f = compressor.GainFor(feedback * feedback);
     if (highQuality) {
         feedback = kFeedbackShare * f * x;
-        double gain[8];
-        InterpolateGain(f, gain);
-        return Finish(left, OversampleHigh(left, kShaperDrive * x, gain));
+        return Finish(left, OversampleHighMono(x, f));
     }
     const double xs = kShaperDrive * f * x;
     feedback = kFeedbackShare * f * x;
@@ -166,10 +184,7 @@ void SaturationEngine::ProcessStereo(double xLeft, double xRight, double& yLeft,
     double vLeft, vRight;
     if (highQuality) {
         feedback = (f * xRight + f * xLeft) * kFeedbackShareOfSum;
-        double levelled[8];
-        InterpolateGain(f, levelled);
-        vLeft = OversampleHigh(left, kShaperDrive * xLeft, levelled);
-        vRight = OversampleHigh(right, kShaperDrive * xRight, levelled);
+        OversampleHighStereo(xLeft, xRight, f, vLeft, vRight);
     } else {
         const double xsLeft = kShaperDrive * f * xLeft;
         const double xsRight = kShaperDrive * f * xRight;

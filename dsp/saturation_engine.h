@@ -33,13 +33,14 @@ struct EngineSettings {
 // drift and one leveller (driven by the mid signal); mono uses the left
 // channel's members only.
 //
-// Quality High (high set) runs the shaper at 8× instead (HighOversampler,
-// around the same steep first doubling), applies the leveller's gain there
-// rather than before the interpolator, and uses the very coefficients of the
-// 2× path: its pre-smoothing and de-emphasis are flat to 0.1 dB across the
-// audio band at either rate, and re-deriving them for 8× would move the
-// level by 0.085 dB, so the same numbers keep the same sound. Only the
-// frame-by-frame form runs High. Switching to it clears the extra stages.
+// Quality High (high set) runs the shaper at 8× instead (HighInterpolator,
+// HighDecimator), applies the leveller's gain there rather than before the
+// interpolator, and uses the very coefficients of the 2× path: its
+// pre-smoothing and de-emphasis are flat to 0.1 dB across the audio band at
+// either rate, and re-deriving them for 8× would move the level by
+// 0.085 dB, so the same numbers keep the same sound. Only the frame-by-frame
+// form runs High. Each quality has filters of its own, and a switch starts
+// the new one's from silence.
 //
 // ProcessMono and ProcessStereo are the frame-by-frame form: every section
 // ticked one sample at a time, both half-band filters run in full. The
@@ -54,7 +55,6 @@ public:
     struct Channel {
         HalfBandFilter up;
         HalfBandFilter down;
-        HighOversampler high;
         BiquadSection pre;
         BiquadSection post;
         OnePoleSection toneLowpass;
@@ -91,9 +91,11 @@ public:
     double makeup = 0.0;
     std::int32_t oversampling = 0;
     bool highQuality = false;
-    // High's copy of the leveller's gain at 8× (see InterpolateGain).
-    HalfBandFilter gainUp;
-    HighOversampler gainHigh;
+    // High's filters, both channels side by side (mono: the signal beside the
+    // leveller's gain, which stereo interpolates on its own).
+    HighInterpolator<Double2> highUp;
+    HighInterpolator<double> highGainUp;
+    HighDecimator<Double2> highDown;
     ShapeCoefficients shaping;
     // While the leveller's envelope stays below idleEnvelope its level is
     // certainly ≤ 0 dB, so the gain is the fixed idleGain (the very value
@@ -109,8 +111,8 @@ private:
     void SmoothDrive();
     double DriftGain();
     double Oversample(Channel& ch, double xs);
-    void InterpolateGain(double f, double (&gain)[8]);
-    double OversampleHigh(Channel& ch, double xs, const double (&gain)[8]);
+    double OversampleHighMono(double x, double f);
+    void OversampleHighStereo(double xLeft, double xRight, double f, double& yLeft, double& yRight);
     double Finish(Channel& ch, double y);
 };
 
