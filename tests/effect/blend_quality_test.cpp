@@ -17,50 +17,13 @@ using namespace zalt::testing;
 
 namespace {
 
-std::vector<double> WhiteNoise(double rms, std::size_t n) {
-    PinkNoise source;  // its white generator
-    std::vector<double> x(n);
-    for (double& v : x) v = source.White() * rms * std::sqrt(3.0);
-    return x;
-}
-
-std::vector<double> Render(double rate, const std::vector<double>& x, double drive, double mix) {
+std::vector<double> Render(double rate, const std::vector<double>& x, double drive, double mix, int quality) {
     auto z = MakeHostedZalt(rate, 512, false);
     z->ParamAt(kDrive)->SetValue(drive);
     z->ParamAt(kMix)->SetValue(mix);
+    z->ParamAt(kQuality)->SetValue(quality);
     Stereo in{x, x};
     return ProcessSignal(*z, in, 512).left;
-}
-
-// Power in 1/6-octave bands from 20 Hz to 20 kHz: Welch averages of
-// Hann-windowed segments of 2^16, the first `skip` samples left out.
-std::vector<double> BandPowers(const std::vector<double>& y, double rate, std::size_t skip) {
-    constexpr std::size_t kSize = 65536;
-    std::vector<double> power(kSize / 2, 0.0);
-    for (std::size_t start = skip; start + kSize <= y.size(); start += kSize / 2) {
-        std::vector<std::complex<double>> a(kSize);
-        for (std::size_t i = 0; i < kSize; ++i)
-            a[i] = y[start + i] * (0.5 - 0.5 * std::cos(2.0 * 3.141592653589793 * i / kSize));
-        Fft(a);
-        for (std::size_t i = 0; i < kSize / 2; ++i) power[i] += std::norm(a[i]);
-    }
-    std::vector<double> bands;
-    for (double centre = 20.0; centre <= 20000.0 * 1.001; centre *= std::pow(2.0, 1.0 / 6.0)) {
-        const double lo = centre * std::pow(2.0, -1.0 / 12.0), hi = centre * std::pow(2.0, 1.0 / 12.0);
-        double sum = 0.0;
-        for (std::size_t i = 0; i < power.size(); ++i) {
-            const double hz = static_cast<double>(i) * rate / kSize;
-            if (hz >= lo && hz < hi) sum += power[i];
-        }
-        bands.push_back(sum);
-    }
-    return bands;
-}
-
-double WorstBandDifferenceDb(const std::vector<double>& a, const std::vector<double>& b) {
-    double worst = 0.0;
-    for (std::size_t i = 0; i < a.size(); ++i) worst = std::max(worst, std::fabs(10.0 * std::log10(a[i] / b[i])));
-    return worst;
 }
 
 // Lag of the cross-correlation peak of y against x, 0…maxLag.
@@ -79,12 +42,15 @@ TEST(Mix, AtZeroTheOutputIsTheInputNoLaterThanTheWetSignal) {
     for (double rate : {44100.0, 48000.0}) {
         const std::vector<double> x = WhiteNoise(0.1, static_cast<std::size_t>(rate * 6));
         const std::size_t skip = static_cast<std::size_t>(rate / 2);
-        for (double drive : {0.0, 8.0}) {
-            const std::vector<double> dry = Render(rate, x, drive, 0.0);
-            EXPECT_LT(WorstBandDifferenceDb(BandPowers(dry, rate, skip), BandPowers(x, rate, skip)), 0.1)
-                << rate << " Hz, Drive " << drive;
-            const std::vector<double> wet = Render(rate, x, drive, 100.0);
-            EXPECT_LE(PeakLag(x, dry, skip, 16), PeakLag(x, wet, skip, 16)) << rate << " Hz, Drive " << drive;
+        for (int quality : {kQualityStandard, kQualityHigh}) {
+            for (double drive : {0.0, 8.0}) {
+                const std::vector<double> dry = Render(rate, x, drive, 0.0, quality);
+                EXPECT_LT(WorstBandDifferenceDb(BandPowers(dry, rate, skip), BandPowers(x, rate, skip)), 0.1)
+                    << rate << " Hz, Drive " << drive << ", quality " << quality;
+                const std::vector<double> wet = Render(rate, x, drive, 100.0, quality);
+                EXPECT_LE(PeakLag(x, dry, skip, 16), PeakLag(x, wet, skip, 16))
+                    << rate << " Hz, Drive " << drive << ", quality " << quality;
+            }
         }
     }
 }
@@ -98,18 +64,20 @@ TEST(Mix, HalfAtDriveZeroKeepsTheWetResponse) {
     for (double rate : {44100.0, 48000.0}) {
         const std::vector<double> x = WhiteNoise(0.1, static_cast<std::size_t>(rate * 6));
         const std::size_t skip = static_cast<std::size_t>(rate / 2);
-        const std::vector<double> full = BandPowers(Render(rate, x, 0.0, 100.0), rate, skip);
-        const std::vector<double> half = BandPowers(Render(rate, x, 0.0, 50.0), rate, skip);
         const std::vector<double> input = BandPowers(x, rate, skip);
-        double centre = 20.0;
-        for (std::size_t b = 0; b < full.size(); ++b, centre *= std::pow(2.0, 1.0 / 6.0)) {
-            const double halfDb = 10.0 * std::log10(half[b] / input[b]);
-            const double fullDb = 10.0 * std::log10(full[b] / input[b]);
-            const double inPhaseDb = 20.0 * std::log10((std::sqrt(full[b] / input[b]) + 1.0) / 2.0);
-            if (centre <= 10000.0)
-                EXPECT_NEAR(halfDb, fullDb, 1.0) << rate << " Hz, band at " << centre << " Hz";
-            else
-                EXPECT_NEAR(halfDb, inPhaseDb, 0.5) << rate << " Hz, band at " << centre << " Hz";
+        for (int quality : {kQualityStandard, kQualityHigh}) {
+            const std::vector<double> full = BandPowers(Render(rate, x, 0.0, 100.0, quality), rate, skip);
+            const std::vector<double> half = BandPowers(Render(rate, x, 0.0, 50.0, quality), rate, skip);
+            double centre = 20.0;
+            for (std::size_t b = 0; b < full.size(); ++b, centre *= std::pow(2.0, 1.0 / 6.0)) {
+                const double halfDb = 10.0 * std::log10(half[b] / input[b]);
+                const double fullDb = 10.0 * std::log10(full[b] / input[b]);
+                const double inPhaseDb = 20.0 * std::log10((std::sqrt(full[b] / input[b]) + 1.0) / 2.0);
+                if (centre <= 10000.0)
+                    EXPECT_NEAR(halfDb, fullDb, 1.0) << rate << " Hz, quality " << quality << ", band at " << centre;
+                else
+                    EXPECT_NEAR(halfDb, inPhaseDb, 0.5) << rate << " Hz, quality " << quality << ", band at " << centre;
+            }
         }
     }
 }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "dsp/pink_noise.h"
 #include "effect_fixture.h"
 
 namespace zalt::testing {
@@ -105,6 +106,44 @@ inline ToneSpectrum RenderTone(double rate, double tone, double amplitude, std::
     Stereo in{x, x};
     const Stereo out = ProcessSignal(*z, in, 512);
     return AnalyseTone(out.left, size, rate, tone, 12.0, harmonicLimitHz);
+}
+
+inline std::vector<double> WhiteNoise(double rms, std::size_t n) {
+    PinkNoise source;  // its white generator
+    std::vector<double> x(n);
+    for (double& v : x) v = source.White() * rms * std::sqrt(3.0);
+    return x;
+}
+
+// Power in 1/6-octave bands from 20 Hz to 20 kHz: Welch averages of
+// Hann-windowed segments of 2^16, the first `skip` samples left out.
+inline std::vector<double> BandPowers(const std::vector<double>& y, double rate, std::size_t skip) {
+    constexpr std::size_t kSize = 65536;
+    std::vector<double> power(kSize / 2, 0.0);
+    for (std::size_t start = skip; start + kSize <= y.size(); start += kSize / 2) {
+        std::vector<std::complex<double>> a(kSize);
+        for (std::size_t i = 0; i < kSize; ++i)
+            a[i] = y[start + i] * (0.5 - 0.5 * std::cos(2.0 * 3.141592653589793 * i / kSize));
+        Fft(a);
+        for (std::size_t i = 0; i < kSize / 2; ++i) power[i] += std::norm(a[i]);
+    }
+    std::vector<double> bands;
+    for (double centre = 20.0; centre <= 20000.0 * 1.001; centre *= std::pow(2.0, 1.0 / 6.0)) {
+        const double lo = centre * std::pow(2.0, -1.0 / 12.0), hi = centre * std::pow(2.0, 1.0 / 12.0);
+        double sum = 0.0;
+        for (std::size_t i = 0; i < power.size(); ++i) {
+            const double hz = static_cast<double>(i) * rate / kSize;
+            if (hz >= lo && hz < hi) sum += power[i];
+        }
+        bands.push_back(sum);
+    }
+    return bands;
+}
+
+inline double WorstBandDifferenceDb(const std::vector<double>& a, const std::vector<double>& b) {
+    double worst = 0.0;
+    for (std::size_t i = 0; i < a.size(); ++i) worst = std::max(worst, std::fabs(10.0 * std::log10(a[i] / b[i])));
+    return worst;
 }
 
 }  // namespace zalt::testing
