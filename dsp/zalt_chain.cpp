@@ -26,6 +26,18 @@ ZaltGains ZaltGains::For(const ZaltSettings& s) {
     return g;
 }
 
+ZaltGains ZaltChain::GainsFor(const ZaltSettings& s, std::int32_t frames) const {
+    ZaltGains g = ZaltGains::For(s);
+    if (s.autoGain > 0.0) {
+        // smoothed ← target·(1 − k) + smoothed·k, n times over.
+        const double target = engine.driveTarget;
+        const double reached = target + (engine.driveSmoothed - target) * std::pow(kDriveSmoothing, frames);
+        const double drive = (AmplitudeToDb(reached) + kDriveDbOffset) / kDriveDbPerStep;
+        g.level = std::exp(DbToLog(s.autoGain * AutoGainDb(drive, s.asymmetry, s.freqResponse)));
+    }
+    return g;
+}
+
 bool ZaltGains::operator==(const ZaltGains& o) const {
     return input == o.input && output == o.output && crossLeft == o.crossLeft && crossRight == o.crossRight &&
            noise == o.noise && mix == o.mix && level == o.level;

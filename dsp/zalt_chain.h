@@ -83,6 +83,13 @@ public:
     // runs. Same settings and rates as last time: nothing is derived again
     // (a derivation costs a few thousand instructions).
     void Configure(const ZaltSettings& s, double sampleRate);
+    // The gains a run of `frames` frames from now should reach: those of
+    // `s` (ZaltGains::For), except that Auto Gain's level follows the drive
+    // the engine will have reached by the run's end rather than the setting,
+    // so that it falls and rises with the engine's slow drive smoother instead
+    // of leaping ahead of it. Call after Configure. Plain arithmetic apart
+    // from one pow, exp and log per call.
+    ZaltGains GainsFor(const ZaltSettings& s, std::int32_t frames) const;
     // Forces the next Configure to derive everything.
     void ForgetConfiguration() { configuredValid = false; }
 

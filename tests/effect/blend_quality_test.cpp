@@ -173,3 +173,34 @@ TEST(QualityHigh, KeepsStandardsHarmonics) {
 }
 
 }  // namespace
+
+// Drive thrown from 0 to 10 and back with Auto Gain on: the engine takes
+// its drive there over some 100 ms, and the level follows the drive the
+// engine has, not the setting. So the output level of a steady tone moves
+// between its two settled values without leaping past them by the 15 dB
+// the compensation spans.
+TEST(AutoGain, FollowsADriveJumpWithoutALeap) {
+    constexpr double kRate = 48000;
+    constexpr std::size_t kBlock = 240, kWindow = 480;  // 10 ms windows
+    auto z = MakeHostedZalt(kRate, kBlock, false);
+    z->ParamAt(kAutoGain)->SetValue(1.0);
+    const std::vector<double> x = Sine(0.18, 1000.0, kRate, static_cast<std::size_t>(3 * kRate));
+    std::vector<double> y(x.size());
+    for (std::size_t at = 0; at < x.size(); at += kBlock) {
+        if (at == 48000) z->ParamAt(kDrive)->SetValue(10.0);
+        if (at == 96000) z->ParamAt(kDrive)->SetValue(0.0);
+        double* ins[2] = {const_cast<double*>(x.data()) + at, nullptr};
+        double* outs[2] = {y.data() + at, nullptr};
+        z->ProcessBlock(ins, outs, static_cast<int>(kBlock));
+    }
+    auto gainAt = [&](std::size_t at) {
+        return calibrate::RmsDb(y.data() + at, kWindow) - calibrate::RmsDb(x.data() + at, kWindow);
+    };
+    const double atZero = gainAt(48000 - kWindow), atTen = gainAt(96000 - kWindow);
+    const double low = std::min(atZero, atTen) - 1.5, high = std::max(atZero, atTen) + 1.5;
+    for (std::size_t at = 48000; at + kWindow <= x.size(); at += kWindow) {
+        const double gain = gainAt(at);
+        EXPECT_GT(gain, low) << "at frame " << at;
+        EXPECT_LT(gain, high) << "at frame " << at;
+    }
+}
