@@ -91,14 +91,17 @@ int main() {
     for (double rate : {44100.0, 48000.0}) {
         const ToneSpectrum s = RenderTone(rate, 1000.0, 0.5, 65536, Drive6, kQualityStandard);
         const ToneSpectrum h = RenderTone(rate, 1000.0, 0.5, 65536, Drive6, kQualityHigh);
-        double worst = 0.0;
+        // Below about -130 dBFS Standard's harmonics carry its own aliasing
+        // (at 48 kHz it folds onto the very multiples of 1 kHz) and the noise.
+        double worst = 0.0, worstAbove = 0.0;
         std::printf("%6.0f Hz:", rate);
         for (std::size_t k = 0; k < s.harmonicsDb.size(); ++k) {
             const double d = h.harmonicsDb[k] - s.harmonicsDb[k];
             std::printf(" %zu:%.1f/%+.2f", k + 1, s.harmonicsDb[k], d);
             worst = std::max(worst, std::fabs(d));
+            if (s.harmonicsDb[k] > -130.0) worstAbove = std::max(worstAbove, std::fabs(d));
         }
-        std::printf("\n        largest difference %.2f dB\n", worst);
+        std::printf("\n        largest difference %.2f dB; for harmonics above -130 dBFS %.2f dB\n", worst, worstAbove);
     }
     return 0;
 }
