@@ -20,18 +20,40 @@ struct DryPhase {
     HighInterpolator<double> highUp;
     HighDecimator<double> highDown;
 
-    double Process(double x, bool highQuality) {
-        if (highQuality) {
-            double v[8];
-            highUp.Run(x, v);
-            return highDown.Run(v);
+    // `old` is the other quality's share while a switch cross-fades (0
+    // otherwise): the twin fades with the wet path.
+    double Process(double x, bool highQuality, double old) {
+        if (old > 0.0) {
+            const double high = High(x), standard = Standard(x);
+            return highQuality ? high * (1.0 - old) + standard * old : standard * (1.0 - old) + high * old;
         }
+        return highQuality ? High(x) : Standard(x);
+    }
+
+    double Standard(double x) {
         double y = 0.0;
         for (int k = 0; k < voicing::kOversampling; ++k) {
             const double v = down.Process(up.Process(k == 0 ? voicing::kZeroInsertionGain * x : 0.0));
             if (k == 0) y = v;
         }
         return y;
+    }
+
+    double High(double x) {
+        double v[8];
+        highUp.Run(x, v);
+        return highDown.Run(v);
+    }
+
+    // The filters of the quality a switch goes to start from silence, as
+    // the wet path's do.
+    void ClearQuality(bool highQuality) {
+        if (highQuality) {
+            highUp.Clear();
+            highDown.Clear();
+        } else {
+            up = down = HalfBandFilter{};
+        }
     }
 
     // Back to silence, coefficients kept.

@@ -39,8 +39,9 @@ struct EngineSettings {
 // pre-smoothing and de-emphasis are flat to 0.1 dB across the audio band at
 // either rate, and re-deriving them for 8× would move the level by
 // 0.085 dB, so the same numbers keep the same sound. Only the frame-by-frame
-// form runs High. Each quality has filters of its own, and a switch starts
-// the new one's from silence.
+// form runs High, and the switch between the qualities: each has filters of
+// its own, and a switch starts the new one's from silence and cross-fades to
+// it from the old one over 5 ms.
 //
 // ProcessMono and ProcessStereo are the frame-by-frame form: every section
 // ticked one sample at a time, both half-band filters run in full. The
@@ -91,6 +92,14 @@ public:
     double makeup = 0.0;
     std::int32_t oversampling = 0;
     bool highQuality = false;
+    // A switch of quality cross-fades from the old path to the new over
+    // qualityFadeFrames frames (5 ms): qualityFade frames are left, and the
+    // old path runs on copies of the shapers' state. oldShare is the old
+    // path's share in the last frame (0 outside a fade), for Mix's dry twin.
+    std::int32_t qualityFade = 0;
+    std::int32_t qualityFadeFrames = 1;
+    double oldShare = 0.0;
+    Waveshaper fadeLeft, fadeRight;
     // High's filters, both channels side by side (mono: the signal beside the
     // leveller's gain, which stereo interpolates on its own).
     HighInterpolator<Double2> highUp;
@@ -110,9 +119,11 @@ private:
     void UpdateDrift(const EngineSettings& s, double sampleRate);
     void SmoothDrive();
     double DriftGain();
-    double Oversample(Channel& ch, double xs);
-    double OversampleHighMono(double x, double f);
-    void OversampleHighStereo(double xLeft, double xRight, double f, double& yLeft, double& yRight);
+    double Oversample(Channel& ch, Waveshaper& shaper, double xs);
+    double OversampleHighMono(double x, double f, Waveshaper& shaper);
+    void OversampleHighStereo(double xLeft, double xRight, double f, Waveshaper& shaperLeft, Waveshaper& shaperRight,
+                              double& yLeft, double& yRight);
+    double NextOldShare();
     double Finish(Channel& ch, double y);
 };
 

@@ -68,8 +68,8 @@ void ZaltChain::Configure(const ZaltSettings& s, double sampleRate) {
     e.asymmetry = s.asymmetry * kAsymmetryScale;
     e.high = s.quality == kQualityHigh;
     if (e.high != highQuality) {
-        // The twins' filters stand where the other quality left them.
-        dryRunning = false;
+        dryLeft.ClearQuality(e.high);
+        dryRight.ClearQuality(e.high);
         highQuality = e.high;
     }
     const double noiseShelfDb = e.driveDb * kNoiseShelfPerDriveDb - kNoiseShelfCutDb;
@@ -104,7 +104,7 @@ void ZaltChain::ProcessMono(const double* in, double* out, std::int32_t frames, 
         const double y = engine.ProcessMono(x);
         double wet = y * GainAt(from.output, dOut, step, i);
         if (blends) {
-            const double dry = dryRunning ? dryLeft.Process(x, highQuality) : 0.0;
+            const double dry = dryRunning ? dryLeft.Process(x, highQuality, engine.oldShare) : 0.0;
             wet = Blend(wet, GainAt(from.level, dLevel, step, i), GainAt(from.mix, dMix, step, i), dry);
         }
         double o = wet * wetMix + (1.0 - wetMix) * x;
@@ -148,8 +148,8 @@ void ZaltChain::ProcessStereo(const double* inL, const double* inR, double* outL
         double wetL = yL * gOut, wetR = yR * gOut;
         if (blends) {
             const double gLevel = GainAt(from.level, dLevel, step, i), gMix = GainAt(from.mix, dMix, step, i);
-            const double dryL = dryRunning ? dryLeft.Process(xL, highQuality) : 0.0;
-            const double dryR = dryRunning ? dryRight.Process(xR, highQuality) : 0.0;
+            const double dryL = dryRunning ? dryLeft.Process(xL, highQuality, engine.oldShare) : 0.0;
+            const double dryR = dryRunning ? dryRight.Process(xR, highQuality, engine.oldShare) : 0.0;
             wetL = Blend(wetL, gLevel, gMix, dryL);
             wetR = Blend(wetR, gLevel, gMix, dryR);
         }

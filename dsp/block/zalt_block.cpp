@@ -242,12 +242,12 @@ void RunStereo(ZaltChain& c, const double* inL, const double* inR, double* outL,
 
 }  // namespace
 
-// Runs with Mix below 100 %, Auto Gain on (or either gliding) or Quality
-// High go to the frame-by-frame form: it is the same chain, so the two forms
+// Runs with Mix below 100 %, Auto Gain on (or either gliding), Quality
+// High or a switch of quality fading go to the frame-by-frame form: it is the same chain, so the two forms
 // agree by construction, and the block loop keeps the default path's speed
 // without carrying the dry twins or the 8× shaper.
 static bool FrameFormRun(const ZaltChain& chain, const ZaltGains& to) {
-    return chain.highQuality || chain.gains.Blends(to);
+    return chain.highQuality || chain.engine.qualityFade > 0 || chain.gains.Blends(to);
 }
 
 void ProcessMono(ZaltChain& chain, const double* in, double* out, std::int32_t frames, const ZaltGains& to) {

@@ -204,3 +204,36 @@ TEST(AutoGain, FollowsADriveJumpWithoutALeap) {
         EXPECT_LT(gain, high) << "at frame " << at;
     }
 }
+
+// Each quality has filters of its own; a switch starts the new one's from
+// silence and cross-fades to it, so switching during a loud tone (both ways,
+// with Mix at 40 % so the dry twin switches too) stays within twice the
+// tone's own sample-to-sample steps. Started from silence without the fade,
+// the new filters' first outputs jump by some fifty times those steps.
+TEST(QualityHigh, SwitchingCrossFadesWithoutAClick) {
+    constexpr double kRate = 48000;
+    for (double mix : {100.0, 40.0}) {
+        auto z = MakeHostedZalt(kRate, 40, true);
+        z->ParamAt(kDrive)->SetValue(4.0);
+        z->ParamAt(kMix)->SetValue(mix);
+        const std::vector<double> x = Sine(0.5, 100.0, kRate, 48000);
+        Stereo in{x, x};
+        Stereo out{std::vector<double>(x.size()), std::vector<double>(x.size())};
+        for (std::size_t at = 0; at < x.size(); at += 40) {
+            // Each a quarter period past a zero crossing, at a peak.
+            if (at == 12120) z->ParamAt(kQuality)->SetValue(1.0);
+            if (at == 24120) z->ParamAt(kQuality)->SetValue(0.0);
+            const double* ins[2] = {in.left.data() + at, in.right.data() + at};
+            double* outs[2] = {out.left.data() + at, out.right.data() + at};
+            z->ProcessBlock(const_cast<double* const*>(ins), outs, 40);
+        }
+        auto largestStep = [&](std::size_t from, std::size_t to) {
+            double s = 0.0;
+            for (std::size_t i = from + 1; i < to; ++i) s = std::max(s, std::fabs(out.left[i] - out.left[i - 1]));
+            return s;
+        };
+        const double steady = largestStep(6000, 12000);
+        EXPECT_LT(largestStep(12000, 12600), 2.0 * steady) << "to High, Mix " << mix;
+        EXPECT_LT(largestStep(24000, 24600), 2.0 * steady) << "to Standard, Mix " << mix;
+    }
+}
