@@ -1,5 +1,6 @@
 // Quality High against Standard: what High costs (stereo, 48 kHz, blocks of
-// 512, Drive 10) and what it buys: the strongest non-harmonic component of a
+// 512, Drive 10; also with Mix and Auto Gain in use, which run the
+// frame-by-frame form) and what it buys: the strongest non-harmonic component of a
 // −6 dBFS sine at Drive 10 for a few tones at 44.1 and 48 kHz, and how far
 // the harmonics of a 1 kHz tone at Drive 6 move from Standard's below 20 kHz.
 #include <algorithm>
@@ -25,14 +26,17 @@ double ThreadSeconds() {
 }
 
 struct Contender {
+    const char* name;
+    int quality;
+    double mix;
+    double autoGain;
     std::unique_ptr<Zalt> z;
     double best = 1e30;
 };
 
-// ns per frame of each quality, the best of several rounds taken in turn.
-void MeasureCost(double& standard, double& high) {
+// ns per frame of each contender, the best of several rounds taken in turn.
+void MeasureCost(Contender (&contenders)[4]) {
     constexpr int kBlock = 512;
-    Contender contenders[2];
     std::vector<double> l(kBlock), r(kBlock), ol(kBlock), orr(kBlock);
     for (int i = 0; i < kBlock; ++i) {
         l[i] = 0.3 * std::sin(0.05 * i);
@@ -40,11 +44,13 @@ void MeasureCost(double& standard, double& high) {
     }
     double* ins[2] = {l.data(), r.data()};
     double* outs[2] = {ol.data(), orr.data()};
-    for (int q = 0; q < 2; ++q) {
-        contenders[q].z = MakeHostedZalt(48000, kBlock, true);
-        contenders[q].z->ParamAt(kDrive)->SetValue(10.0);
-        contenders[q].z->ParamAt(kQuality)->SetValue(q);
-        for (int warm = 0; warm < 200; ++warm) contenders[q].z->ProcessBlock(ins, outs, kBlock);
+    for (Contender& c : contenders) {
+        c.z = MakeHostedZalt(48000, kBlock, true);
+        c.z->ParamAt(kDrive)->SetValue(10.0);
+        c.z->ParamAt(kQuality)->SetValue(c.quality);
+        c.z->ParamAt(kMix)->SetValue(c.mix);
+        c.z->ParamAt(kAutoGain)->SetValue(c.autoGain);
+        for (int warm = 0; warm < 200; ++warm) c.z->ProcessBlock(ins, outs, kBlock);
     }
     for (int round = 0; round < 15; ++round) {
         for (Contender& c : contenders) {
@@ -54,8 +60,6 @@ void MeasureCost(double& standard, double& high) {
             c.best = std::min(c.best, (ThreadSeconds() - start) * 1e9 / (kBlocks * kBlock));
         }
     }
-    standard = contenders[0].best;
-    high = contenders[1].best;
 }
 
 void Drive10(Zalt& z, int quality) {
@@ -71,10 +75,14 @@ void Drive6(Zalt& z, int quality) {
 }  // namespace
 
 int main() {
-    double standard = 0.0, high = 0.0;
-    MeasureCost(standard, high);
-    std::printf("cost, stereo 48 kHz, Drive 10: Standard %.1f ns/frame, High %.1f ns/frame, ratio %.2f\n", standard,
-                high, high / standard);
+    Contender contenders[4] = {{"Standard", kQualityStandard, 100.0, 0.0, nullptr},
+                               {"High", kQualityHigh, 100.0, 0.0, nullptr},
+                               {"Standard, Mix 50, Auto Gain on", kQualityStandard, 50.0, 1.0, nullptr},
+                               {"High, Mix 50, Auto Gain on", kQualityHigh, 50.0, 1.0, nullptr}};
+    MeasureCost(contenders);
+    std::printf("cost, stereo 48 kHz, Drive 10, ns per frame:\n");
+    for (const Contender& c : contenders)
+        std::printf("  %-32s %6.1f  (%.2f x Standard)\n", c.name, c.best, c.best / contenders[0].best);
 
     std::printf("\nstrongest non-harmonic component, -6 dBFS sine, Drive 10 (dB re the fundamental):\n");
     std::printf("%8s %8s %22s %22s\n", "rate", "tone", "Standard", "High");

@@ -1,7 +1,7 @@
 #pragma once
 #include "dsp/half_band_filter.h"
 #include "dsp/high_oversampler.h"
-#include "dsp/voicing.h"
+#include "dsp/polyphase_half_band.h"
 
 namespace zalt {
 
@@ -16,7 +16,9 @@ namespace zalt {
 // before it dips by 1 dB. Their passband is flat to a few 1e-10 dB, so at
 // Mix 0 the output is the input in level and tone, just as late as the wet.
 struct DryPhase {
-    HalfBandFilter up, down;
+    // The 2× pair in the efficient polyphase form: the same filters as the
+    // effected path's zero-inserting HalfBandFilter pair, at half the work.
+    PolyphaseHalfBand<6, 6> up, down;
     HighInterpolator<double> highUp;
     HighDecimator<double> highDown;
 
@@ -30,13 +32,15 @@ struct DryPhase {
         return highQuality ? High(x) : Standard(x);
     }
 
+    DryPhase() {
+        up.SetCoefficients(HalfBandFilter::kChainA, HalfBandFilter::kChainB);
+        down.SetCoefficients(HalfBandFilter::kChainA, HalfBandFilter::kChainB);
+    }
+
     double Standard(double x) {
-        double y = 0.0;
-        for (int k = 0; k < voicing::kOversampling; ++k) {
-            const double v = down.Process(up.Process(k == 0 ? voicing::kZeroInsertionGain * x : 0.0));
-            if (k == 0) y = v;
-        }
-        return y;
+        double even, odd;
+        up.Up(x, even, odd);
+        return down.Down(even, odd);
     }
 
     double High(double x) {
@@ -52,7 +56,8 @@ struct DryPhase {
             highUp.Clear();
             highDown.Clear();
         } else {
-            up = down = HalfBandFilter{};
+            up.Clear();
+            down.Clear();
         }
     }
 

@@ -105,6 +105,10 @@ public:
     // Both qualities oversample with IIR filters only: none.
     std::int32_t LatencyFrames() const { return 0; }
 
+    // Before a run from `from` to `to`: starts the dry twins (from silence)
+    // when Mix needs them, stops them when it does not. Both forms call it.
+    void PrepareDry(const ZaltGains& from, const ZaltGains& to);
+
     // State, public so tests can look inside and the block loop can load it.
     double ramp = 0.0;
     double wetMix = 0.0;
@@ -129,9 +133,6 @@ private:
         double inputTrim = 0.0, drive = 0.0, asymmetry = 0.0, freqResponse = 0.0, crosstalkLevel = 0.0;
         double quality = 0.0;  // a double, so the record has no padding for memcmp to see
     };
-    // Before a run: starts the dry twins (from silence) when Mix needs them.
-    void PrepareDry(const ZaltGains& from, const ZaltGains& to);
-
     Configured configured;
     bool configuredValid = false;
 };
