@@ -12,6 +12,19 @@ using namespace voicing;
 
 void SaturationEngine::Configure(const EngineSettings& s, double sampleRate) {
     UpdateRate(sampleRate);
+    if (s.high != highQuality) {
+        if (s.high) {
+            highUp.Clear();
+            highGainUp.Clear();
+            highDown.Clear();
+        } else {
+            for (Channel* ch : {&left, &right}) ch->up = ch->down = HalfBandFilter{};
+        }
+        fadeLeft = left.shaper;
+        fadeRight = right.shaper;
+        qualityFade = qualityFadeFrames;
+    }
+    highQuality = s.high;
     UpdateDrive(s, sampleRate);
     UpdateResponse(s, sampleRate);
     UpdateDrift(s, sampleRate);
@@ -23,6 +36,8 @@ void SaturationEngine::Configure(const EngineSettings& s, double sampleRate) {
 
 void SaturationEngine::UpdateRate(double sampleRate) {
     oversampling = kOversampling;
+    const double fade = std::floor(kQualityFadeSeconds * sampleRate + 0.5);
+    qualityFadeFrames = fade >= 1.0 ? static_cast<std::int32_t>(fade) : 1;
     const double a = std::exp(-1.0 / (sampleRate * kShaperSeconds * kOversampling));
     shaping.shapeIn = a;
     shaping.shapeInRest = 1.0 - a;
@@ -86,16 +101,56 @@ double SaturationEngine::DriftGain() {
 // Zero-insertion oversampling: the real sample (scaled to keep the passband
 // level) then zeros go through the interpolator, shaper and decimator; only
 // the first decimator output of each group is kept.
-double SaturationEngine::Oversample(Channel& ch, double xs) {
+double SaturationEngine::Oversample(Channel& ch, Waveshaper& shaper, double xs) {
     double y = 0.0;
     for (int k = 0; k < kOversampling; ++k) {
         const double u = k == 0 ? kZeroInsertionGain * xs : 0.0;
         double v = ch.up.Process(u);
-        v = ch.shaper.Shape(v, shaping);
+        v = shaper.Shape(v, shaping);
         v = ch.down.Process(v);
         if (k == 0) y = v;
     }
     return y;
+}
+
+// The leveller's gain moves at audio rate (its detector follows the squared
+// signal within 0.8 ms), and a product with it formed at the frame rate folds
+// whatever it puts above half that rate back into the band, tens of dB above
+// High's bounds. So High interpolates the gain like the signal and forms the
+// product at 8×: the same products below half the rate, none folded.
+double SaturationEngine::OversampleHighMono(double x, double f, Waveshaper& shaper) {
+    Double2 up[8], down[8];
+    highUp.Run(Set2(kShaperDrive * x, f), up);
+    double v[8];
+    for (int i = 0; i < 8; ++i) v[i] = Lane0(up[i]) * Lane1(up[i]);
+    shaper.ShapeRun(v, shaping);
+    for (int i = 0; i < 8; ++i) down[i] = Set2(v[i], 0.0);
+    return Lane0(highDown.Run(down));
+}
+
+void SaturationEngine::OversampleHighStereo(double xLeft, double xRight, double f, Waveshaper& shaperLeft,
+                                            Waveshaper& shaperRight, double& yLeft, double& yRight) {
+    Double2 up[8], down[8];
+    highUp.Run(Set2(kShaperDrive * xLeft, kShaperDrive * xRight), up);
+    double gain[8];
+    highGainUp.Run(f, gain);
+    double l[8], r[8];
+    for (int i = 0; i < 8; ++i) {
+        l[i] = Lane0(up[i]) * gain[i];
+        r[i] = Lane1(up[i]) * gain[i];
+    }
+    shaperLeft.ShapeRun(l, shaping);
+    shaperRight.ShapeRun(r, shaping);
+    for (int i = 0; i < 8; ++i) down[i] = Set2(l[i], r[i]);
+    const Double2 y = highDown.Run(down);
+    yLeft = Lane0(y);
+    yRight = Lane1(y);
+}
+
+double SaturationEngine::NextOldShare() {
+    oldShare = qualityFade > 0 ? static_cast<double>(qualityFade) / qualityFadeFrames : 0.0;
+    if (qualityFade > 0) --qualityFade;
+    return oldShare;
 }
 
 double SaturationEngine::Finish(Channel& ch, double y) {
@@ -121,7 +176,17 @@ double SaturationEngine::ProcessMono(double x) {
     const double f = compressor.GainFor(feedback * feedback);
     const double xs = kShaperDrive * f * x;
     feedback = kFeedbackShare * f * x;
-    return Finish(left, Oversample(left, xs));
+    if (qualityFade > 0) {
+        // The old path on the shaper's copy, the new one on the shaper.
+        const double old = NextOldShare();
+        const double high = OversampleHighMono(x, f, highQuality ? left.shaper : fadeLeft);
+        const double standard = Oversample(left, highQuality ? fadeLeft : left.shaper, xs);
+        const double y = highQuality ? high * (1.0 - old) + standard * old : standard * (1.0 - old) + high * old;
+        return Finish(left, y);
+    }
+    oldShare = 0.0;
+    if (highQuality) return Finish(left, OversampleHighMono(x, f, left.shaper));
+    return Finish(left, Oversample(left, left.shaper, xs));
 }
 
 void SaturationEngine::ProcessStereo(double xLeft, double xRight, double& yLeft, double& yRight) {
@@ -140,8 +205,25 @@ void SaturationEngine::ProcessStereo(double xLeft, double xRight, double& yLeft,
     const double xsRight = kShaperDrive * f * xRight;
     // Linked leveller, driven by the mid signal.
     feedback = (f * xRight + f * xLeft) * kFeedbackShareOfSum;
-    const double vLeft = Oversample(left, xsLeft);
-    const double vRight = Oversample(right, xsRight);
+    double vLeft, vRight;
+    if (qualityFade > 0) {
+        const double old = NextOldShare();
+        double highLeft, highRight;
+        OversampleHighStereo(xLeft, xRight, f, highQuality ? left.shaper : fadeLeft,
+                             highQuality ? right.shaper : fadeRight, highLeft, highRight);
+        const double standardLeft = Oversample(left, highQuality ? fadeLeft : left.shaper, xsLeft);
+        const double standardRight = Oversample(right, highQuality ? fadeRight : right.shaper, xsRight);
+        const double keep = 1.0 - old;
+        vLeft = highQuality ? highLeft * keep + standardLeft * old : standardLeft * keep + highLeft * old;
+        vRight = highQuality ? highRight * keep + standardRight * old : standardRight * keep + highRight * old;
+    } else if (highQuality) {
+        oldShare = 0.0;
+        OversampleHighStereo(xLeft, xRight, f, left.shaper, right.shaper, vLeft, vRight);
+    } else {
+        oldShare = 0.0;
+        vLeft = Oversample(left, left.shaper, xsLeft);
+        vRight = Oversample(right, right.shaper, xsRight);
+    }
     yLeft = Finish(left, vLeft);
     yRight = Finish(right, vRight);
 }

@@ -4,6 +4,7 @@
 #include "dsp/biquad_section.h"
 #include "dsp/drift_modulator.h"
 #include "dsp/half_band_filter.h"
+#include "dsp/high_oversampler.h"
 #include "dsp/level_compressor.h"
 #include "dsp/noise_source.h"
 #include "dsp/one_pole_section.h"
@@ -19,6 +20,7 @@ struct EngineSettings {
     double response = voicing::kSetUpResponse;     // Freq Response, −10…10
     double driftBase = voicing::kDriftAtZeroTrim;  // 0.01·Input Trim + 0.2
     double asymmetry = voicing::kSetUpAsymmetry;   // 0.1·Asymmetry, 0…1
+    bool high = false;                             // Quality High: the shaper at 8×
 };
 
 // The driven stage, per frame:
@@ -30,6 +32,16 @@ struct EngineSettings {
 // only, never state, and must run before the first frame. Stereo shares one
 // drift and one leveller (driven by the mid signal); mono uses the left
 // channel's members only.
+//
+// Quality High (high set) runs the shaper at 8× instead (HighInterpolator,
+// HighDecimator), applies the leveller's gain there rather than before the
+// interpolator, and uses the very coefficients of the 2× path: its
+// pre-smoothing and de-emphasis are flat to 0.1 dB across the audio band at
+// either rate, and re-deriving them for 8× would move the level by
+// 0.085 dB, so the same numbers keep the same sound. Only the frame-by-frame
+// form runs High, and the switch between the qualities: each has filters of
+// its own, and a switch starts the new one's from silence and cross-fades to
+// it from the old one over 5 ms.
 //
 // ProcessMono and ProcessStereo are the frame-by-frame form: every section
 // ticked one sample at a time, both half-band filters run in full. The
@@ -79,6 +91,20 @@ public:
     double driveSmoothed = 0.0;
     double makeup = 0.0;
     std::int32_t oversampling = 0;
+    bool highQuality = false;
+    // A switch of quality cross-fades from the old path to the new over
+    // qualityFadeFrames frames (5 ms): qualityFade frames are left, and the
+    // old path runs on copies of the shapers' state. oldShare is the old
+    // path's share in the last frame (0 outside a fade), for Mix's dry twin.
+    std::int32_t qualityFade = 0;
+    std::int32_t qualityFadeFrames = 1;
+    double oldShare = 0.0;
+    Waveshaper fadeLeft, fadeRight;
+    // High's filters, both channels side by side (mono: the signal beside the
+    // leveller's gain, which stereo interpolates on its own).
+    HighInterpolator<Double2> highUp;
+    HighInterpolator<double> highGainUp;
+    HighDecimator<Double2> highDown;
     ShapeCoefficients shaping;
     // While the leveller's envelope stays below idleEnvelope its level is
     // certainly ≤ 0 dB, so the gain is the fixed idleGain (the very value
@@ -93,7 +119,11 @@ private:
     void UpdateDrift(const EngineSettings& s, double sampleRate);
     void SmoothDrive();
     double DriftGain();
-    double Oversample(Channel& ch, double xs);
+    double Oversample(Channel& ch, Waveshaper& shaper, double xs);
+    double OversampleHighMono(double x, double f, Waveshaper& shaper);
+    void OversampleHighStereo(double xLeft, double xRight, double f, Waveshaper& shaperLeft, Waveshaper& shaperRight,
+                              double& yLeft, double& yRight);
+    double NextOldShare();
     double Finish(Channel& ch, double y);
 };
 

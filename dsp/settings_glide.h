@@ -6,10 +6,11 @@
 
 namespace zalt {
 
-// Moves the continuous settings (trims, drive, tone, crosstalk) to new
-// values with a straight ramp of kGlideSeconds instead of a step, so that
-// automation and knob moves are free of zipper noise and clicks. The
-// discrete settings (VU Mode, Bypass) are taken at once.
+// Moves the continuous settings (trims, drive, tone, crosstalk, Mix) and
+// Auto Gain's 0/1 to new values with a straight ramp of kGlideSeconds instead
+// of a step, so that automation, knob moves and switching Auto Gain are free
+// of zipper noise and clicks. The other discrete settings (VU Mode, Bypass,
+// Quality) are taken at once.
 //
 // The caller cuts its frames into pieces of at most NextPiece() frames and
 // calls Advance(n) before each: the piece's coefficients come from
@@ -33,7 +34,8 @@ public:
     // ramp from where it stands now; the discrete ones change at once.
     void Retarget(const ZaltSettings& s, double sampleRate) {
         const double* wanted[kCount] = {&s.inputTrim, &s.drive,        &s.outputCompensation,
-                                        &s.asymmetry, &s.freqResponse, &s.crosstalkLevel};
+                                        &s.asymmetry, &s.freqResponse, &s.crosstalkLevel,
+                                        &s.mix,       &s.autoGain};
         for (int k = 0; k < kCount; ++k) {
             Ramp& r = ramps_[k];
             const double target = r.remaining > 0 ? r.target : Field(k);
@@ -45,6 +47,7 @@ public:
         }
         current_.vuMode = s.vuMode;
         current_.bypassed = s.bypassed;
+        current_.quality = s.quality;
     }
 
     bool Moving() const {
@@ -84,7 +87,7 @@ public:
     const ZaltSettings& Current() const { return current_; }
 
 private:
-    static constexpr int kCount = 6;
+    static constexpr int kCount = 8;
     struct Ramp {
         double target = 0.0;
         std::int32_t remaining = 0;  // frames until the target is reached
@@ -92,7 +95,8 @@ private:
 
     double& Field(int k) {
         double* fields[kCount] = {&current_.inputTrim, &current_.drive,        &current_.outputCompensation,
-                                  &current_.asymmetry, &current_.freqResponse, &current_.crosstalkLevel};
+                                  &current_.asymmetry, &current_.freqResponse, &current_.crosstalkLevel,
+                                  &current_.mix,       &current_.autoGain};
         return *fields[k];
     }
     double Field(int k) const { return const_cast<SettingsGlide*>(this)->Field(k); }

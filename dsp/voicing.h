@@ -106,6 +106,8 @@ constexpr double kFeedbackShareOfSum = 0.05;
 // to keep the passband level.
 constexpr std::int32_t kOversampling = 2;
 constexpr double kZeroInsertionGain = kOversampling;
+// A switch of Quality cross-fades between the two paths over this long.
+constexpr double kQualityFadeSeconds = 0.005;
 // Shaper: pre-smoothing a = exp(−1/(rate·kShaperSeconds)) at the doubled
 // rate, de-emphasis by the power kShaperEmphasis of a and 1 − a; even-order
 // weight E = (driveDb + kDriveDbOffset)·kEvenPerDriveDb + kEvenAtDriveFloor;

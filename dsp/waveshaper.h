@@ -1,6 +1,8 @@
 #pragma once
 #include <cmath>
 
+#include "dsp/block/lanes2.h"
+
 namespace zalt {
 
 // Coefficients shared by every channel's shaper; the engine owns one set.
@@ -40,6 +42,35 @@ struct Waveshaper {
         const double out = (y - k.shapeOutFeed * previous) * k.shapeOutGain;
         previous = y;
         return out;
+    }
+
+    // Shape over the n samples of v in turn, in place: the same values bit
+    // for bit. The square roots and divisions depend on nothing before them,
+    // so they go two at a time between the serial smoothing and de-emphasis.
+    template <int n>
+    void ShapeRun(double (&v)[n], const ShapeCoefficients& k) {
+        static_assert(n % 2 == 0, "pairs");
+        double t1[n], t2[n], c1[n], c2[n], y[n];
+        // The branch's choices as factors: 1·x and x·1 are x exactly.
+        const double negativeWeight = k.evenAmount * k.negativeInverse;
+        for (int i = 0; i < n; ++i) {
+            lp = k.shapeIn * v[i] + k.shapeInRest * lp;
+            const bool positive = v[i] > 0.0;
+            t1[i] = positive ? k.positive * lp : lp;
+            t2[i] = positive ? lp * lp : k.negative * (lp * lp);
+            c1[i] = positive ? k.positiveInverse : 1.0;
+            c2[i] = positive ? k.evenAmount : negativeWeight;
+        }
+        const Double2 one = Splat2(1.0);
+        for (int i = 0; i < n; i += 2) {
+            const Double2 a = Load2(t1 + i), b = Load2(t2 + i);
+            const Double2 satA = a / Sqrt2(a * a + one), satB = b / Sqrt2(b * b + one);
+            Store2(y + i, satA * Load2(c1 + i) - Load2(c2 + i) * satB);
+        }
+        for (int i = 0; i < n; ++i) {
+            v[i] = (y[i] - k.shapeOutFeed * previous) * k.shapeOutGain;
+            previous = y[i];
+        }
     }
 };
 

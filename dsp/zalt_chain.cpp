@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/flush_subnormal.h"
+#include "dsp/auto_gain.h"
 #include "dsp/decibels.h"
 
 namespace zalt {
@@ -18,12 +19,28 @@ ZaltGains ZaltGains::For(const ZaltSettings& s) {
     g.crossLeft = DbToAmplitude(s.crosstalkLevel);
     g.crossRight = std::exp(DbToLog(s.crosstalkLevel) + DbToLog(kCrossRightLiftDb));
     g.noise = std::exp(DbToLog(s.inputTrim * kNoisePerTrimDb) + kNoiseFloorLog);
+    const double mix = s.mix * 0.01;
+    g.mix = mix > 0.0 ? (mix < 1.0 ? mix : 1.0) : 0.0;
+    // Off is exactly 1, whatever the table says.
+    if (s.autoGain > 0.0) g.level = std::exp(DbToLog(s.autoGain * AutoGainDb(s.drive, s.asymmetry, s.freqResponse)));
+    return g;
+}
+
+ZaltGains ZaltChain::GainsFor(const ZaltSettings& s, std::int32_t frames) const {
+    ZaltGains g = ZaltGains::For(s);
+    if (s.autoGain > 0.0) {
+        // smoothed ← target·(1 − k) + smoothed·k, n times over.
+        const double target = engine.driveTarget;
+        const double reached = target + (engine.driveSmoothed - target) * std::pow(kDriveSmoothing, frames);
+        const double drive = (AmplitudeToDb(reached) + kDriveDbOffset) / kDriveDbPerStep;
+        g.level = std::exp(DbToLog(s.autoGain * AutoGainDb(drive, s.asymmetry, s.freqResponse)));
+    }
     return g;
 }
 
 bool ZaltGains::operator==(const ZaltGains& o) const {
     return input == o.input && output == o.output && crossLeft == o.crossLeft && crossRight == o.crossRight &&
-           noise == o.noise;
+           noise == o.noise && mix == o.mix && level == o.level;
 }
 
 void ZaltChain::Reset(double sampleRate) {
@@ -38,8 +55,8 @@ void ZaltChain::Configure(const ZaltSettings& s, double sampleRate) {
     vuMode = s.vuMode;
     bypassed = s.bypassed;
     crosstalkLevel = s.crosstalkLevel;
-    const Configured now{sampleRate,  storedSampleRate, s.inputTrim,     s.drive,
-                         s.asymmetry, s.freqResponse,   s.crosstalkLevel};
+    const Configured now{sampleRate,  storedSampleRate, s.inputTrim,      s.drive,
+                         s.asymmetry, s.freqResponse,   s.crosstalkLevel, static_cast<double>(s.quality)};
     if (configuredValid && std::memcmp(&now, &configured, sizeof now) == 0) return;
     configured = now;
     configuredValid = true;
@@ -49,6 +66,12 @@ void ZaltChain::Configure(const ZaltSettings& s, double sampleRate) {
     e.response = s.freqResponse;
     e.driftBase = s.inputTrim * kDriftPerTrimDb + kDriftAtZeroTrim;
     e.asymmetry = s.asymmetry * kAsymmetryScale;
+    e.high = s.quality == kQualityHigh;
+    if (e.high != highQuality) {
+        dryLeft.ClearQuality(e.high);
+        dryRight.ClearQuality(e.high);
+        highQuality = e.high;
+    }
     const double noiseShelfDb = e.driveDb * kNoiseShelfPerDriveDb - kNoiseShelfCutDb;
     noiseShapeLeft.Design(BiquadKind::HighShelf, kNoiseShelfHz, storedSampleRate, kNoiseShelfQ, noiseShelfDb);
     noiseShapeRight.Design(BiquadKind::HighShelf, kNoiseShelfHz, storedSampleRate, kNoiseShelfQ, noiseShelfDb);
@@ -57,17 +80,34 @@ void ZaltChain::Configure(const ZaltSettings& s, double sampleRate) {
     engine.Configure(e, sampleRate);
 }
 
+void ZaltChain::PrepareDry(const ZaltGains& from, const ZaltGains& to) {
+    const bool needed = from.mix != 1.0 || to.mix != 1.0;
+    if (needed && !dryRunning) {
+        dryLeft.Clear();
+        dryRight.Clear();
+    }
+    dryRunning = needed;
+}
+
 void ZaltChain::ProcessMono(const double* in, double* out, std::int32_t frames, const ZaltGains& to) {
     using namespace frame;
     const ZaltGains from = gains;
     const double step = frames > 0 ? 1.0 / frames : 0.0;
     const double dIn = to.input - from.input, dOut = to.output - from.output, dNoise = to.noise - from.noise;
+    const bool blends = from.Blends(to);
+    const double dLevel = to.level - from.level, dMix = to.mix - from.mix;
+    PrepareDry(from, to);
     for (std::int32_t i = 0; i < frames; ++i) {
         ramp = AdvanceRamp(ramp);
         const double x = ConditionInput(in[i] * GainAt(from.input, dIn, step, i) * ramp);
         wetMix = SmoothWet(wetMix, bypassed);
         const double y = engine.ProcessMono(x);
-        double o = y * GainAt(from.output, dOut, step, i) * wetMix + (1.0 - wetMix) * x;
+        double wet = y * GainAt(from.output, dOut, step, i);
+        if (blends) {
+            const double dry = dryRunning ? dryLeft.Process(x, highQuality, engine.oldShare) : 0.0;
+            wet = Blend(wet, GainAt(from.level, dLevel, step, i), GainAt(from.mix, dMix, step, i), dry);
+        }
+        double o = wet * wetMix + (1.0 - wetMix) * x;
         o = ClampOutput(o);
         const double n = noiseLeft.Next() * GainAt(from.noise, dNoise, step, i);
         o = (noiseShapeLeft.Tick(n) + o) * ramp;
@@ -86,6 +126,9 @@ void ZaltChain::ProcessStereo(const double* inL, const double* inR, double* outL
     const double dIn = to.input - from.input, dOut = to.output - from.output, dNoise = to.noise - from.noise;
     const double dCrossL = to.crossLeft - from.crossLeft, dCrossR = to.crossRight - from.crossRight;
     const bool crosstalk = CrosstalkOn(crosstalkLevel);
+    const bool blends = from.Blends(to);
+    const double dLevel = to.level - from.level, dMix = to.mix - from.mix;
+    PrepareDry(from, to);
     for (std::int32_t i = 0; i < frames; ++i) {
         ramp = AdvanceRamp(ramp);
         const double gIn = GainAt(from.input, dIn, step, i);
@@ -102,8 +145,16 @@ void ZaltChain::ProcessStereo(const double* inL, const double* inR, double* outL
         }
         // The dry signal is the one before crosstalk.
         const double gOut = GainAt(from.output, dOut, step, i);
-        double oL = yL * gOut * wetMix + (1.0 - wetMix) * xL;
-        double oR = yR * gOut * wetMix + (1.0 - wetMix) * xR;
+        double wetL = yL * gOut, wetR = yR * gOut;
+        if (blends) {
+            const double gLevel = GainAt(from.level, dLevel, step, i), gMix = GainAt(from.mix, dMix, step, i);
+            const double dryL = dryRunning ? dryLeft.Process(xL, highQuality, engine.oldShare) : 0.0;
+            const double dryR = dryRunning ? dryRight.Process(xR, highQuality, engine.oldShare) : 0.0;
+            wetL = Blend(wetL, gLevel, gMix, dryL);
+            wetR = Blend(wetR, gLevel, gMix, dryR);
+        }
+        double oL = wetL * wetMix + (1.0 - wetMix) * xL;
+        double oR = wetR * wetMix + (1.0 - wetMix) * xR;
         oL = ClampOutput(oL);
         oR = ClampOutput(oR);
         const double gNoise = GainAt(from.noise, dNoise, step, i);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "dsp/biquad_section.h"
+#include "dsp/dry_phase.h"
 #include "dsp/noise_source.h"
 #include "dsp/saturation_engine.h"
 #include "dsp/voicing.h"
@@ -26,7 +27,7 @@ struct ZaltSettings {
     int vuMode = kVuInput;                             // a VuMode
     bool bypassed = false;
     double mix = 100.0;              // % of the effected signal, 0…100
-    bool autoGain = false;           // hold the output at the input's level
+    double autoGain = 0.0;           // hold the output at the input's level: 0 off, 1 on (between while it glides)
     int quality = kQualityStandard;  // a Quality
 };
 
@@ -39,6 +40,12 @@ struct ZaltGains {
     double output = 1.0;  // Output Compensation, with the fixed −1.2 dB
     double crossLeft = 0.0, crossRight = 0.0;
     double noise = 0.0;  // noise floor, follows Input Trim
+    double mix = 1.0;    // Mix, 0…1: the wet share
+    double level = 1.0;  // Auto Gain's level on the wet signal
+
+    // Whether a run from this to `to` needs the Mix or Auto Gain steps; at
+    // the defaults they would multiply by exactly 1 and add exactly 0.
+    bool Blends(const ZaltGains& to) const { return mix != 1.0 || to.mix != 1.0 || level != 1.0 || to.level != 1.0; }
 
     static ZaltGains For(const ZaltSettings& s);
     bool operator==(const ZaltGains& o) const;
@@ -47,10 +54,18 @@ struct ZaltGains {
 
 // The whole signal chain of the effect, one frame at a time: trim (with
 // input conditioning and the start-up fade), crosstalk, the saturation
-// engine, the smoothed wet/dry bypass, output compensation, the ±20 clamp,
+// engine, Auto Gain and Mix, the smoothed wet/dry bypass, the ±20 clamp,
 // the shaped noise floor, the output test and the meter feed. This is the
 // form to read the sound from; the block loop in dsp/block/ computes the
 // same values bit for bit, several frames at a time.
+//
+// Output Compensation and Auto Gain act on the effected (wet) signal only;
+// Mix then blends it with the input passed through DryPhase, which gives the
+// dry signal the phase of the wet path's oversampling filters: a blend with
+// the plain input combs by several dB at the top of the band. At Mix 0 the
+// output is the (trimmed) input, as late as the wet signal. The dry twins run
+// only while Mix is below 100 % and start from silence. Bypass still fades
+// to the plain input, as it always did.
 //
 // Configure is the step with every transcendental call (filter designs,
 // the engine's coefficients, the meter's ballistics); the per-frame step
@@ -68,6 +83,13 @@ public:
     // runs. Same settings and rates as last time: nothing is derived again
     // (a derivation costs a few thousand instructions).
     void Configure(const ZaltSettings& s, double sampleRate);
+    // The gains a run of `frames` frames from now should reach: those of
+    // `s` (ZaltGains::For), except that Auto Gain's level follows the drive
+    // the engine will have reached by the run's end rather than the setting,
+    // so that it falls and rises with the engine's slow drive smoother instead
+    // of leaping ahead of it. Call after Configure. Plain arithmetic apart
+    // from one pow, exp and log per call.
+    ZaltGains GainsFor(const ZaltSettings& s, std::int32_t frames) const;
     // Forces the next Configure to derive everything.
     void ForgetConfiguration() { configuredValid = false; }
 
@@ -80,7 +102,12 @@ public:
     double NeedlePosition() const { return meter.NeedlePosition(vuMode); }
     // Whole frames the output lags the input, for the host's delay
     // compensation.
+    // Both qualities oversample with IIR filters only: none.
     std::int32_t LatencyFrames() const { return 0; }
+
+    // Before a run from `from` to `to`: starts the dry twins (from silence)
+    // when Mix needs them, stops them when it does not. Both forms call it.
+    void PrepareDry(const ZaltGains& from, const ZaltGains& to);
 
     // State, public so tests can look inside and the block loop can load it.
     double ramp = 0.0;
@@ -91,6 +118,9 @@ public:
     NoiseSource noiseLeft, noiseRight;
     BiquadSection noiseShapeLeft, noiseShapeRight;
     VuMeter meter;
+    DryPhase dryLeft, dryRight;
+    bool dryRunning = false;
+    bool highQuality = false;
     ZaltGains gains;
     int vuMode = kVuInput;
     bool bypassed = false;
@@ -101,6 +131,7 @@ private:
         double sampleRate = 0.0;
         double storedSampleRate = 0.0;
         double inputTrim = 0.0, drive = 0.0, asymmetry = 0.0, freqResponse = 0.0, crosstalkLevel = 0.0;
+        double quality = 0.0;  // a double, so the record has no padding for memcmp to see
     };
     Configured configured;
     bool configuredValid = false;
@@ -146,6 +177,9 @@ inline double SmoothWet(double wet, bool bypassed) {
     using voicing::kWetKeep;
     return bypassed ? wet * kWetKeep : wet * kWetKeep + voicing::kWetTake;
 }
+
+// Auto Gain's level, then Mix with the phase-matched dry sample.
+inline double Blend(double wet, double level, double mix, double dry) { return wet * level * mix + (1.0 - mix) * dry; }
 
 // A gain moving across a run: frame i of n takes from + delta·(i + 1)/n.
 inline double GainAt(double from, double delta, double step, int i) {

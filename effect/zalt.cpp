@@ -35,7 +35,7 @@ ZaltSettings Zalt::Settings() const {
     // A NaN counts as on.
     s.bypassed = ParamAt(kBypass)->Value() != 0.0;
     s.mix = ParamAt(kMix)->Value();
-    s.autoGain = ParamAt(kAutoGain)->Value() != 0.0;
+    s.autoGain = ParamAt(kAutoGain)->Value() != 0.0 ? 1.0 : 0.0;
     s.quality = ParamAt(kQuality)->Value() != 0.0 ? kQualityHigh : kQualityStandard;
     return s;
 }
@@ -78,7 +78,7 @@ void Zalt::ProcessBlock(double* const* inputs, double* const* outputs, std::int3
         // its first sample on; gains reach that point per sample.
         glide.Advance(n);
         chain.Configure(glide.Current(), sampleRate);
-        const ZaltGains to = ZaltGains::For(glide.Current());
+        const ZaltGains to = chain.GainsFor(glide.Current(), n);
         if (stereo) {
             const double* inL = inputs[0] + done;
             const double* inR = inputs[1] + done;

@@ -114,10 +114,16 @@ struct MonoSink {
     VuMeter meter;
     MeanSquares squares;
     bool levelIsInput;
+    // Auto Gain and Mix (ZaltGains::Blends), with the dry twin while it runs.
+    bool blends;
+    RunGain<kMoving> autoLevel, mixShare;
+    DryPhase* dry;
 
     void operator()(int i, double y, const MonoFrame& f) {
         const double x = f.in;
-        double o = y * gain.At(i) * f.wet + (1.0 - f.wet) * x;
+        double w = y * gain.At(i);
+        if (blends) w = frame::Blend(w, autoLevel.At(i), mixShare.At(i), dry ? dry->Standard(x) : 0.0);
+        double o = w * f.wet + (1.0 - f.wet) * x;
         o = ClampOutput(o);
         const double nz = noise.Next() * level.At(i);
         o = (shape.Tick(nz) + o) * f.ramp;
@@ -168,10 +174,20 @@ struct StereoSink {
     // Both generators at the same seed give the same values while they
     // advance together, as they do here.
     bool sameNoise;
+    bool blends;
+    RunGain<kMoving> autoLevel, mixShare;
+    DryPhase* dryL;
+    DryPhase* dryR;
 
     void operator()(int i, Double2 y, const StereoFrame& f) {
         const Double2 x = f.dry;
-        Double2 o = y * Splat2(gain.At(i)) * Splat2(f.wet) + Splat2(1.0 - f.wet) * x;
+        Double2 w = y * Splat2(gain.At(i));
+        if (blends) {
+            const double m = mixShare.At(i);
+            const Double2 d = dryL ? Set2(dryL->Standard(Lane0(x)), dryR->Standard(Lane1(x))) : Splat2(0.0);
+            w = w * Splat2(autoLevel.At(i)) * Splat2(m) + Splat2(1.0 - m) * d;
+        }
+        Double2 o = w * Splat2(f.wet) + Splat2(1.0 - f.wet) * x;
         o = ClampOutput(o);
         const double nL = noiseL.Next();
         const double nR = sameNoise ? nL : noiseR.Next();
@@ -191,9 +207,18 @@ void RunMono(ZaltChain& c, const double* in, double* out, std::int32_t frames, c
     const ZaltGains& g = c.gains;
     const double step = 1.0 / frames;
     MonoSource<kMoving> source{in, {g.input, to.input, step}, c.ramp, c.wetMix, c.bypassed};
-    MonoSink<kMoving> sink{
-        out,     {g.output, to.output, step}, {g.noise, to.noise, step}, LoadBiquad(c.noiseShapeLeft), c.noiseLeft,
-        c.meter, MeanSquares(c.meter.rms),    c.vuMode == kVuInput};
+    MonoSink<kMoving> sink{out,
+                           {g.output, to.output, step},
+                           {g.noise, to.noise, step},
+                           LoadBiquad(c.noiseShapeLeft),
+                           c.noiseLeft,
+                           c.meter,
+                           MeanSquares(c.meter.rms),
+                           c.vuMode == kVuInput,
+                           g.Blends(to),
+                           {g.level, to.level, step},
+                           {g.mix, to.mix, step},
+                           c.dryRunning ? &c.dryLeft : nullptr};
     Run<double>(c.engine, frames, source, sink);
     sink.squares.Store(sink.meter.rms);
     sink.meter.Read();
@@ -228,7 +253,12 @@ void RunStereo(ZaltChain& c, const double* inL, const double* inR, double* outL,
                              c.noiseRight,
                              c.meter,
                              c.vuMode == kVuInput,
-                             c.noiseLeft.seed == c.noiseRight.seed};
+                             c.noiseLeft.seed == c.noiseRight.seed,
+                             g.Blends(to),
+                             {g.level, to.level, step},
+                             {g.mix, to.mix, step},
+                             c.dryRunning ? &c.dryLeft : nullptr,
+                             c.dryRunning ? &c.dryRight : nullptr};
     Run<Double2>(c.engine, frames, source, sink);
     sink.meter.Read();
     c.meter = sink.meter;
@@ -242,7 +272,21 @@ void RunStereo(ZaltChain& c, const double* inL, const double* inR, double* outL,
 
 }  // namespace
 
+// Runs in Quality High or while a switch of quality fades go to the
+// frame-by-frame form: it is the same chain, so the two forms agree by
+// construction, and the block loop keeps its speed without carrying the 8×
+// shaper. Mix and Auto Gain stay here, in the sink.
+static bool FrameFormRun(const ZaltChain& chain, const ZaltGains& to) {
+    (void)to;
+    return chain.highQuality || chain.engine.qualityFade > 0;
+}
+
 void ProcessMono(ZaltChain& chain, const double* in, double* out, std::int32_t frames, const ZaltGains& to) {
+    if (FrameFormRun(chain, to)) {
+        chain.ProcessMono(in, out, frames, to);
+        return;
+    }
+    chain.PrepareDry(chain.gains, to);
     if (frames > 0) {
         if (to == chain.gains)
             RunMono<false>(chain, in, out, frames, to);
@@ -254,6 +298,11 @@ void ProcessMono(ZaltChain& chain, const double* in, double* out, std::int32_t f
 
 void ProcessStereo(ZaltChain& chain, const double* inL, const double* inR, double* outL, double* outR,
                    std::int32_t frames, const ZaltGains& to) {
+    if (FrameFormRun(chain, to)) {
+        chain.ProcessStereo(inL, inR, outL, outR, frames, to);
+        return;
+    }
+    chain.PrepareDry(chain.gains, to);
     if (frames > 0) {
         if (to == chain.gains)
             RunStereo<false>(chain, inL, inR, outL, outR, frames, to);

@@ -200,11 +200,14 @@ def aliasing(r, out):
 
 
 def pink_noise(rms_db, seconds, seed=2):
-    """Pink noise (1/f power, shaped in the frequency domain) at an RMS level."""
+    """Pink noise (1/f power from 10 Hz up, shaped in the frequency domain) at
+    an RMS level. Below 10 Hz it is flat rather than ever louder: the effect's
+    DC blocker takes those lowest octaves away, and a sound's level is its
+    level in the audio band, as Auto Gain is calibrated (dsp/pink_noise.h)."""
     n = int(seconds * RATE)
     spectrum = np.fft.rfft(np.random.default_rng(seed).standard_normal(n))
     f = np.fft.rfftfreq(n, 1 / RATE)
-    spectrum[1:] /= np.sqrt(f[1:])
+    spectrum /= np.sqrt(np.maximum(f, 10.0))
     spectrum[0] = 0
     x = np.fft.irfft(spectrum, n)
     return x * 10 ** (rms_db / 20) / np.sqrt(np.mean(x ** 2))
