@@ -22,6 +22,10 @@ packages+=(lv2-dev lilv-utils sordi)
 # Qtractor, an independent CLAP host, scans the CLAP module and restores and
 # saves its state in a session on a JACK dummy server in the tests.
 packages+=(qtractor jackd2)
+# More Debian hosts run the LV2 plug-in in the tests: ecasound renders
+# through it, jalv and ecasound run it live on a JACK dummy server beside a
+# JACK client of the tests' own.
+packages+=(ecasound jalv libjack-jackd2-dev)
 # The outside checkers (tools/ci/checkers.sh) beside the clone bring their
 # own list of runtime libraries; xrdb sets the desktop scale for one of them.
 checkers_packages=$(dirname "$0")/../../shared/checkers/packages.txt
