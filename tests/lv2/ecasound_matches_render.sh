@@ -5,6 +5,8 @@
 # precision. ecasound sets every control input it is not given to 0 rather
 # than to the port's default, so each one is given, in port order: the eight
 # first parameters, the host's enable switch, then Mix, Auto Gain, Quality.
+# ecasound numbers output control ports among its parameters too, so the
+# needle's place takes a value it then overwrites.
 # usage: ecasound_matches_render.sh LV2_DIR ZALT_RENDER WORKDIR   (exit 77 = skipped)
 set -euo pipefail
 lv2dir=$(realpath "$1") render=$2 work=$3
@@ -24,6 +26,7 @@ settings=("Input Trim=4"        4
           "VU Mode=Output"      2
           "Bypass=off"          0
           ""                    1  # enabled
+          ""                    0  # needle (an output)
           "Mix=62.5"            62.5
           "Auto Gain=On"        1
           "Quality=High"        1)
@@ -33,11 +36,13 @@ for ((i = 0; i < ${#settings[@]}; i += 2)); do
   [ -n "${settings[i]}" ] && sets+=(--set "${settings[i]}")
 done
 
-# ecasound's own engine, not JACK; a 256-frame buffer, which zalt-render's
-# 512-frame blocks must not tell apart.
+# ecasound's own engine, not JACK, with a 256-frame buffer. zalt-render
+# renders in blocks of the same length: Auto Gain follows the engine's drive
+# smoother once per block, so while that smoother settles (the first tens of
+# milliseconds) the output depends on where blocks end.
 LV2_PATH=$lv2dir ecasound -q -z:nodb -b:256 -f:f32_le,2,48000 -i "$work/in.wav" -o "$work/ecasound.wav" \
   "-elv2:urn:mardlow:zalt:stereo$ports" > "$work/ecasound.log" 2>&1 ||
   { cat "$work/ecasound.log"; echo "FAIL: ecasound did not run the plug-in"; exit 1; }
 grep -qi "error\|no such\|unknown" "$work/ecasound.log" && { cat "$work/ecasound.log"; echo "FAIL: ecasound complained"; exit 1; }
-"$render" --quiet "${sets[@]}" "$work/in.wav" "$work/render.wav"
+"$render" --quiet --block 256 "${sets[@]}" "$work/in.wav" "$work/render.wav"
 python3 "$here/../support/compare_audio.py" "$work/ecasound.wav" "$work/render.wav" 1e-6
