@@ -13,19 +13,6 @@
 using namespace zalt;
 using namespace zalt::testing;
 
-namespace {
-
-std::vector<double> Render(double rate, const std::vector<double>& x, double drive, double mix, int quality) {
-    auto z = MakeHostedZalt(rate, 512, false);
-    z->ParamAt(kDrive)->SetValue(drive);
-    z->ParamAt(kMix)->SetValue(mix);
-    z->ParamAt(kQuality)->SetValue(quality);
-    Stereo in{x, x};
-    return ProcessSignal(*z, in, 512).left;
-}
-
-}  // namespace
-
 int main() {
     for (double rate : {44100.0, 48000.0}) {
         const std::vector<double> x = WhiteNoise(0.1, static_cast<std::size_t>(rate * 6));
@@ -37,9 +24,9 @@ int main() {
             for (double drive : {0.0, 5.0, 10.0})
                 zeroWorst = std::max(
                     zeroWorst,
-                    WorstBandDifferenceDb(BandPowers(Render(rate, x, drive, 0.0, quality), rate, skip), input));
-            const std::vector<double> full = BandPowers(Render(rate, x, 0.0, 100.0, quality), rate, skip);
-            const std::vector<double> half = BandPowers(Render(rate, x, 0.0, 50.0, quality), rate, skip);
+                    WorstBandDifferenceDb(BandPowers(RenderBlend(rate, x, drive, 0.0, quality), rate, skip), input));
+            const std::vector<double> full = BandPowers(RenderBlend(rate, x, 0.0, 100.0, quality), rate, skip);
+            const std::vector<double> half = BandPowers(RenderBlend(rate, x, 0.0, 50.0, quality), rate, skip);
             double low = 0.0, high = 0.0, inPhase = 0.0, highAt = 0.0, centre = 20.0;
             for (std::size_t b = 0; b < full.size(); ++b, centre *= std::pow(2.0, 1.0 / 6.0)) {
                 const double d = std::fabs(10.0 * std::log10(half[b] / full[b]));

@@ -62,16 +62,6 @@ void MeasureCost(Contender (&contenders)[4]) {
     }
 }
 
-void Drive10(Zalt& z, int quality) {
-    z.ParamAt(kDrive)->SetValue(10.0);
-    z.ParamAt(kQuality)->SetValue(quality);
-}
-
-void Drive6(Zalt& z, int quality) {
-    z.ParamAt(kDrive)->SetValue(6.0);
-    z.ParamAt(kQuality)->SetValue(quality);
-}
-
 }  // namespace
 
 int main() {

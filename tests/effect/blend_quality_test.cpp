@@ -17,15 +17,6 @@ using namespace zalt::testing;
 
 namespace {
 
-std::vector<double> Render(double rate, const std::vector<double>& x, double drive, double mix, int quality) {
-    auto z = MakeHostedZalt(rate, 512, false);
-    z->ParamAt(kDrive)->SetValue(drive);
-    z->ParamAt(kMix)->SetValue(mix);
-    z->ParamAt(kQuality)->SetValue(quality);
-    Stereo in{x, x};
-    return ProcessSignal(*z, in, 512).left;
-}
-
 // Lag of the cross-correlation peak of y against x, 0…maxLag.
 int PeakLag(const std::vector<double>& x, const std::vector<double>& y, std::size_t from, int maxLag) {
     int best = 0;
@@ -44,10 +35,10 @@ TEST(Mix, AtZeroTheOutputIsTheInputNoLaterThanTheWetSignal) {
         const std::size_t skip = static_cast<std::size_t>(rate / 2);
         for (int quality : {kQualityStandard, kQualityHigh}) {
             for (double drive : {0.0, 8.0}) {
-                const std::vector<double> dry = Render(rate, x, drive, 0.0, quality);
+                const std::vector<double> dry = RenderBlend(rate, x, drive, 0.0, quality);
                 EXPECT_LT(WorstBandDifferenceDb(BandPowers(dry, rate, skip), BandPowers(x, rate, skip)), 0.1)
                     << rate << " Hz, Drive " << drive << ", quality " << quality;
-                const std::vector<double> wet = Render(rate, x, drive, 100.0, quality);
+                const std::vector<double> wet = RenderBlend(rate, x, drive, 100.0, quality);
                 EXPECT_LE(PeakLag(x, dry, skip, 16), PeakLag(x, wet, skip, 16))
                     << rate << " Hz, Drive " << drive << ", quality " << quality;
             }
@@ -66,8 +57,8 @@ TEST(Mix, HalfAtDriveZeroKeepsTheWetResponse) {
         const std::size_t skip = static_cast<std::size_t>(rate / 2);
         const std::vector<double> input = BandPowers(x, rate, skip);
         for (int quality : {kQualityStandard, kQualityHigh}) {
-            const std::vector<double> full = BandPowers(Render(rate, x, 0.0, 100.0, quality), rate, skip);
-            const std::vector<double> half = BandPowers(Render(rate, x, 0.0, 50.0, quality), rate, skip);
+            const std::vector<double> full = BandPowers(RenderBlend(rate, x, 0.0, 100.0, quality), rate, skip);
+            const std::vector<double> half = BandPowers(RenderBlend(rate, x, 0.0, 50.0, quality), rate, skip);
             double centre = 20.0;
             for (std::size_t b = 0; b < full.size(); ++b, centre *= std::pow(2.0, 1.0 / 6.0)) {
                 const double halfDb = 10.0 * std::log10(half[b] / input[b]);
@@ -133,16 +124,6 @@ TEST(AutoGain, SwitchingGlidesWithoutAClick) {
     const double after = largestStep(x.size() - 4800, x.size());
     ASSERT_GT(after, 4.0 * before);  // it did switch, and by a lot
     EXPECT_LT(largestStep(toggle - 10, toggle + 4800), 1.2 * after);
-}
-
-void Drive10(Zalt& z, int quality) {
-    z.ParamAt(kDrive)->SetValue(10.0);
-    z.ParamAt(kQuality)->SetValue(quality);
-}
-
-void Drive6(Zalt& z, int quality) {
-    z.ParamAt(kDrive)->SetValue(6.0);
-    z.ParamAt(kQuality)->SetValue(quality);
 }
 
 TEST(QualityHigh, LeavesAliasingBelowTheBounds) {

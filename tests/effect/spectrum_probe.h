@@ -146,4 +146,27 @@ inline double WorstBandDifferenceDb(const std::vector<double>& a, const std::vec
     return worst;
 }
 
+// The left output of a signal sent to both inputs, at a Drive, Mix and
+// Quality (the rest at their defaults), rendered in blocks of 512.
+inline std::vector<double> RenderBlend(double rate, const std::vector<double>& x, double drive, double mix,
+                                       int quality) {
+    auto z = MakeHostedZalt(rate, 512, false);
+    z->ParamAt(kDrive)->SetValue(drive);
+    z->ParamAt(kMix)->SetValue(mix);
+    z->ParamAt(kQuality)->SetValue(quality);
+    Stereo in{x, x};
+    return ProcessSignal(*z, in, 512).left;
+}
+
+// Set-ups for RenderTone: Drive 10 or 6 in a quality.
+inline void Drive10(Zalt& z, int quality) {
+    z.ParamAt(kDrive)->SetValue(10.0);
+    z.ParamAt(kQuality)->SetValue(quality);
+}
+
+inline void Drive6(Zalt& z, int quality) {
+    z.ParamAt(kDrive)->SetValue(6.0);
+    z.ParamAt(kQuality)->SetValue(quality);
+}
+
 }  // namespace zalt::testing
