@@ -14,6 +14,8 @@ packages=(
 packages+=(python3-cairo python3-numpy fonts-dejavu-core)
 # Ardour 7 is the real VST 3 host the tests load the module into.
 packages+=(ardour)
+# Audacity applies the LV2 plug-in over its scripting pipe in the tests.
+packages+=(audacity)
 # effect_compare_bench hosts a peer saturation plug-in through lilv.
 packages+=(liblilv-dev calf-plugins)
 # The LV2 bundle builds on Debian's LV2 headers; its tests host it through
