@@ -26,14 +26,22 @@ ZaltGains ZaltGains::For(const ZaltSettings& s) {
     return g;
 }
 
-ZaltGains ZaltChain::GainsFor(const ZaltSettings& s, std::int32_t frames) const {
+double ZaltChain::AutoGainLevel(const ZaltSettings& s, std::int32_t ahead) const {
+    // smoothed ← target·(1 − k) + smoothed·k, `ahead` times over.
+    const double target = engine.driveTarget;
+    const double reached = target + (engine.driveSmoothed - target) * std::pow(kDriveSmoothing, ahead);
+    const double drive = (AmplitudeToDb(reached) + kDriveDbOffset) / kDriveDbPerStep;
+    return std::exp(DbToLog(s.autoGain * AutoGainDb(drive, s.asymmetry, s.freqResponse)));
+}
+
+ZaltGains ZaltChain::GainsFor(const ZaltSettings& s, std::int32_t frames, std::int32_t phase) const {
     ZaltGains g = ZaltGains::For(s);
     if (s.autoGain > 0.0) {
-        // smoothed ← target·(1 − k) + smoothed·k, n times over.
-        const double target = engine.driveTarget;
-        const double reached = target + (engine.driveSmoothed - target) * std::pow(kDriveSmoothing, frames);
-        const double drive = (AmplitudeToDb(reached) + kDriveDbOffset) / kDriveDbPerStep;
-        g.level = std::exp(DbToLog(s.autoGain * AutoGainDb(drive, s.asymmetry, s.freqResponse)));
+        // The level runs straight from where it stands to the cell's end
+        // value; a run ending inside the cell takes its share of the way.
+        const std::int32_t left = kLevelCell - phase;
+        const double atEnd = AutoGainLevel(s, left);
+        g.level = frames >= left ? atEnd : gains.level + (atEnd - gains.level) * (static_cast<double>(frames) / left);
     }
     return g;
 }

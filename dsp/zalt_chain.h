@@ -83,13 +83,22 @@ public:
     // runs. Same settings and rates as last time: nothing is derived again
     // (a derivation costs a few thousand instructions).
     void Configure(const ZaltSettings& s, double sampleRate);
-    // The gains a run of `frames` frames from now should reach: those of
-    // `s` (ZaltGains::For), except that Auto Gain's level follows the drive
-    // the engine will have reached by the run's end rather than the setting,
-    // so that it falls and rises with the engine's slow drive smoother instead
-    // of leaping ahead of it. Call after Configure. Plain arithmetic apart
-    // from one pow, exp and log per call.
-    ZaltGains GainsFor(const ZaltSettings& s, std::int32_t frames) const;
+    // Auto Gain's level is set at every kLevelCell-th frame counted from
+    // the set-up and moves linearly in between, so where a host's blocks
+    // end does not change it: while Auto Gain is on (or gliding off), the
+    // caller ends a run at every cell boundary.
+    static constexpr std::int32_t kLevelCell = 32;
+    // The gains a run of `frames` frames, starting `phase` frames into a
+    // level cell (phase + frames ≤ kLevelCell), should reach: those of `s`
+    // (ZaltGains::For), except that Auto Gain's level follows the drive the
+    // engine will have reached by the cell's end rather than the setting, so
+    // that it falls and rises with the engine's slow drive smoother instead of
+    // leaping ahead of it. Call after Configure. Plain arithmetic apart from
+    // one pow, exp and log per call.
+    ZaltGains GainsFor(const ZaltSettings& s, std::int32_t frames, std::int32_t phase) const;
+    // Auto Gain's level for the drive the engine's smoother will have
+    // reached `ahead` frames on (0: now).
+    double AutoGainLevel(const ZaltSettings& s, std::int32_t ahead) const;
     // Forces the next Configure to derive everything.
     void ForgetConfiguration() { configuredValid = false; }
 

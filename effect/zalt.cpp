@@ -62,6 +62,8 @@ void Zalt::ProcessBlock(double* const* inputs, double* const* outputs, std::int3
     if (snapGlide) {
         glide.Snap(wanted);
         chain.gains = ZaltGains::For(wanted);
+        if (wanted.autoGain > 0.0) chain.gains.level = chain.AutoGainLevel(wanted, 0);
+        levelPhase = 0;
         snapGlide = false;
     } else {
         glide.Retarget(wanted, sampleRate);
@@ -73,12 +75,15 @@ void Zalt::ProcessBlock(double* const* inputs, double* const* outputs, std::int3
     // glide, pieces short enough for the coefficients to follow.
     std::int32_t done = 0;
     do {
-        const std::int32_t n = glide.NextPiece(frames - done);
+        std::int32_t n = glide.NextPiece(frames - done);
+        if ((wanted.autoGain > 0.0 || glide.Current().autoGain > 0.0) && n > ZaltChain::kLevelCell - levelPhase)
+            n = ZaltChain::kLevelCell - levelPhase;
         // Coefficients from where the piece ends, so a change is heard from
         // its first sample on; gains reach that point per sample.
         glide.Advance(n);
         chain.Configure(glide.Current(), sampleRate);
-        const ZaltGains to = chain.GainsFor(glide.Current(), n);
+        const ZaltGains to = chain.GainsFor(glide.Current(), n, levelPhase);
+        levelPhase = (levelPhase + n) % ZaltChain::kLevelCell;
         if (stereo) {
             const double* inL = inputs[0] + done;
             const double* inR = inputs[1] + done;

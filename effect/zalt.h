@@ -70,6 +70,9 @@ private:
 
     // The next block starts at the table's values instead of gliding there.
     bool snapGlide = true;
+    // Frames into Auto Gain's level cell (ZaltChain::kLevelCell), counted
+    // from the set-up.
+    std::int32_t levelPhase = 0;
 };
 
 // The effect as a plug-in format's wrapper takes it, with the editor

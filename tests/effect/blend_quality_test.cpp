@@ -186,6 +186,32 @@ TEST(AutoGain, FollowsADriveJumpWithoutALeap) {
     }
 }
 
+// Auto Gain's level is set on a grid counted from the set-up, not per host
+// block, so while the drive smoother settles after the start the output
+// does not depend on where blocks end (per-block levels differed by 0.05
+// here around frame 700).
+TEST(AutoGain, OutputDoesNotDependOnTheBlockLength) {
+    constexpr double kRate = 48000;
+    const std::vector<double> x = Sine(0.4, 220.0, kRate, 9600);
+    auto render = [&](int block) {
+        auto z = MakeHostedZalt(kRate, 4096, true);
+        z->ParamAt(kDrive)->SetValue(6.5);
+        z->ParamAt(kAsymmetry)->SetValue(7.0);
+        z->ParamAt(kMix)->SetValue(70.0);
+        z->ParamAt(kAutoGain)->SetValue(1.0);
+        return ProcessSignal(*z, Stereo{x, x}, block);
+    };
+    const Stereo reference = render(512);
+    for (int block : {1, 100, 333, 4096}) {
+        const Stereo y = render(block);
+        double worst = 0.0;
+        for (std::size_t i = 0; i < x.size(); ++i)
+            worst =
+                std::max({worst, std::fabs(y.left[i] - reference.left[i]), std::fabs(y.right[i] - reference.right[i])});
+        EXPECT_LT(worst, 1e-12) << "blocks of " << block;
+    }
+}
+
 // Each quality has filters of its own; a switch starts the new one's from
 // silence and cross-fades to it, so switching during a loud tone (both ways,
 // with Mix at 40 % so the dry twin switches too) stays within twice the

@@ -38,7 +38,6 @@ DEFAULTS = ('Asymmetry="5" Auto_Gain="0" Bypass="0" Crosstalk_Level="-90" Drive=
             'Input_Trim="0" Mix="100" Output_Compensation="0" Quality="0" VU_Mode="0"')
 # The plug-in's group in Audacity's plug-in settings: "Effect_LV2_<vendor>_<name>" in base64.
 SECTION = r"pluginsettings/base64\:RWZmZWN0X0xWMl9NYXJkbG93X1phbHQ\="
-AUDACITY_BLOCK = 4096
 # The whole run, Audacity's two starts included, must end well within
 # ctest's timeout: no step may wait for ever on a dialog nobody answers.
 DEADLINE_SECONDS = 100
@@ -262,9 +261,9 @@ def main():
     for name, _ in SETTINGS:
         if name:
             sets += ["--set", name]
-    # Audacity 3.2 hands the plug-in blocks of 4096 frames, and while the
-    # drive smoother settles Auto Gain's output depends on where blocks end.
-    subprocess.run([render, "--quiet", "--block", str(AUDACITY_BLOCK)] + sets + [clip, reference], check=True,
+    # Audacity 3.2 hands the plug-in blocks of 4096 frames, zalt-render
+    # renders in blocks of 512: the output must not tell them apart.
+    subprocess.run([render, "--quiet"] + sets + [clip, reference], check=True,
                    timeout=60)
     compare = os.path.join(os.path.dirname(os.path.realpath(__file__)), "..", "support", "compare_audio.py")
     # The input itself must not pass: Audacity applying nothing is a fault.

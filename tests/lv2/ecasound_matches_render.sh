@@ -36,13 +36,11 @@ for ((i = 0; i < ${#settings[@]}; i += 2)); do
   [ -n "${settings[i]}" ] && sets+=(--set "${settings[i]}")
 done
 
-# ecasound's own engine, not JACK, with a 256-frame buffer. zalt-render
-# renders in blocks of the same length: Auto Gain follows the engine's drive
-# smoother once per block, so while that smoother settles (the first tens of
-# milliseconds) the output depends on where blocks end.
+# ecasound's own engine, not JACK; a 256-frame buffer, which zalt-render's
+# 512-frame blocks must not tell apart.
 LV2_PATH=$lv2dir ecasound -q -z:nodb -b:256 -f:f32_le,2,48000 -i "$work/in.wav" -o "$work/ecasound.wav" \
   "-elv2:urn:mardlow:zalt:stereo$ports" > "$work/ecasound.log" 2>&1 ||
   { cat "$work/ecasound.log"; echo "FAIL: ecasound did not run the plug-in"; exit 1; }
 grep -qi "error\|no such\|unknown" "$work/ecasound.log" && { cat "$work/ecasound.log"; echo "FAIL: ecasound complained"; exit 1; }
-"$render" --quiet --block 256 "${sets[@]}" "$work/in.wav" "$work/render.wav"
+"$render" --quiet "${sets[@]}" "$work/in.wav" "$work/render.wav"
 python3 "$here/../support/compare_audio.py" "$work/ecasound.wav" "$work/render.wav" 1e-6
