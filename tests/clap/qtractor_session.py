@@ -29,6 +29,9 @@ import sys
 import time
 import zlib
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.realpath(__file__)), "..", "support"))
+from host_process import fail, rerun_with_private, skip, start, stop_all  # noqa: E402
+
 RATE = 48000
 CLIP_FRAMES = RATE
 # The effect's parameters in table order, with the values the test sets.
@@ -43,36 +46,6 @@ STATE = (struct.pack("<8d", *[value for _, value in PARAMETERS[:8]]) + bytes(4) 
 TOOLS = ["qtractor", "jackd", "jack_wait", "Xvfb", "xdotool", "sox"]
 
 module, stand_in, work = (os.path.realpath(a) for a in sys.argv[1:4])
-children = []
-
-
-def fail(message):
-    print("FAIL: " + message, flush=True)
-    sys.exit(1)
-
-
-def skip(message):
-    print("SKIP: " + message, flush=True)
-    sys.exit(77)
-
-
-def start(args, **kw):
-    process = subprocess.Popen(args, **kw)
-    children.append(process)
-    return process
-
-
-def stop_all():
-    # Politely first: a JACK server killed outright leaves its files in /dev/shm.
-    for process in reversed(children):
-        if process.poll() is None:
-            process.terminate()
-            try:
-                process.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                process.wait()
-    children.clear()
 
 
 # ------------------------------------------------------------------ OSC / NSM
@@ -351,18 +324,8 @@ def main():
     print("OK")
 
 
-def private_shm():
-    """Runs this script again in a mount namespace with a /dev/shm of its own."""
-    if os.environ.get("ZALT_QTRACTOR_PRIVATE_SHM") or os.geteuid() != 0 or not shutil.which("unshare"):
-        return
-    env = dict(os.environ, ZALT_QTRACTOR_PRIVATE_SHM="1")
-    command = ["unshare", "--mount", "--propagation", "private", "sh", "-c",
-               'mount -t tmpfs tmpfs /dev/shm && exec "$@"', "sh", sys.executable] + sys.argv
-    sys.exit(subprocess.run(command, env=env).returncode)
-
-
 if __name__ == "__main__":
-    private_shm()
+    rerun_with_private("/dev/shm")
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     try:
         main()

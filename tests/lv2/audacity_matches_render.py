@@ -24,6 +24,9 @@ import subprocess
 import sys
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.realpath(__file__)), "..", "support"))
+from host_process import children, rerun_with_private, skip, stop  # noqa: E402
+
 MODULE_DIRS = ["/usr/lib/audacity/modules", "/usr/lib/x86_64-linux-gnu/audacity/modules"]
 URI = "urn:mardlow:zalt:stereo"
 # (zalt-render's --set, Audacity's key for the port) in port order; every
@@ -43,7 +46,6 @@ SECTION = r"pluginsettings/base64\:RWZmZWN0X0xWMl9NYXJkbG93X1phbHQ\="
 DEADLINE_SECONDS = 100
 
 lv2_dir, render, work = os.path.realpath(sys.argv[1]), os.path.realpath(sys.argv[2]), os.path.realpath(sys.argv[3])
-children = []
 env = {}
 
 
@@ -70,11 +72,6 @@ def fail(message):
         pass
     print("FAIL: " + message, flush=True)
     sys.exit(1)
-
-
-def skip(message):
-    print("SKIP: " + message, flush=True)
-    sys.exit(77)
 
 
 def write_settings(config, module, temp):
@@ -174,16 +171,6 @@ def start_audacity(name):
     return audacity
 
 
-def stop(process):
-    if process.poll() is None:
-        process.terminate()
-        try:
-            process.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
-
-
 def main():
     missing = [t for t in ("audacity", "Xvfb", "xdotool", "sox", "soxi") if not shutil.which(t)]
     if missing:
@@ -214,7 +201,7 @@ def main():
     registry = os.path.join(config, "pluginregistry.cfg")
     first = start_audacity("first")
     wait_for("registration of " + URI, lambda: os.path.exists(registry) and URI in open(registry).read(), first, 20)
-    stop(first)
+    stop(first, timeout=10)
     # The killed start's unsaved project would bring up crash recovery. Now
     # and then the first start overwrote the settings with its defaults
     # (the welcome dialog, crash recovery and no pipe in the second): they
@@ -250,7 +237,7 @@ def main():
     pipe.call('Export2: Filename="%s" NumChannels=2' % clip)
     pipe.call("Zalt:", timeout=60)
     pipe.call('Export2: Filename="%s" NumChannels=2' % exported)
-    stop(audacity)
+    stop(audacity, timeout=10)
 
     for path in (clip, exported):
         format = [subprocess.run(["soxi", option, path], capture_output=True, text=True).stdout.strip()
@@ -272,24 +259,12 @@ def main():
     sys.exit(subprocess.run([sys.executable, compare, exported, reference, "1e-6"]).returncode)
 
 
-def private_tmp():
-    """Runs this script again in a mount namespace with a /tmp of its own:
-    the scripting pipes have fixed names there, and no other Audacity may
-    answer on them."""
-    if os.environ.get("ZALT_AUDACITY_PRIVATE_TMP") or os.geteuid() != 0 or not shutil.which("unshare"):
-        return
-    env = dict(os.environ, ZALT_AUDACITY_PRIVATE_TMP="1")
-    command = ["unshare", "--mount", "--propagation", "private", "sh", "-c",
-               'mount -t tmpfs tmpfs /tmp && exec "$@"', "sh", sys.executable] + sys.argv
-    sys.exit(subprocess.run(command, env=env).returncode)
-
-
 def on_alarm(*_):
     fail("the run took longer than %d s" % DEADLINE_SECONDS)
 
 
 if __name__ == "__main__":
-    private_tmp()
+    rerun_with_private("/tmp")
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     signal.signal(signal.SIGALRM, on_alarm)
     signal.alarm(DEADLINE_SECONDS)
@@ -298,4 +273,4 @@ if __name__ == "__main__":
     finally:
         signal.alarm(0)
         for process in reversed(children):
-            stop(process)
+            stop(process, timeout=10)

@@ -30,6 +30,9 @@ import sys
 import threading
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.realpath(__file__)), "..", "support"))
+from host_process import children, fail, rerun_with_private, skip, start, stop_all  # noqa: E402
+
 URI = "urn:mardlow:zalt:stereo"
 PERIOD = 64
 BASELINE_SECONDS = 10
@@ -42,39 +45,6 @@ ECASOUND_CONTROLS = "0,6.5,0,7,-4,-90,0,0,1,80,0,0"
 lv2_dir, probe, work, mode, seconds = (os.path.realpath(sys.argv[1]), os.path.realpath(sys.argv[2]), sys.argv[3],
                                        sys.argv[4], float(sys.argv[5]))
 count = int(sys.argv[6]) if len(sys.argv) > 6 else 1
-children = []
-
-
-def fail(message):
-    print("FAIL: " + message, flush=True)
-    sys.exit(1)
-
-
-def skip(message):
-    print("SKIP: " + message, flush=True)
-    sys.exit(77)
-
-
-def start(args, **kw):
-    process = subprocess.Popen(args, **kw)
-    children.append(process)
-    return process
-
-
-def stop_all():
-    # Clients before the server: a JACK server killed outright leaves its files behind.
-    clients, rest = children[1:], children[:1]
-    for group in (clients, rest):
-        for process in group:
-            if process.poll() is None:
-                process.terminate()
-        for process in group:
-            try:
-                process.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                process.wait()
-    children.clear()
 
 
 def log(name):
@@ -238,18 +208,8 @@ def main():
     print("OK")
 
 
-def private_shm():
-    """Runs this script again in a mount namespace with a /dev/shm of its own."""
-    if os.environ.get("ZALT_LIVE_PRIVATE_SHM") or os.geteuid() != 0 or not shutil.which("unshare"):
-        return
-    env = dict(os.environ, ZALT_LIVE_PRIVATE_SHM="1")
-    command = ["unshare", "--mount", "--propagation", "private", "sh", "-c",
-               'mount -t tmpfs tmpfs /dev/shm && exec "$@"', "sh", sys.executable] + sys.argv
-    sys.exit(subprocess.run(command, env=env).returncode)
-
-
 if __name__ == "__main__":
-    private_shm()
+    rerun_with_private("/dev/shm")
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     try:
         main()

@@ -24,7 +24,7 @@ for kind in "${kinds[@]}"; do
       export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
       export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
       cmake --build build-asan -j"$jobs"
-      (cd build-asan && ctest --output-on-failure -j"$jobs" -LE "ardour|external-host|qtractor")
+      (cd build-asan && ctest --output-on-failure -j"$jobs" -LE "ardour|audacity|ecasound|external-host|live|qtractor")
       ;;
     tsan)
       configure build-tsan "-fsanitize=thread -fno-omit-frame-pointer"
