@@ -21,7 +21,6 @@ import base64
 import os
 import re
 import shutil
-import signal
 import socket
 import struct
 import subprocess
@@ -30,7 +29,7 @@ import time
 import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.realpath(__file__)), "..", "support"))
-from host_process import fail, rerun_with_private, skip, start, stop_all  # noqa: E402
+from host_process import fail, run, skip, start  # noqa: E402
 
 RATE = 48000
 CLIP_FRAMES = RATE
@@ -325,9 +324,4 @@ def main():
 
 
 if __name__ == "__main__":
-    rerun_with_private("/dev/shm")
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
-    try:
-        main()
-    finally:
-        stop_all()
+    run(main, "/dev/shm")

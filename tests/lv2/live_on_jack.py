@@ -24,14 +24,13 @@ usage: live_on_jack.py LV2_DIR JACK_PROBE WORKDIR editor|instances|chain SECONDS
 import os
 import re
 import shutil
-import signal
 import subprocess
 import sys
 import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.realpath(__file__)), "..", "support"))
-from host_process import children, fail, rerun_with_private, skip, start, stop_all  # noqa: E402
+from host_process import children, fail, run, skip, start  # noqa: E402
 
 URI = "urn:mardlow:zalt:stereo"
 PERIOD = 64
@@ -209,9 +208,4 @@ def main():
 
 
 if __name__ == "__main__":
-    rerun_with_private("/dev/shm")
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
-    try:
-        main()
-    finally:
-        stop_all()
+    run(main, "/dev/shm")

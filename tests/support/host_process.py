@@ -4,6 +4,7 @@ they start and stop, and a private mount for the files with fixed names that
 a host shares with every other (JACK's /dev/shm, Audacity's pipes in /tmp)."""
 import os
 import shutil
+import signal
 import subprocess
 import sys
 
@@ -55,3 +56,14 @@ def rerun_with_private(mount_point):
     command = ["unshare", "--mount", "--propagation", "private", "sh", "-c",
                'mount -t tmpfs tmpfs %s && exec "$@"' % mount_point, "sh", sys.executable] + sys.argv
     sys.exit(subprocess.run(command, env=env).returncode)
+
+
+def run(main, private_mount):
+    """Runs the script's `main` in a private mount, stopping every child
+    however it ends (a SIGTERM from ctest's time-out included)."""
+    rerun_with_private(private_mount)
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+    try:
+        main()
+    finally:
+        stop_all()
