@@ -21,8 +21,6 @@ ZaltGains ZaltGains::For(const ZaltSettings& s) {
     g.noise = std::exp(DbToLog(s.inputTrim * kNoisePerTrimDb) + kNoiseFloorLog);
     const double mix = s.mix * 0.01;
     g.mix = mix > 0.0 ? (mix < 1.0 ? mix : 1.0) : 0.0;
-    // Off is exactly 1, whatever the table says.
-    if (s.autoGain > 0.0) g.level = std::exp(DbToLog(s.autoGain * AutoGainDb(s.drive, s.asymmetry, s.freqResponse)));
     return g;
 }
 
@@ -36,6 +34,7 @@ double ZaltChain::AutoGainLevel(const ZaltSettings& s, std::int32_t ahead) const
 
 ZaltGains ZaltChain::GainsFor(const ZaltSettings& s, std::int32_t frames, std::int32_t phase) const {
     ZaltGains g = ZaltGains::For(s);
+    // Off is exactly 1, whatever the table says.
     if (s.autoGain > 0.0) {
         // The level runs straight from where it stands to the cell's end
         // value; a run ending inside the cell takes its share of the way.

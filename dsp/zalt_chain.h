@@ -41,12 +41,14 @@ struct ZaltGains {
     double crossLeft = 0.0, crossRight = 0.0;
     double noise = 0.0;  // noise floor, follows Input Trim
     double mix = 1.0;    // Mix, 0…1: the wet share
-    double level = 1.0;  // Auto Gain's level on the wet signal
+    double level = 1.0;  // Auto Gain's level on the wet signal (set by the chain: ZaltChain::GainsFor)
 
     // Whether a run from this to `to` needs the Mix or Auto Gain steps; at
     // the defaults they would multiply by exactly 1 and add exactly 0.
     bool Blends(const ZaltGains& to) const { return mix != 1.0 || to.mix != 1.0 || level != 1.0 || to.level != 1.0; }
 
+    // The gains of `s`, Auto Gain's level left at 1: it follows the engine's
+    // drive, which only the chain knows.
     static ZaltGains For(const ZaltSettings& s);
     bool operator==(const ZaltGains& o) const;
     bool operator!=(const ZaltGains& o) const { return !(*this == o); }
