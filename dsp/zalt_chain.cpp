@@ -32,8 +32,14 @@ double ZaltChain::AutoGainLevel(const ZaltSettings& s, std::int32_t ahead) const
     return std::exp(DbToLog(s.autoGain * AutoGainDb(drive, s.asymmetry, s.freqResponse)));
 }
 
-ZaltGains ZaltChain::GainsFor(const ZaltSettings& s, std::int32_t frames, std::int32_t phase) const {
-    ZaltGains g = ZaltGains::For(s);
+ZaltGains ZaltChain::GainsFor(const ZaltSettings& s, std::int32_t frames, std::int32_t phase) {
+    const FixedGains from{s.inputTrim, s.outputCompensation, s.crosstalkLevel, s.mix};
+    if (!fixedValid || std::memcmp(&from, &fixedFrom, sizeof from) != 0) {
+        fixedGains = ZaltGains::For(s);
+        fixedFrom = from;
+        fixedValid = true;
+    }
+    ZaltGains g = fixedGains;
     // Off is exactly 1, whatever the table says.
     if (s.autoGain > 0.0) {
         // The level runs straight from where it stands to the cell's end

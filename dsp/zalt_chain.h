@@ -96,8 +96,9 @@ public:
     // engine will have reached by the cell's end rather than the setting, so
     // that it falls and rises with the engine's slow drive smoother instead of
     // leaping ahead of it. Call after Configure. Plain arithmetic apart from
-    // one pow, exp and log per call.
-    ZaltGains GainsFor(const ZaltSettings& s, std::int32_t frames, std::int32_t phase) const;
+    // one pow, exp and log per call while Auto Gain is on, and ZaltGains::For
+    // when the settings it reads changed since the last call.
+    ZaltGains GainsFor(const ZaltSettings& s, std::int32_t frames, std::int32_t phase);
     // Auto Gain's level for the drive the engine's smoother will have
     // reached `ahead` frames on (0: now).
     double AutoGainLevel(const ZaltSettings& s, std::int32_t ahead) const;
@@ -146,6 +147,15 @@ private:
     };
     Configured configured;
     bool configuredValid = false;
+    // ZaltGains::For's last answer and the settings it came from: they hold
+    // still for most runs, and For costs six exponentials, which at a host's
+    // smallest blocks would be a fair share of the run.
+    struct FixedGains {
+        double inputTrim = 0.0, outputCompensation = 0.0, crosstalkLevel = 0.0, mix = 0.0;
+    };
+    FixedGains fixedFrom;
+    ZaltGains fixedGains;
+    bool fixedValid = false;
 };
 
 // Frame pieces shared by both forms.
