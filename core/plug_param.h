@@ -39,7 +39,13 @@ public:
     PlugParam& operator=(const PlugParam&) = delete;
 
     double Value() const { return value_.load(std::memory_order_relaxed); }
-    void SetValue(double v) { value_.store(v, std::memory_order_relaxed); }
+    void SetValue(double v) {
+        value_.store(v, std::memory_order_relaxed);
+        if (changes_) changes_->fetch_add(1, std::memory_order_release);
+    }
+    // Every SetValue from now on also counts one up in `counter` (the
+    // owner's count of value changes, which outlives this parameter).
+    void CountChangesIn(std::atomic<std::uint32_t>* counter) { changes_ = counter; }
 
     void Define(const char* paramName, double def, double lo, double hi, double stepSize, const char* unit);
     void DefineBoolean(const char* paramName, double def);
@@ -66,6 +72,7 @@ public:
 
 private:
     std::atomic<double> value_{0.0};
+    std::atomic<std::uint32_t>* changes_ = nullptr;
 };
 
 // Copies text into a fixed field of N bytes, truncating and always terminating.

@@ -16,7 +16,10 @@ PluginBase::PluginBase(int paramCount, const char* channelText, int presetCount,
       makerId_(identity.makerId),
       version_(identity.version),
       bindingKind_(bindingKind) {
-    for (int i = 0; i < paramCount; ++i) params_.push_back(std::make_unique<PlugParam>());
+    for (int i = 0; i < paramCount; ++i) {
+        params_.push_back(std::make_unique<PlugParam>());
+        params_.back()->CountChangesIn(&valueChanges_);
+    }
     stateListCount_ = ParamCount();
     for (int i = 0; i < presetCount; ++i) {
         auto preset = std::make_unique<PlugPreset>();

@@ -170,6 +170,11 @@ public:
     PlugParam* ParamAt(int index);
     const PlugParam* ParamAt(int index) const;
     int ParamCount() const { return static_cast<int>(params_.size()); }
+    // Goes up with every change of any parameter's value, from any thread:
+    // the audio thread reads the values again only when it moved, since they
+    // lie each in a cache line of its own. Values read after this reflect at
+    // least the changes it counts. Any thread; lock-free.
+    std::uint32_t ValueChanges() const { return valueChanges_.load(std::memory_order_acquire); }
     bool SupportsChannels(std::int32_t inputs, std::int32_t outputs) const;
     void SetOutputBusName(int index, const char* text);
     void SetInputBusName(int index, const char* text);
@@ -231,6 +236,7 @@ private:
     std::unique_ptr<BypassDelay> bypassDelay_;
     std::unique_ptr<EditorLink> editor_;
     std::vector<std::unique_ptr<PlugParam>> params_;
+    std::atomic<std::uint32_t> valueChanges_{0};
     std::vector<std::unique_ptr<PlugPreset>> presets_;
     std::vector<double*> inputTable_, outputTable_;
     std::vector<InputChannel> inputChannels_;

@@ -37,6 +37,11 @@ struct VuMeter {
         rms.Accumulate(inputSample, outputSample);
     }
     void Read() { reading = rms.Read(); }
+    // A run's end: the reading, two logarithms, is brought up to date only
+    // while the needle shows it; the mean squares behind it always are.
+    void Finish(int vuMode) {
+        if (vuMode == kVuRmsDifference) Read();
+    }
 
     double NeedlePosition(int vuMode) const {
         double value;

@@ -126,8 +126,9 @@ void ZaltChain::ProcessMono(const double* in, double* out, std::int32_t frames, 
         o = (noiseShapeLeft.Tick(n) + o) * ramp;
         o = FlushSubnormal(o);
         out[i] = o;
-        meter.Feed(vuMode == kVuInput ? x : o, x, o);
+        meter.Accumulate(vuMode == kVuInput ? x : o, x, o);
     }
+    if (frames > 0) meter.Finish(vuMode);
     gains = to;
 }
 
@@ -179,8 +180,9 @@ void ZaltChain::ProcessStereo(const double* inL, const double* inR, double* outL
         outR[i] = oR;
         const double inMean = (xL + xR) * 0.5;
         const double outMean = (oR + oL) * 0.5;
-        meter.Feed(vuMode == kVuInput ? inMean : outMean, inMean, outMean);
+        meter.Accumulate(vuMode == kVuInput ? inMean : outMean, inMean, outMean);
     }
+    if (frames > 0) meter.Finish(vuMode);
     gains = to;
 }
 

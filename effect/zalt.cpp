@@ -58,14 +58,19 @@ void Zalt::ParameterChanged(int index) {
 void Zalt::ProcessBlock(double* const* inputs, double* const* outputs, std::int32_t frames) {
     // What is heard follows the table even when a value changed without a
     // ParameterChanged call.
-    const ZaltSettings wanted = Settings();
+    const std::uint32_t changes = ValueChanges();
     if (snapGlide) {
+        wanted = Settings();
+        wantedChanges = changes;
         glide.Snap(wanted);
         chain.gains = ZaltGains::For(wanted);
         if (wanted.autoGain > 0.0) chain.gains.level = chain.AutoGainLevel(wanted, 0);
         levelPhase = 0;
         snapGlide = false;
-    } else {
+    } else if (changes != wantedChanges) {
+        // Unchanged values would retarget nothing.
+        wanted = Settings();
+        wantedChanges = changes;
         glide.Retarget(wanted, sampleRate);
     }
     const bool haveMono = inputs && inputs[0] && outputs && outputs[0];

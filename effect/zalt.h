@@ -70,6 +70,9 @@ private:
 
     // The next block starts at the table's values instead of gliding there.
     bool snapGlide = true;
+    // The table's values as last read, at ValueChanges() `wantedChanges`.
+    ZaltSettings wanted;
+    std::uint32_t wantedChanges = 0;
     // Frames into Auto Gain's level cell (ZaltChain::kLevelCell), counted
     // from the set-up.
     std::int32_t levelPhase = 0;

@@ -58,26 +58,34 @@ struct Chain6 {
     Double2 Process(Double2 u) { return StepChain6(*this, u); }
 };
 
-// Phase state in an AllpassSection after a whole frame: the even phase's
-// last input/output are (x1, y1), the odd phase's (x0, y0).
-inline double& PhaseX(AllpassSection& s, bool odd) { return odd ? s.x0 : s.x1; }
-inline double& PhaseY(AllpassSection& s, bool odd) { return odd ? s.y0 : s.y1; }
+using ChainState = HalfBandFilter::ChainState;
 
-inline Chain6 LoadChain(AllpassSection* c0, bool odd0, AllpassSection* c1, bool odd1) {
-    auto a = [&](int k) { return Set2(c0[k].a, c1[k].a); };
-    auto y = [&](int k) { return Set2(PhaseY(c0[k], odd0), PhaseY(c1[k], odd1)); };
-    return {a(0), a(1), a(2), a(3), a(4), a(5), Set2(PhaseX(c0[0], odd0), PhaseX(c1[0], odd1)),
-            y(0), y(1), y(2), y(3), y(4), y(5)};
+// Chains c0 and c1 of a half-band filter, with coefficients a0 and a1, as
+// the lanes of one Chain6.
+inline Chain6 LoadChain(const ChainState& c0, const double (&a0)[6], const ChainState& c1, const double (&a1)[6]) {
+    auto a = [&](int k) { return Set2(a0[k], a1[k]); };
+    auto y = [&](int k) { return Set2(c0.y[k], c1.y[k]); };
+    return {a(0), a(1), a(2), a(3), a(4), a(5), Set2(c0.in, c1.in), y(0), y(1), y(2), y(3), y(4), y(5)};
 }
 
-inline void StoreChain(const Chain6& chain, AllpassSection* c0, bool odd0, AllpassSection* c1, bool odd1) {
+inline void StoreChain(const Chain6& chain, ChainState& c0, ChainState& c1) {
     const Double2 ys[6] = {chain.y0, chain.y1, chain.y2, chain.y3, chain.y4, chain.y5};
-    for (int k = 0; k < 6; ++k) {
-        const Double2 x = k == 0 ? chain.in : ys[k - 1];
-        PhaseX(c0[k], odd0) = Lane0(x), PhaseX(c1[k], odd1) = Lane1(x);
-        PhaseY(c0[k], odd0) = Lane0(ys[k]), PhaseY(c1[k], odd1) = Lane1(ys[k]);
-    }
+    c0.in = Lane0(chain.in), c1.in = Lane1(chain.in);
+    for (int k = 0; k < 6; ++k) c0.y[k] = Lane0(ys[k]), c1.y[k] = Lane1(ys[k]);
 }
+
+// The phases the loop runs (see below): the interpolator's even phase, the
+// decimator's chain A in the even and chain B in the odd phase.
+inline ChainState& UpA(SaturationEngine::Channel& c) { return c.up.state[HalfBandFilter::kEven][HalfBandFilter::kA]; }
+inline ChainState& UpB(SaturationEngine::Channel& c) { return c.up.state[HalfBandFilter::kEven][HalfBandFilter::kB]; }
+inline ChainState& DownA(SaturationEngine::Channel& c) {
+    return c.down.state[HalfBandFilter::kEven][HalfBandFilter::kA];
+}
+inline ChainState& DownB(SaturationEngine::Channel& c) {
+    return c.down.state[HalfBandFilter::kOdd][HalfBandFilter::kB];
+}
+constexpr const double (&kA)[6] = HalfBandFilter::kChainA;
+constexpr const double (&kB)[6] = HalfBandFilter::kChainB;
 
 // Drive smoothing, dither, pre-emphasis, drift and the leveller. X is double
 // (mono, the left channel's members) or Double2 (stereo, one shared drift
@@ -327,16 +335,15 @@ struct StereoPair {
 struct UpStereo {
     Chain6 a, b;
     explicit UpStereo(SaturationEngine& e)
-        : a(LoadChain(e.left.up.chainA, false, e.right.up.chainA, false)),
-          b(LoadChain(e.left.up.chainB, false, e.right.up.chainB, false)) {}
+        : a(LoadChain(UpA(e.left), kA, UpA(e.right), kA)), b(LoadChain(UpB(e.left), kB, UpB(e.right), kB)) {}
     StereoPair Process(Double2 xs) {
         const Double2 zero = Splat2(0.0), half = Splat2(0.5);
         const Double2 u = Splat2(voicing::kZeroInsertionGain) * xs;
         return {(a.Process(u) + zero) * half, (zero + b.Process(u)) * half};
     }
     void Store(SaturationEngine& e) const {
-        StoreChain(a, e.left.up.chainA, false, e.right.up.chainA, false);
-        StoreChain(b, e.left.up.chainB, false, e.right.up.chainB, false);
+        StoreChain(a, UpA(e.left), UpA(e.right));
+        StoreChain(b, UpB(e.left), UpB(e.right));
     }
 };
 
@@ -347,8 +354,8 @@ struct MidStereo {
     Double2 held;
     explicit MidStereo(SaturationEngine& e)
         : shape(e.shaping, e.left.shaper, e.right.shaper),
-          a(LoadChain(e.left.down.chainA, false, e.right.down.chainA, false)),
-          b(LoadChain(e.left.down.chainB, true, e.right.down.chainB, true)),
+          a(LoadChain(DownA(e.left), kA, DownA(e.right), kA)),
+          b(LoadChain(DownB(e.left), kB, DownB(e.right), kB)),
           held(Set2(e.left.down.held, e.right.down.held)) {}
     Double2 Process(const StereoPair& v) {
         const Double2 s0 = shape.Shape(v.v0);
@@ -359,8 +366,8 @@ struct MidStereo {
     }
     void Store(SaturationEngine& e) const {
         shape.Store(e.left.shaper, e.right.shaper);
-        StoreChain(a, e.left.down.chainA, false, e.right.down.chainA, false);
-        StoreChain(b, e.left.down.chainB, true, e.right.down.chainB, true);
+        StoreChain(a, DownA(e.left), DownA(e.right));
+        StoreChain(b, DownB(e.left), DownB(e.right));
         e.left.down.held = Lane0(held), e.right.down.held = Lane1(held);
     }
 };
@@ -370,11 +377,11 @@ struct MidStereo {
 // frame's two oversampled samples are the lanes of one vector.
 struct UpMono {
     Chain6 ab;
-    explicit UpMono(SaturationEngine& e) : ab(LoadChain(e.left.up.chainA, false, e.left.up.chainB, false)) {}
+    explicit UpMono(SaturationEngine& e) : ab(LoadChain(UpA(e.left), kA, UpB(e.left), kB)) {}
     Double2 Process(double xs) {
         return (ab.Process(Splat2(voicing::kZeroInsertionGain * xs)) + Splat2(0.0)) * Splat2(0.5);
     }
-    void Store(SaturationEngine& e) const { StoreChain(ab, e.left.up.chainA, false, e.left.up.chainB, false); }
+    void Store(SaturationEngine& e) const { StoreChain(ab, UpA(e.left), UpB(e.left)); }
 };
 
 struct MidMono {
@@ -383,7 +390,7 @@ struct MidMono {
     double held;
     explicit MidMono(SaturationEngine& e)
         : shape(e.shaping, e.left.shaper),
-          ab(LoadChain(e.left.down.chainA, false, e.left.down.chainB, true)),
+          ab(LoadChain(DownA(e.left), kA, DownB(e.left), kB)),
           held(e.left.down.held) {}
     double Process(Double2 v) {
         const double s0 = shape.Shape(Lane0(v));
@@ -395,7 +402,7 @@ struct MidMono {
     }
     void Store(SaturationEngine& e) const {
         shape.Store(e.left.shaper);
-        StoreChain(ab, e.left.down.chainA, false, e.left.down.chainB, true);
+        StoreChain(ab, DownA(e.left), DownB(e.left));
         e.left.down.held = held;
     }
 };

@@ -57,8 +57,7 @@ struct UpStereo4 {
     Chain6x4 ab;
 
     ZALT_AVX explicit UpStereo4(SaturationEngine& e)
-        : ab(LoadChain(e.left.up.chainA, false, e.right.up.chainA, false),
-             LoadChain(e.left.up.chainB, false, e.right.up.chainB, false)) {}
+        : ab(LoadChain(UpA(e.left), kA, UpA(e.right), kA), LoadChain(UpB(e.left), kB, UpB(e.right), kB)) {}
 
     ZALT_AVX Double4 Process(Double2 xs) {
         const Double2 u = Splat2(voicing::kZeroInsertionGain) * xs;
@@ -66,8 +65,8 @@ struct UpStereo4 {
     }
 
     ZALT_AVX void Store(SaturationEngine& e) const {
-        StoreChain(ab.LowHalf(), e.left.up.chainA, false, e.right.up.chainA, false);
-        StoreChain(ab.HighHalf(), e.left.up.chainB, false, e.right.up.chainB, false);
+        StoreChain(ab.LowHalf(), UpA(e.left), UpA(e.right));
+        StoreChain(ab.HighHalf(), UpB(e.left), UpB(e.right));
     }
 };
 
@@ -100,8 +99,7 @@ struct MidStereo4 {
           weight2(Splat4(s.weight2)),
           weight2Diff(Splat4(s.weight2Diff)),
           previous(s.previous),
-          ab(LoadChain(e.left.down.chainA, false, e.right.down.chainA, false),
-             LoadChain(e.left.down.chainB, true, e.right.down.chainB, true)),
+          ab(LoadChain(DownA(e.left), kA, DownA(e.right), kA), LoadChain(DownB(e.left), kB, DownB(e.right), kB)),
           held(Set2(e.left.down.held, e.right.down.held)) {}
 
     ZALT_AVX Double2 Process(Double4 v) {
@@ -127,8 +125,8 @@ struct MidStereo4 {
     ZALT_AVX void Store(SaturationEngine& e) const {
         e.left.shaper.lp = Lane0(lp), e.right.shaper.lp = Lane1(lp);
         e.left.shaper.previous = Lane0(previous), e.right.shaper.previous = Lane1(previous);
-        StoreChain(ab.LowHalf(), e.left.down.chainA, false, e.right.down.chainA, false);
-        StoreChain(ab.HighHalf(), e.left.down.chainB, true, e.right.down.chainB, true);
+        StoreChain(ab.LowHalf(), DownA(e.left), DownA(e.right));
+        StoreChain(ab.HighHalf(), DownB(e.left), DownB(e.right));
         e.left.down.held = Lane0(held), e.right.down.held = Lane1(held);
     }
 };

@@ -221,7 +221,7 @@ void RunMono(ZaltChain& c, const double* in, double* out, std::int32_t frames, c
                            c.dryRunning ? &c.dryLeft : nullptr};
     Run<double>(c.engine, frames, source, sink);
     sink.squares.Store(sink.meter.rms);
-    sink.meter.Read();
+    sink.meter.Finish(c.vuMode);
     c.meter = sink.meter;
     c.noiseLeft = sink.noise;
     StoreBiquad(sink.shape, c.noiseShapeLeft);
@@ -260,7 +260,7 @@ void RunStereo(ZaltChain& c, const double* inL, const double* inR, double* outL,
                              c.dryRunning ? &c.dryLeft : nullptr,
                              c.dryRunning ? &c.dryRight : nullptr};
     Run<Double2>(c.engine, frames, source, sink);
-    sink.meter.Read();
+    sink.meter.Finish(c.vuMode);
     c.meter = sink.meter;
     c.noiseLeft = sink.noiseL;
     c.noiseRight = sink.sameNoise ? sink.noiseL : sink.noiseR;
