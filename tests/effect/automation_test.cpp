@@ -187,6 +187,24 @@ TEST(Automation, GlideEndsExactlyOnItsTarget) {
     EXPECT_EQ(std::memcmp(a.right.data() + end, b.right.data() + end, (in.left.size() - end) * sizeof(double)), 0);
 }
 
+// A value written straight into the table between blocks, with no timed
+// change and no ParameterChanged call, is heard from the next block on
+// exactly as the same value sent as a change at the block's start.
+TEST(Automation, ValueWrittenIntoTheTableIsHeardFromTheNextBlock) {
+    const Stereo in = Tone(4096);
+    auto written = MakeHostedZalt(kRate, 64, true);
+    auto sent = MakeHostedZalt(kRate, 64, true);
+    const Stereo a = Automate(*written, in, 64, [&](long start, int, ParamEventList<>&) {
+        if (start == 1024) written->ParamAt(kDrive)->SetValue(8.0);
+    });
+    const Stereo b = Automate(*sent, in, 64, [](long start, int, ParamEventList<>& events) {
+        if (start == 1024) events.Add(0, kDrive, 8.0, false);
+    });
+    EXPECT_EQ(written->glide.Current().drive, 8.0);
+    EXPECT_EQ(std::memcmp(a.left.data(), b.left.data(), in.left.size() * sizeof(double)), 0);
+    EXPECT_EQ(std::memcmp(a.right.data(), b.right.data(), in.left.size() * sizeof(double)), 0);
+}
+
 // A misbehaving host: hundreds of points, offsets out of order, repeated,
 // outside the block, NaN values and unknown parameters. The block is still
 // covered exactly, in order, in pieces no shorter than the minimum spacing
