@@ -10,7 +10,11 @@
 //
 // 48 kHz, stereo, 64-bit samples, every parameter at its default.
 //
-//   instance_scale [ROUNDS]
+//   instance_scale [ROUNDS [VST3_MODULE CLAP_MODULE]]
+//
+// By default the modules of this build, whose test hooks add their checks to
+// every call; the modules of a Release build (what users install) can be
+// named instead.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -117,15 +121,17 @@ double LoadAverage() {
 int main(int argc, char** argv) {
     using namespace zalt::testing;
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+    const char* vst3Module = argc > 3 ? argv[2] : ZALT_VST3_MODULE_PATH;
+    const char* clapModule = argc > 3 ? argv[3] : ZALT_CLAP_MODULE_PATH;
     std::printf("48 kHz stereo, 64-bit; medians of %d rounds; load average %.2f at the start\n", rounds, LoadAverage());
     std::printf("format block     N   ns/frame/inst  at 512 x1    ratio\n");
     bool ok = true;
     {
-        auto host = MakeVst3ScaleHost(ZALT_VST3_MODULE_PATH);
+        auto host = MakeVst3ScaleHost(vst3Module);
         ok &= Measure("VST 3", *host, rounds);
     }
     {
-        auto host = MakeClapScaleHost(ZALT_CLAP_MODULE_PATH);
+        auto host = MakeClapScaleHost(clapModule);
         ok &= Measure("CLAP", *host, rounds);
     }
     std::printf("load average %.2f at the end\n", LoadAverage());
