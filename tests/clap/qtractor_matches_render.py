@@ -17,7 +17,9 @@ out over its last (a declick, whatever the fade settings say): the clip has
 more than a period of silence at both ends, and the first and last two
 periods are left out of the comparison. The recordings start wherever JACK's
 cycles put the clip, so each is aligned by its first sound, the pluck's
-attack in both renders.
+attack in both renders. Even without a plug-in, a clip that is zalt-render's
+own output comes back from Qtractor and jack_rec with a few dozen of its
+smallest samples one step (2^-24) off, so the tolerance is 1e-6 rather than 0.
 
 usage: qtractor_matches_render.py CLAP_MODULE LV2_DIR ZALT_RENDER SEQ_STAND_IN WORKDIR
 Exit 77 (skipped) when Qtractor, JACK, Xvfb, xdotool or sox is missing.
@@ -132,8 +134,10 @@ def main():
     display = start(["Xvfb", "-displayfd", "1", "-screen", "0", "1280x900x24", "-nolisten", "tcp"],
                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     env["DISPLAY"] = ":" + display.stdout.readline().decode().strip()
-    start(["jackd", "-n", env["JACK_DEFAULT_SERVER"], "-d", "dummy", "-r", str(RATE), "-p", str(PERIOD)], env=env,
-          stdout=open(os.path.join(work, "jackd.log"), "w"), stderr=subprocess.STDOUT)
+    # Synchronous: a late cycle waits for every client instead of leaving a
+    # stale buffer in the recording.
+    start(["jackd", "-n", env["JACK_DEFAULT_SERVER"], "-S", "-d", "dummy", "-r", str(RATE), "-p", str(PERIOD)],
+          env=env, stdout=open(os.path.join(work, "jackd.log"), "w"), stderr=subprocess.STDOUT)
     if subprocess.run(["jack_wait", "-w", "-t", "20"], env=env, stdout=subprocess.DEVNULL,
                       stderr=subprocess.DEVNULL).returncode != 0:
         fail("the JACK server did not start")
