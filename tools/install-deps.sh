@@ -21,8 +21,9 @@ packages+=(liblilv-dev calf-plugins)
 # The LV2 bundle builds on Debian's LV2 headers; its tests host it through
 # lilv and Debian's lv2apply and validate it with sord_validate.
 packages+=(lv2-dev lilv-utils sordi)
-# Qtractor, an independent CLAP host, scans the CLAP module and restores and
-# saves its state in a session on a JACK dummy server in the tests.
+# Qtractor, an independent CLAP and LV2 host, scans the CLAP module, restores
+# and saves its state in a session, and plays a clip through both plug-ins on
+# a JACK dummy server in the tests (jackd2 brings jack_rec and jack_transport).
 packages+=(qtractor jackd2)
 # More Debian hosts run the LV2 plug-in in the tests: ecasound renders
 # through it, jalv and ecasound run it live on a JACK dummy server beside a

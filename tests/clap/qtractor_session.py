@@ -44,9 +44,6 @@ STATE = (struct.pack("<8d", *[value for _, value in PARAMETERS[:8]]) + bytes(4) 
          struct.pack("<I", zlib.crc32(BLOCK)))
 TOOLS = ["qtractor", "jackd", "jack_wait", "Xvfb", "xdotool", "sox"]
 
-module, stand_in, work = (os.path.realpath(a) for a in sys.argv[1:4])
-
-
 # ------------------------------------------------------------------ OSC / NSM
 
 
@@ -324,4 +321,5 @@ def main():
 
 
 if __name__ == "__main__":
+    module, stand_in, work = (os.path.realpath(a) for a in sys.argv[1:4])
     run(main, "/dev/shm")

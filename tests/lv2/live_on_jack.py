@@ -14,7 +14,9 @@ comes back.
 Before the plug-in runs, the probe alone listens to itself for a while: a
 machine that drops cycles even then cannot tell the plug-in's xruns from its
 own, and the xrun verdict is skipped (exit 77) with both counts printed; the
-other checks still count.
+other checks still count. For each run the script also prints what the server
+logged about its xruns: its own clock waking late, or which client was not
+done in time (not yet started, or still inside its process callback).
 
 The run has a private /dev/shm (a mount namespace of its own), so its JACK
 server neither sees nor leaves anything behind for other JACK users.
@@ -85,6 +87,24 @@ def run_probe(env, name, pairs, length, connect):
     return figures
 
 
+def xrun_causes(since):
+    """What the server logged about its xruns from byte `since` of its log on:
+    its own clock waking late, or a client not done when the next cycle came
+    (not yet started, or still inside its process callback)."""
+    with open(os.path.join(work, "jackd.log"), errors="replace") as f:
+        f.seek(since)
+        text = f.read()
+    causes = {}
+    pattern = r"XRun: client =? ?(\S+) (was not finished, state = (\w+)|finished after current callback)"
+    for m in re.finditer(pattern, text):
+        cause = "%s %s" % (m.group(1), {"Triggered": "not yet started", "Running": "still running"}.get(
+            m.group(3), "finished late"))
+        causes[cause] = causes.get(cause, 0) + 1
+    late = len(re.findall(r"JackTimedDriver::Process XRun", text))
+    return ", ".join(["the server's clock woke late %d times" % late] +
+                     ["%s %d" % item for item in sorted(causes.items())])
+
+
 def wait_for_ports(env, names, timeout=60):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
@@ -140,6 +160,7 @@ def main():
     print("the probe alone, %d s:" % BASELINE_SECONDS, flush=True)
     baseline = run_probe(env, "baseline", 1, BASELINE_SECONDS,
                          [("baseline:out_L", "baseline:in_1_L"), ("baseline:out_R", "baseline:in_1_R")])
+    print("  the server's log: " + xrun_causes(0))
 
     names = ["zalt%d" % i for i in range(1, count + 1)]
     ports = ("in_left", "in_right", "out_left", "out_right")
@@ -179,7 +200,9 @@ def main():
         connect += [("probe:out_L", "%s:%s" % (name, ports[0])), ("probe:out_R", "%s:%s" % (name, ports[1])),
                     ("%s:%s" % (name, ports[2]), "probe:in_%d_L" % k), ("%s:%s" % (name, ports[3]), "probe:in_%d_R" % k)]
     print("%d Zalt in %s, %g s:" % (count, command[0], seconds), flush=True)
+    since = os.path.getsize(os.path.join(work, "jackd.log"))
     live = run_probe(env, "probe", len(names), seconds, connect)
+    print("  the server's log: " + xrun_causes(since))
     if drag:
         drag.stopped.set()
         drag.join()
