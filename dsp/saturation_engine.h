@@ -99,18 +99,20 @@ public:
     std::int32_t qualityFade = 0;
     std::int32_t qualityFadeFrames = 1;
     double oldShare = 0.0;
-    Waveshaper fadeLeft, fadeRight;
-    // High's filters, both channels side by side (mono: the signal beside the
-    // leveller's gain, which stereo interpolates on its own).
-    HighInterpolator<Double2> highUp;
-    HighInterpolator<double> highGainUp;
-    HighDecimator<Double2> highDown;
     ShapeCoefficients shaping;
     // While the leveller's envelope stays below idleEnvelope its level is
     // certainly ≤ 0 dB, so the gain is the fixed idleGain (the very value
     // the formula gives there) and log/exp/sqrt can be skipped.
     double idleEnvelope = 0.0;
     double idleGain = 0.0;
+    // Last, so that Standard's runs, which touch none of it, find what they
+    // do touch in as few cache lines as can hold it.
+    Waveshaper fadeLeft, fadeRight;
+    // High's filters, both channels side by side (mono: the signal beside the
+    // leveller's gain, which stereo interpolates on its own).
+    HighInterpolator<Double2> highUp;
+    HighInterpolator<double> highGainUp;
+    HighDecimator<Double2> highDown;
 
 private:
     void UpdateRate(double sampleRate);

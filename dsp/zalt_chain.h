@@ -122,21 +122,18 @@ public:
     void PrepareDry(const ZaltGains& from, const ZaltGains& to);
 
     // State, public so tests can look inside and the block loop can load it.
+    // What every run reads comes first and the filters a run may leave alone
+    // (crosstalk off, Mix at 100 %) last: with many instances, each run finds
+    // its working set in as few cache lines as can hold it.
     double ramp = 0.0;
     double wetMix = 0.0;
-    BiquadSection crossLeft, crossRight;
     double crosstalkLevel = voicing::kCrosstalkOffDb;
-    SaturationEngine engine;
-    NoiseSource noiseLeft, noiseRight;
-    BiquadSection noiseShapeLeft, noiseShapeRight;
-    VuMeter meter;
-    DryPhase dryLeft, dryRight;
     bool dryRunning = false;
     bool highQuality = false;
-    ZaltGains gains;
     int vuMode = kVuInput;
     bool bypassed = false;
     double storedSampleRate = 44100.0;
+    ZaltGains gains;
 
 private:
     struct Configured {
@@ -156,6 +153,14 @@ private:
     FixedGains fixedFrom;
     ZaltGains fixedGains;
     bool fixedValid = false;
+
+public:
+    SaturationEngine engine;
+    NoiseSource noiseLeft, noiseRight;
+    BiquadSection noiseShapeLeft, noiseShapeRight;
+    VuMeter meter;
+    BiquadSection crossLeft, crossRight;
+    DryPhase dryLeft, dryRight;
 };
 
 // Frame pieces shared by both forms.
