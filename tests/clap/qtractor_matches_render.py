@@ -26,14 +26,13 @@ Exit 77 (skipped) when Qtractor, JACK, Xvfb, xdotool or sox is missing.
 """
 import array
 import os
-import shutil
 import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.realpath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.realpath(__file__)), "..", "support"))
-from host_process import fail, run, skip, start  # noqa: E402
+from host_process import begin, fail, run, start  # noqa: E402
 import qtractor_session  # noqa: E402
 from qtractor_session import PARAMETERS, RATE, session_xml  # noqa: E402
 
@@ -116,13 +115,7 @@ def compare(name, recorded, reference, channels=2):
 
 
 def main():
-    missing = [t for t in TOOLS if not shutil.which(t)]
-    if missing:
-        skip("not installed: " + " ".join(missing))
-    shutil.rmtree(work, ignore_errors=True)
-    os.makedirs(work)
-    env = dict(os.environ, JACK_DEFAULT_SERVER="zalt-qtractor-%d" % os.getpid())
-    env.pop("LD_PRELOAD", None)
+    env = dict(begin(TOOLS, work), JACK_DEFAULT_SERVER="zalt-qtractor-%d" % os.getpid())
 
     clip = os.path.join(work, "clip.wav")
     subprocess.run(["sox", "-n", "-r", str(RATE), "-c", "2", "-b", "32", "-e", "floating-point", clip, "synth", "1",

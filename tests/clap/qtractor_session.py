@@ -20,7 +20,6 @@ Exit 77 (skipped) when Qtractor, JACK or Xvfb is missing.
 import base64
 import os
 import re
-import shutil
 import socket
 import struct
 import subprocess
@@ -29,7 +28,7 @@ import time
 import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.realpath(__file__)), "..", "support"))
-from host_process import fail, run, skip, start  # noqa: E402
+from host_process import begin, fail, run, start  # noqa: E402
 
 RATE = 48000
 CLIP_FRAMES = RATE
@@ -289,13 +288,7 @@ def run_session(env, name, clip, plugin_index, label):
 
 
 def main():
-    missing = [t for t in TOOLS if not shutil.which(t)]
-    if missing:
-        skip("not installed: " + " ".join(missing))
-    shutil.rmtree(work, ignore_errors=True)
-    os.makedirs(work)
-    env = dict(os.environ)
-    env.pop("LD_PRELOAD", None)
+    env = begin(TOOLS, work)
 
     display = start(["Xvfb", "-displayfd", "1", "-screen", "0", "1280x900x24", "-nolisten", "tcp"],
                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)

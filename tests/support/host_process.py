@@ -21,6 +21,20 @@ def skip(message):
     sys.exit(77)
 
 
+def begin(tools, work):
+    """Skips when one of `tools` is not installed; otherwise empties the work
+    folder `work` and gives the environment for the hosts, without any
+    preloaded library (a sanitizer's runtime is no host's business)."""
+    missing = [t for t in tools if not shutil.which(t)]
+    if missing:
+        skip("not installed: " + " ".join(missing))
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    env = dict(os.environ)
+    env.pop("LD_PRELOAD", None)
+    return env
+
+
 def start(args, **kw):
     process = subprocess.Popen(args, **kw)
     children.append(process)
