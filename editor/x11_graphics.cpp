@@ -439,16 +439,17 @@ double X11Graphics::SystemScale() const {
 void X11Graphics::HintSizes() {
     EditorExtent smallest, largest;
     SizeLimits(smallest, largest);
+    // No aspect hint: a window of another aspect still holds the biggest whole
+    // editor (the sizes snap to it), while an aspect the window manager must
+    // keep gets in the way of tiling ones.
     XSizeHints hints{};
-    hints.flags = PSize | PMinSize | PMaxSize | PAspect;
+    hints.flags = PSize | PMinSize | PMaxSize;
     hints.width = Width();
     hints.height = Height();
     hints.min_width = smallest.width;
     hints.min_height = smallest.height;
     hints.max_width = largest.width;
     hints.max_height = largest.height;
-    hints.min_aspect.x = hints.max_aspect.x = smallest.width;
-    hints.min_aspect.y = hints.max_aspect.y = smallest.height;
     Xlib().XSetWMNormalHints(gConnection.display, window_, &hints);
 }
 

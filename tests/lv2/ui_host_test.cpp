@@ -145,27 +145,25 @@ protected:
         return differing;
     }
     void Port(LV2UI_Handle ui, std::uint32_t port, float value) { descriptor->port_event(ui, port, 4, 0, &value); }
-    // The widget's WM_NORMAL_HINTS as "size W×H, min W×H, max W×H, aspect
-    // W:H–W:H"; "none" without the property, the size flags alone when they
-    // are not these four.
+    // The widget's WM_NORMAL_HINTS as "size W×H, min W×H, max W×H"; "none"
+    // without the property, the size flags alone when they are not these
+    // three (an aspect among them included).
     std::string SizeHints() {
         XSizeHints h{};
         long supplied = 0;
         if (!XGetWMNormalHints(host.display, reinterpret_cast<Window>(widget), &h, &supplied)) return "none";
         const long flags = h.flags & (PSize | PMinSize | PMaxSize | PBaseSize | PResizeInc | PAspect);
-        if (flags != (PSize | PMinSize | PMaxSize | PAspect)) return "flags " + std::to_string(flags);
-        auto size = [](int w, int hh, const char* by) { return std::to_string(w) + by + std::to_string(hh); };
-        return "size " + size(h.width, h.height, "x") + ", min " + size(h.min_width, h.min_height, "x") + ", max " +
-               size(h.max_width, h.max_height, "x") + ", aspect " + size(h.min_aspect.x, h.min_aspect.y, ":") + "-" +
-               size(h.max_aspect.x, h.max_aspect.y, ":");
+        if (flags != (PSize | PMinSize | PMaxSize)) return "flags " + std::to_string(flags);
+        auto size = [](int w, int hh) { return std::to_string(w) + "x" + std::to_string(hh); };
+        return "size " + size(h.width, h.height) + ", min " + size(h.min_width, h.min_height) + ", max " +
+               size(h.max_width, h.max_height);
     }
-    // The editor's sizes: 1× to 3× of the layout with its aspect.
+    // The editor's sizes: 1× to 3× of the layout.
     static std::string ResizableHints(int width, int height) {
         const EditorSize small = EditorLayout::Get().At(1.0), large = EditorLayout::Get().At(3.0);
-        const std::string aspect = std::to_string(small.width) + ":" + std::to_string(small.height);
         return "size " + std::to_string(width) + "x" + std::to_string(height) + ", min " + std::to_string(small.width) +
                "x" + std::to_string(small.height) + ", max " + std::to_string(large.width) + "x" +
-               std::to_string(large.height) + ", aspect " + aspect + "-" + aspect;
+               std::to_string(large.height);
     }
 
     XvfbServer& server = XvfbServer::Instance();  // first: the members below need its DISPLAY
