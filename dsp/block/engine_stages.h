@@ -84,8 +84,9 @@ inline ChainState& DownA(SaturationEngine::Channel& c) {
 inline ChainState& DownB(SaturationEngine::Channel& c) {
     return c.down.state[HalfBandFilter::kOdd][HalfBandFilter::kB];
 }
-constexpr const double (&kA)[6] = HalfBandFilter::kChainA;
-constexpr const double (&kB)[6] = HalfBandFilter::kChainB;
+// The chains' coefficients (not HalfBandFilter::kA/kB, which index its state).
+constexpr const double (&kChainA)[6] = HalfBandFilter::kChainA;
+constexpr const double (&kChainB)[6] = HalfBandFilter::kChainB;
 
 // Drive smoothing, dither, pre-emphasis, drift and the leveller. X is double
 // (mono, the left channel's members) or Double2 (stereo, one shared drift
@@ -335,7 +336,8 @@ struct StereoPair {
 struct UpStereo {
     Chain6 a, b;
     explicit UpStereo(SaturationEngine& e)
-        : a(LoadChain(UpA(e.left), kA, UpA(e.right), kA)), b(LoadChain(UpB(e.left), kB, UpB(e.right), kB)) {}
+        : a(LoadChain(UpA(e.left), kChainA, UpA(e.right), kChainA)),
+          b(LoadChain(UpB(e.left), kChainB, UpB(e.right), kChainB)) {}
     StereoPair Process(Double2 xs) {
         const Double2 zero = Splat2(0.0), half = Splat2(0.5);
         const Double2 u = Splat2(voicing::kZeroInsertionGain) * xs;
@@ -354,8 +356,8 @@ struct MidStereo {
     Double2 held;
     explicit MidStereo(SaturationEngine& e)
         : shape(e.shaping, e.left.shaper, e.right.shaper),
-          a(LoadChain(DownA(e.left), kA, DownA(e.right), kA)),
-          b(LoadChain(DownB(e.left), kB, DownB(e.right), kB)),
+          a(LoadChain(DownA(e.left), kChainA, DownA(e.right), kChainA)),
+          b(LoadChain(DownB(e.left), kChainB, DownB(e.right), kChainB)),
           held(Set2(e.left.down.held, e.right.down.held)) {}
     Double2 Process(const StereoPair& v) {
         const Double2 s0 = shape.Shape(v.v0);
@@ -377,7 +379,7 @@ struct MidStereo {
 // frame's two oversampled samples are the lanes of one vector.
 struct UpMono {
     Chain6 ab;
-    explicit UpMono(SaturationEngine& e) : ab(LoadChain(UpA(e.left), kA, UpB(e.left), kB)) {}
+    explicit UpMono(SaturationEngine& e) : ab(LoadChain(UpA(e.left), kChainA, UpB(e.left), kChainB)) {}
     Double2 Process(double xs) {
         return (ab.Process(Splat2(voicing::kZeroInsertionGain * xs)) + Splat2(0.0)) * Splat2(0.5);
     }
@@ -390,7 +392,7 @@ struct MidMono {
     double held;
     explicit MidMono(SaturationEngine& e)
         : shape(e.shaping, e.left.shaper),
-          ab(LoadChain(DownA(e.left), kA, DownB(e.left), kB)),
+          ab(LoadChain(DownA(e.left), kChainA, DownB(e.left), kChainB)),
           held(e.left.down.held) {}
     double Process(Double2 v) {
         const double s0 = shape.Shape(Lane0(v));

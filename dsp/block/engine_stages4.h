@@ -57,7 +57,8 @@ struct UpStereo4 {
     Chain6x4 ab;
 
     ZALT_AVX explicit UpStereo4(SaturationEngine& e)
-        : ab(LoadChain(UpA(e.left), kA, UpA(e.right), kA), LoadChain(UpB(e.left), kB, UpB(e.right), kB)) {}
+        : ab(LoadChain(UpA(e.left), kChainA, UpA(e.right), kChainA),
+             LoadChain(UpB(e.left), kChainB, UpB(e.right), kChainB)) {}
 
     ZALT_AVX Double4 Process(Double2 xs) {
         const Double2 u = Splat2(voicing::kZeroInsertionGain) * xs;
@@ -99,7 +100,8 @@ struct MidStereo4 {
           weight2(Splat4(s.weight2)),
           weight2Diff(Splat4(s.weight2Diff)),
           previous(s.previous),
-          ab(LoadChain(DownA(e.left), kA, DownA(e.right), kA), LoadChain(DownB(e.left), kB, DownB(e.right), kB)),
+          ab(LoadChain(DownA(e.left), kChainA, DownA(e.right), kChainA),
+             LoadChain(DownB(e.left), kChainB, DownB(e.right), kChainB)),
           held(Set2(e.left.down.held, e.right.down.held)) {}
 
     ZALT_AVX Double2 Process(Double4 v) {
