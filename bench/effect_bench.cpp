@@ -2,6 +2,7 @@
 // steady settings and under automation.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -124,6 +125,44 @@ void RunMinute(benchmark::State& state, bool noise) {
 void BM_MinuteOfDecayIntoSilence(benchmark::State& s) { RunMinute(s, false); }
 void BM_MinuteOfNoise(benchmark::State& s) { RunMinute(s, true); }
 
+// Blocks of 256 frames of silence at Mix 50 %, after a second of signal:
+// the dry twin runs beside the wet path, and its filters decay towards the
+// subnormal range as the wet path's do.
+void SilenceAtHalfMix(benchmark::State& state, bool stereo, bool high) {
+    constexpr int kBlock = 256;
+    auto z = std::make_unique<zalt::Zalt>();
+    z->sampleRate = 48000;
+    z->ChangeBlockSize(kBlock);
+    z->ResetState();
+    z->Inputs()[1].connected = stereo;
+    z->Outputs()[1].connected = stereo;
+    z->ParamAt(zalt::kMix)->SetValue(50.0);
+    z->ParamAt(zalt::kQuality)->SetValue(high ? zalt::kQualityHigh : zalt::kQualityStandard);
+    std::vector<double> l(kBlock), r(kBlock), ol(kBlock), orr(kBlock);
+    double* ins[2] = {l.data(), r.data()};
+    double* outs[2] = {ol.data(), orr.data()};
+    for (int b = 0; b < 48000 / kBlock; ++b) {
+        for (int i = 0; i < kBlock; ++i) l[i] = r[i] = 0.5 * std::sin(0.05 * (b * kBlock + i));
+        z->ProcessBlock(ins, outs, kBlock);
+    }
+    std::fill(l.begin(), l.end(), 0.0);
+    std::fill(r.begin(), r.end(), 0.0);
+    // Ten seconds of silence: long past the point where the filters'
+    // decays reach the subnormal range.
+    for (int warm = 0; warm < 10 * 48000 / kBlock; ++warm) z->ProcessBlock(ins, outs, kBlock);
+    for (auto _ : state) {
+        z->ProcessBlock(ins, outs, kBlock);
+        benchmark::DoNotOptimize(ol.data());
+        benchmark::DoNotOptimize(orr.data());
+    }
+    state.counters["us_per_block"] = benchmark::Counter(static_cast<double>(state.iterations()) * 1e-6,
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_MonoSilenceMix50(benchmark::State& s) { SilenceAtHalfMix(s, false, false); }
+void BM_StereoSilenceMix50(benchmark::State& s) { SilenceAtHalfMix(s, true, false); }
+void BM_StereoSilenceMix50High(benchmark::State& s) { SilenceAtHalfMix(s, true, true); }
+
 }  // namespace
 
 BENCHMARK(BM_MinuteOfDecayIntoSilence)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
@@ -134,4 +173,7 @@ BENCHMARK(BM_MonoDefaults)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_MonoDrive10)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_StereoAutomatedOutput)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_StereoAutomatedDrive)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_MonoSilenceMix50)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_StereoSilenceMix50)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_StereoSilenceMix50High)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK_MAIN();

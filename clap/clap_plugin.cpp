@@ -7,6 +7,7 @@
 
 #include "clap/boundary.h"
 #include "clap/extension_tables.h"
+#include "core/float_mode.h"
 
 namespace zalt::clap {
 
@@ -230,6 +231,7 @@ abi::ProcessStatus ClapPlugin::Process(const abi::Process* process) {
     if (frames > 0 && !Check(out && out->channelCount > 0 && (out->data32 || out->data64), ClapRule::kAudioBuffers))
         return abi::process_status::kError;
 
+    const FloatModeGuard floatMode;
     LockGuard guard(session_.Lock());
     if (process->transport) KeepTransport(*process->transport);
     TakeEvents(process->inEvents);

@@ -27,7 +27,7 @@ struct LevelFollower {
     }
 
     double Feed(double x) {
-        smoothed = std::fabs(x) * (2.0 * smoothG) + smoothP * smoothed;
+        smoothed = FlushSubnormal(std::fabs(x) * (2.0 * smoothG) + smoothP * smoothed);
         if (smoothed > level) {
             level = (level - smoothed) * attack + smoothed;
         } else {

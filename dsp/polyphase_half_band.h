@@ -1,4 +1,5 @@
 #pragma once
+#include "core/flush_subnormal.h"
 #include "dsp/block/lanes2.h"
 
 namespace zalt {
@@ -10,13 +11,16 @@ namespace zalt {
 // form's output, gain 2 included), decimation ½·(A'·even + z^-1·B'·odd).
 // The same filter as HalfBandFilter for the same coefficients, with half the
 // work. V is double, or Double2 for two signals through the same filter.
+// Each section's output, and the decimator's, is flushed as every other
+// filter's is: fed silence, an allpass decays into the subnormal range and,
+// rounding, can stay there; the next stage keeps what it is given.
 template <int kA, int kB, class V = double>
 struct PolyphaseHalfBand {
     struct Section {
         V a{}, x1{}, y1{};
-        // y[n] = a·(x[n] − y[n−1]) + x[n−1]
+        // y[n] = a·(x[n] − y[n−1]) + x[n−1], flushed
         V Process(V x) {
-            const V y = (x - y1) * a + x1;
+            const V y = Flush((x - y1) * a + x1);
             x1 = x;
             y1 = y;
             return y;
@@ -26,6 +30,14 @@ struct PolyphaseHalfBand {
     Section chainA[kA];
     Section chainB[kB];
     V held{};
+
+    static V Flush(V v) {
+        if constexpr (sizeof(V) == sizeof(double)) {
+            return FlushSubnormal(v);
+        } else {
+            return Flush2(v);
+        }
+    }
 
     static V Splat(double v) {
         if constexpr (sizeof(V) == sizeof(double)) {
@@ -59,7 +71,7 @@ struct PolyphaseHalfBand {
     V Down(V even, V odd) {
         V a = even;
         for (Section& s : chainA) a = s.Process(a);
-        const V result = (a + held) * Splat(0.5);
+        const V result = Flush((a + held) * Splat(0.5));
         V b = odd;
         for (Section& s : chainB) b = s.Process(b);
         held = b;

@@ -23,8 +23,8 @@ struct RmsDifference {
     // block loop accumulates per frame and calls Read once at its end.
     void Accumulate(double in, double out) {
         const double c = coefficient;
-        inMeanSquare = (1.0 - c) * in * in + c * inMeanSquare;
-        outMeanSquare = (1.0 - c) * out * out + c * outMeanSquare;
+        inMeanSquare = FlushSubnormal((1.0 - c) * in * in + c * inMeanSquare);
+        outMeanSquare = FlushSubnormal((1.0 - c) * out * out + c * outMeanSquare);
     }
 
     // The flushed reading in dB for the mean squares as they stand.

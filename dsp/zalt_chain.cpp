@@ -151,8 +151,10 @@ void ZaltChain::ProcessStereo(const double* inL, const double* inR, double* outL
         wetMix = SmoothWet(wetMix, bypassed);
         double yL, yR;
         if (crosstalk) {
-            const double eR = xR + GainAt(from.crossRight, dCrossR, step, i) * crossRight.Tick(xL);
-            const double eL = xL + GainAt(from.crossLeft, dCrossL, step, i) * crossLeft.Tick(xR);
+            // The filters' outputs are flushed, but the bleed's level (down to
+            // 1e-6) carries their decay into the subnormal range first.
+            const double eR = xR + FlushSubnormal(GainAt(from.crossRight, dCrossR, step, i) * crossRight.Tick(xL));
+            const double eL = xL + FlushSubnormal(GainAt(from.crossLeft, dCrossL, step, i) * crossLeft.Tick(xR));
             engine.ProcessStereo(eL, eR, yL, yR);
         } else {
             engine.ProcessStereo(xL, xR, yL, yR);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/float_mode.h"
 #include "core/host_check.h"
 #include "lv2/atom/atom.h"
 #include "lv2/buf-size/buf-size.h"
@@ -132,6 +133,7 @@ void Lv2Plugin::Deactivate() {
 void Lv2Plugin::Run(std::uint32_t frames) {
     // LV2 has no thread roles, only classes of calls that must not overlap.
     const HostWatch::Alone alone(Effect().watch);
+    const FloatModeGuard floatMode;
     if (!HostRule(IsActive(life_.Current()), "run needs an activated plug-in")) {
         for (std::uint32_t j = 0; j < variant_.channels; ++j)
             if (outputs_[j]) std::fill_n(outputs_[j], frames, 0.0f);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/float_mode.h"
 #include "vst3/abi/constants.h"
 #include "vst3/abi/param_changes.h"
 #include "vst3/boundary.h"
@@ -200,6 +201,7 @@ bool Vst3Plugin::AudioRuns(int32 sampleSize) const {
 
 tresult Vst3Plugin::process(ProcessData* data) {
     ZALT_HOST_CHECK(data, kInvalidArgument);
+    const FloatModeGuard floatMode;
     LockGuard guard(Effect().Lock());
     if (data->processContext) std::memcpy(&context_, data->processContext, sizeof context_);
     ApplyParameterChanges(data->inputParameterChanges);

@@ -69,7 +69,7 @@ inline Double2 StereoOutputTest(Double2 v) {
 }
 
 // The meter's two mean squares (input, output) as the lanes of one vector,
-//   ms ← (1−c)·x·x + c·ms  per lane. (Mono only: in stereo the lane shuffles
+//   ms ← (1−c)·x·x + c·ms  per lane, flushed. (Mono only: in stereo the lane shuffles
 // cost more than they save.)
 struct MeanSquares {
     Double2 keep, take, value;
@@ -78,7 +78,7 @@ struct MeanSquares {
         : keep(Splat2(r.coefficient)),
           take(Splat2(1.0 - r.coefficient)),
           value(Set2(r.inMeanSquare, r.outMeanSquare)) {}
-    void Accumulate(Double2 x) { value = take * x * x + keep * value; }
+    void Accumulate(Double2 x) { value = Flush2(take * x * x + keep * value); }
     void Store(RmsDifference& r) const {
         r.inMeanSquare = Lane0(value);
         r.outMeanSquare = Lane1(value);
@@ -156,8 +156,8 @@ struct StereoSource {
         ramp = AdvanceRamp(ramp);
         wet = SmoothWet(wet, bypassed);
         const Double2 x = ConditionInput2(Set2(inputL[i], inputR[i]) * Splat2(gain.At(i)) * Splat2(ramp));
-        // eL = xL + gL·crossLeft(xR), eR = xR + gR·crossRight(xL)
-        const Double2 e = crosstalk ? x + crossGain.At(i) * cross.Tick(Swap2(x)) : x;
+        // eL = xL + gL·crossLeft(xR), eR = xR + gR·crossRight(xL), the bleed flushed
+        const Double2 e = crosstalk ? x + Flush2(crossGain.At(i) * cross.Tick(Swap2(x))) : x;
         return {e, x, ramp, wet};
     }
 };

@@ -12,6 +12,7 @@
 #include <memory>
 #include <sstream>
 
+#include "core/float_mode.h"
 #include "effect/zalt.h"
 #include "tools/common/param_args.h"
 #include "tools/common/preset_state.h"
@@ -346,8 +347,10 @@ int RunRender(const RenderOptions& options, std::string& message, const RenderPr
                 *z.Inputs()[c].slot = inputs[c];
                 *z.Outputs()[c].slot = outputs[c];
             }
+            const FloatModeGuard floatMode;  // as a plug-in format's audio call runs
             z.RunBypassed(frames);
         } else {
+            const FloatModeGuard floatMode;
             z.ProcessBlock(inputs, outputs, frames);
         }
         for (std::int32_t i = 0; i < frames; ++i) {
