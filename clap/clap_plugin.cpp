@@ -105,14 +105,14 @@ ClapPlugin* ClapPlugin::From(const abi::Plugin* plugin) {
 }
 
 bool ClapPlugin::Check(bool holds, ClapRule rule, const char* file, int line) const {
-    return Require(life_.Current() != Stage::kCreated ? &host_ : nullptr, holds, rule, file, line);
+    return Require(LifeStage() != Stage::kCreated ? &host_ : nullptr, holds, rule, file, line);
 }
 
 // CLAP's calls on the shared life-cycle table: init is initialize, activate
 // is set-up and activation in one, destroy is terminate. A call the table
 // finds already done is an error in CLAP and refused like one out of order.
 ClapRule ClapPlugin::Refusal(LifeCall call) const {
-    const Stage stage = life_.Current();
+    const Stage stage = LifeStage();
     switch (call) {
         case LifeCall::kInitialize:
             return ClapRule::kNotInitialised;
@@ -129,16 +129,16 @@ ClapRule ClapPlugin::Refusal(LifeCall call) const {
 }
 
 bool ClapPlugin::Allows(LifeCall call, const char* file, int line) const {
-    const Verdict verdict = StepFor(life_.Current(), call).verdict;
+    const Verdict verdict = StepFor(LifeStage(), call).verdict;
     // Audio runs between start and stop only, not merely while active.
-    const bool go = verdict == Verdict::kGo && (call != LifeCall::kProcess || life_.Current() == Stage::kProcessing);
+    const bool go = verdict == Verdict::kGo && (call != LifeCall::kProcess || LifeStage() == Stage::kProcessing);
     return Check(go, Refusal(call), file, line);
 }
 
 bool ClapPlugin::Init() {
     if (!Allows(LifeCall::kInitialize)) return false;
     host_.Query();
-    life_.Enter(LifeCall::kInitialize);
+    session_.Enter(LifeCall::kInitialize);
     ExpectMainThread(host_);
     Effect().HostInitialised();
     return true;
@@ -148,7 +148,7 @@ void ClapPlugin::Destroy() {
     ExpectMainThread(host_);
     // A host that destroys an active plug-in broke the order; the memory is freed all the same.
     if (!Check(!IsActive(), ClapRule::kInactive)) Deactivate();
-    life_.Enter(LifeCall::kTerminate);
+    session_.Enter(LifeCall::kTerminate);
     delete this;
 }
 
@@ -160,37 +160,33 @@ bool ClapPlugin::Activate(double sampleRate, std::uint32_t minFrames, std::uint3
         usable ? session_.Setup(sampleRate, static_cast<std::int32_t>(maxFrames)) : HostSession::SetupResult::kRefused;
     if (!Check(setUp != HostSession::SetupResult::kRefused, ClapRule::kSetupRange)) return false;
     if (setUp != HostSession::SetupResult::kOk) return false;
-    life_.Enter(LifeCall::kSetup);
-    life_.MarkSetUp(true);
-    Effect().ActivationChanged(true);
-    life_.Enter(LifeCall::kActivate);
+    session_.Enter(LifeCall::kActivate);
     return true;
 }
 
 void ClapPlugin::Deactivate() {
     if (!Check(IsActive(), ClapRule::kActive)) return;
     ExpectMainThread(host_);
-    Effect().ActivationChanged(false);
-    life_.Enter(LifeCall::kDeactivate);
+    session_.Enter(LifeCall::kDeactivate);
 }
 
 bool ClapPlugin::StartProcessing() {
     if (!Allows(LifeCall::kStartProcessing)) return false;
     ExpectAudioThread(host_);
-    life_.Enter(LifeCall::kStartProcessing);
+    session_.Enter(LifeCall::kStartProcessing);
     return true;
 }
 
 void ClapPlugin::StopProcessing() {
     if (!Allows(LifeCall::kStopProcessing)) return;
     ExpectAudioThread(host_);
-    life_.Enter(LifeCall::kStopProcessing);
+    session_.Enter(LifeCall::kStopProcessing);
 }
 
 void ClapPlugin::Reset() {
     if (!Check(IsActive(), ClapRule::kActive)) return;
     ExpectAudioThread(host_);
-    Effect().ResetState();
+    session_.Restart();
 }
 
 const void* ClapPlugin::Extension(const char* id) const {

@@ -13,7 +13,6 @@
 #include "clap/host_extensions.h"
 #include "core/host_link.h"
 #include "core/host_session.h"
-#include "core/life_cycle.h"
 #include "core/plugin_base.h"
 #include "core/processing_limits.h"
 #include "core/ui_registrations.h"
@@ -47,8 +46,8 @@ public:
     const PluginBase& Effect() const { return session_.Effect(); }
     std::uint32_t Channels() const { return channels_; }
     const ClapHostExtensions& Host() const { return host_; }
-    bool IsActive() const { return zalt::IsActive(life_.Current()); }
-    Stage LifeStage() const { return life_.Current(); }
+    bool IsActive() const { return zalt::IsActive(session_.LifeStage()); }
+    Stage LifeStage() const { return session_.LifeStage(); }
     // The one check of this instance's calls (see boundary.h).
     bool Check(bool holds, ClapRule rule, const char* file = __builtin_FILE(), int line = __builtin_LINE()) const;
     // Whether the life-cycle table lets `call` go now; a refusal is checked
@@ -67,7 +66,8 @@ public:
     // Audio thread; no allocation; no lock.
     bool StartProcessing();
     void StopProcessing();
-    // Audio thread; no allocation; takes the lock.
+    // Audio thread; no allocation; takes the lock. Clears what activation
+    // clears (the session's rule).
     void Reset();
     // Audio thread; no allocation; holds the lock for the whole call.
     abi::ProcessStatus Process(const abi::Process* process);
@@ -151,7 +151,6 @@ private:
     ClapHostExtensions host_;
     HostSession session_;
     std::uint32_t channels_;
-    LifeCycle life_;
     std::atomic<bool> offline_{false};
 
     // The editor's gestures and values on their way to the host.

@@ -15,6 +15,11 @@ void BypassDelay::Resize(std::uint32_t samples) {
     writePosition = 0;
 }
 
+void BypassDelay::Clear() {
+    std::fill(store.begin(), store.end(), 0.0);
+    writePosition = 0;
+}
+
 void BypassDelay::Process(double* const* inputs, double* const* outputs, std::int32_t frames) {
     const std::uint32_t channels = std::min(inputCount, outputCount);
     if (length == 0) {

@@ -33,6 +33,8 @@ struct BypassDelay {
     BypassDelay(std::uint32_t inputs, std::uint32_t outputs, std::uint32_t samples);
     // Set-up only (allocates): new length, cleared store.
     void Resize(std::uint32_t samples);
+    // Any thread that may process; no allocation: the store back to silence.
+    void Clear();
     // Audio thread; inputs/outputs hold at least min(inputCount, outputCount)
     // buffers of frames samples. Input and output may be the same buffer.
     void Process(double* const* inputs, double* const* outputs, std::int32_t frames);

@@ -18,19 +18,38 @@ HostSession::HostSession(std::unique_ptr<PluginBase> effect) : effect_(std::move
 
 HostSession::SetupResult HostSession::Setup(double rate, std::int32_t maxFrames) {
     if (!SampleRateUsable(rate) || !BlockLengthUsable(maxFrames)) return SetupResult::kRefused;
-    {
-        LockGuard guard(effect_->Lock());
-        effect_->sampleRate = rate;
-        try {
-            effect_->ChangeBlockSize(maxFrames);
-        } catch (const std::bad_alloc&) {
-            // No scratch shorter than the block a host would trust it with.
-            effect_->ChangeBlockSize(0);
-            return SetupResult::kOutOfMemory;
-        }
+    LockGuard guard(effect_->Lock());
+    if (life_.Enter(LifeCall::kSetup).verdict != Verdict::kGo) return SetupResult::kOutOfOrder;
+    effect_->sampleRate = rate;
+    try {
+        effect_->ChangeBlockSize(maxFrames);
+    } catch (const std::bad_alloc&) {
+        // No scratch shorter than the block a host would trust it with.
+        effect_->ChangeBlockSize(0);
+        life_.MarkSetUp(false);
+        return SetupResult::kOutOfMemory;
     }
-    effect_->ResetState();
+    life_.MarkSetUp(true);
+    Restart();
     return SetupResult::kOk;
+}
+
+Step HostSession::Enter(LifeCall call) {
+    const bool wasActive = IsActive(life_.Current());
+    const Step step = life_.Enter(call);
+    if (step.verdict != Verdict::kGo) return step;
+    const bool active = IsActive(step.next);
+    if (active == wasActive) return step;
+    LockGuard guard(effect_->Lock());
+    if (active) Restart();
+    effect_->ActivationChanged(active);
+    return step;
+}
+
+void HostSession::Restart() {
+    LockGuard guard(effect_->Lock());
+    effect_->ResetState();
+    if (BypassDelay* delay = effect_->Delay()) delay->Clear();
 }
 
 bool HostSession::TakeValue(std::int32_t offset, int index, double value, ValueScale scale) {
@@ -75,7 +94,7 @@ void HostSession::RoutePart(const SessionAudio& audio, std::uint32_t offset, std
 
 void HostSession::Run(const SessionAudio& audio, std::uint32_t frames) {
     PluginBase& e = *effect_;
-    if (e.blockSize <= 0) return;
+    if (!Ready()) return;
     const bool bypassed = HostBypassed();
     // The change list counts in 32-bit frames: a longer call goes in runs of
     // the largest block, the changes applied in the first.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/life_cycle.h"
 #include "core/param_events.h"
 #include "core/plugin_base.h"
 #include "core/processing_limits.h"
@@ -74,13 +75,39 @@ public:
     const PluginBase& Effect() const { return *effect_; }
     ProcessingLock& Lock() { return effect_->Lock(); }
 
-    enum class SetupResult { kOk, kRefused, kOutOfMemory };
+    // ---- life cycle: one table (core/life_cycle.h) and one rule for what
+    // the calls clear, whatever the format.
+    //
+    // Activation, a reset and a set-up restart the effect from silence: its
+    // filters and meters cleared, its glides at their targets (what the
+    // effect's ResetState does) and the bypass delay empty, so nothing of a
+    // run before a stop is heard after it. The host's bypass and every value
+    // stay as the host left them: the host holds the bypass as a parameter
+    // (VST 3 and CLAP) or a port (LV2), shows it and stores it, and sends it
+    // again only when it changes. A bypass dropped on re-activation would be
+    // processed audio under a switch the host still shows as bypassed, the
+    // more so because VST 3 hosts set up again on every engine restart.
+    enum class SetupResult { kOk, kRefused, kOutOfOrder, kOutOfMemory };
     // UI thread; allocates the scratch; takes the lock. Rate and largest
-    // block within the limits, then the effect restarts from silence. Out of
-    // memory leaves no scratch, so nothing runs until a set-up succeeds.
+    // block within the limits and a stage that takes a set-up, then the
+    // effect restarts. Out of memory leaves no scratch, so nothing runs
+    // until a set-up succeeds.
     SetupResult Setup(double rate, std::int32_t maxFrames);
     // The last set-up succeeded and the scratch holds its block.
-    bool Ready() const { return effect_->blockSize > 0; }
+    bool Ready() const { return life_.SetUp() && effect_->blockSize > 0; }
+
+    // Any thread; no lock. The stage is atomic.
+    Stage LifeStage() const { return life_.Current(); }
+    // Thread of the call; no allocation; takes the lock for activation and
+    // deactivation only. Decides `call` on the shared table and, when it
+    // goes, moves the stage and does the call's part of the rule: an
+    // activation restarts the effect and tells it ActivationChanged(true); a
+    // deactivation, or a terminate from an active stage, ActivationChanged(false).
+    // A set-up goes through Setup, which enters the table itself.
+    Step Enter(LifeCall call);
+    // Audio or UI thread; no allocation; takes the lock. The rule's restart
+    // on its own: what a host's reset asks for.
+    void Restart();
 
     // Audio thread with the lock held (or the UI thread for a flush); no
     // allocation. Collects one call's changes: ClearChanges, then each
@@ -116,6 +143,7 @@ private:
 
     std::unique_ptr<PluginBase> effect_;
     ParamEventList<> events_;
+    LifeCycle life_;
 };
 
 }  // namespace zalt

@@ -42,6 +42,10 @@ ZaltSettings Zalt::Settings() const {
 
 void Zalt::ResetState() {
     LockGuard guard(Lock());
+    // Every filter, twin and meter as a new instance has them, so nothing of
+    // a run before a restart is heard after it. The chain owns no memory of
+    // its own: this is a copy, never an allocation.
+    chain = ZaltChain{};
     chain.Reset(sampleRate);
     // Values set before processing starts are where it starts, not where a
     // glide begins.

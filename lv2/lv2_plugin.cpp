@@ -73,12 +73,10 @@ Lv2Plugin* Lv2Plugin::Create(const Variant& variant, double sampleRate, const LV
             e.Inputs()[j].connected = used;
             e.Outputs()[j].connected = used;
         }
+        plugin->session_.Enter(LifeCall::kInitialize);
         if (plugin->session_.Setup(sampleRate, hostBlock > 0 ? hostBlock : kDefaultBlock) !=
             HostSession::SetupResult::kOk)
             return nullptr;
-        plugin->life_.Enter(LifeCall::kInitialize);
-        plugin->life_.Enter(LifeCall::kSetup);
-        plugin->life_.MarkSetUp(true);
         return plugin.release();
     } catch (const std::bad_alloc&) {
         return nullptr;
@@ -104,9 +102,7 @@ void Lv2Plugin::ConnectPort(std::uint32_t port, void* data) {
 
 void Lv2Plugin::Activate() {
     const HostWatch::Alone alone(Effect().watch);
-    if (!HostRule(life_.Enter(LifeCall::kActivate).verdict == Verdict::kGo, "activate while active")) return;
-    Effect().ResetState();
-    if (BypassDelay* delay = Effect().Delay()) delay->Resize(delay->length);
+    if (!HostRule(session_.Enter(LifeCall::kActivate).verdict == Verdict::kGo, "activate while active")) return;
     for (bool& p : paramPending_) p = true;
 }
 
@@ -127,14 +123,14 @@ void Lv2Plugin::CollectControlPorts() {
 
 void Lv2Plugin::Deactivate() {
     const HostWatch::Alone alone(Effect().watch);
-    HostRule(life_.Enter(LifeCall::kDeactivate).verdict == Verdict::kGo, "deactivate while inactive");
+    HostRule(session_.Enter(LifeCall::kDeactivate).verdict == Verdict::kGo, "deactivate while inactive");
 }
 
 void Lv2Plugin::Run(std::uint32_t frames) {
     // LV2 has no thread roles, only classes of calls that must not overlap.
     const HostWatch::Alone alone(Effect().watch);
     const FloatModeGuard floatMode;
-    if (!HostRule(IsActive(life_.Current()), "run needs an activated plug-in")) {
+    if (!HostRule(IsActive(session_.LifeStage()), "run needs an activated plug-in")) {
         for (std::uint32_t j = 0; j < variant_.channels; ++j)
             if (outputs_[j]) std::fill_n(outputs_[j], frames, 0.0f);
         return;

@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "core/host_session.h"
-#include "core/life_cycle.h"
 #include "core/plugin_base.h"
 #include "lv2/lv2_boundary.h"
 #include "lv2/lv2_layout.h"
@@ -51,12 +50,13 @@ public:
     // initialisation and set-up in one; activate and deactivate move the
     // instance on the life-cycle table every format shares, and cleanup
     // ends it. A second activate or deactivate is answered as done.
+    // Activation clears by the session's rule.
     void Activate();
     void Deactivate();
     // Audio thread; no allocation, lock or system call. Before activate (or
     // after deactivate) the outputs get silence and the effect stays as it is.
     void Run(std::uint32_t frames);
-    Stage LifeStage() const { return life_.Current(); }
+    Stage LifeStage() const { return session_.LifeStage(); }
 
     PluginBase& Effect() { return session_.Effect(); }
     const PluginBase& Effect() const { return session_.Effect(); }
@@ -70,7 +70,6 @@ private:
 
     const Variant& variant_;
     HostSession session_;
-    LifeCycle life_;
     EffectHooks hooks_;
     const float* params_[kZaltParamCount] = {};
     float lastParams_[kZaltParamCount] = {};

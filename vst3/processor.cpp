@@ -70,7 +70,7 @@ uint32 Vst3Plugin::getLatencySamples() {
 uint32 Vst3Plugin::getTailSamples() { return tail::kNoTail; }
 tresult Vst3Plugin::setProcessing(TBool state) {
     LockGuard guard(Effect().Lock());
-    const Verdict processing = life_.Enter(state ? LifeCall::kStartProcessing : LifeCall::kStopProcessing).verdict;
+    const Verdict processing = session_.Enter(state ? LifeCall::kStartProcessing : LifeCall::kStopProcessing).verdict;
     ZALT_HOST_CHECK(processing != Verdict::kRefuse, kResultFalse);
     // The answer this call has always had: the effect runs the same whether
     // or not the host announces it, and hosts take kNotImplemented as done.
@@ -87,15 +87,10 @@ tresult Vst3Plugin::setupProcessing(ProcessSetup* setup) {
     ZALT_HOST_CHECK(SampleRateUsable(setup->sampleRate), kInvalidArgument);
     const ProcessSetup copy = *setup;
     LockGuard guard(Effect().Lock());
-    const Verdict setUp = life_.Enter(LifeCall::kSetup).verdict;
-    ZALT_HOST_CHECK(setUp == Verdict::kGo, kResultFalse);
-    SetHostBypass(false);
-    if (session_.Setup(copy.sampleRate, copy.maxSamplesPerBlock) != HostSession::SetupResult::kOk) {
-        life_.MarkSetUp(false);
-        return kOutOfMemory;
-    }
+    const HostSession::SetupResult setUp = session_.Setup(copy.sampleRate, copy.maxSamplesPerBlock);
+    ZALT_HOST_CHECK(setUp != HostSession::SetupResult::kOutOfOrder, kResultFalse);
+    if (setUp != HostSession::SetupResult::kOk) return kOutOfMemory;
     setup_ = copy;
-    life_.MarkSetUp(true);
     return kResultOk;
 }
 
@@ -191,11 +186,11 @@ void Vst3Plugin::WriteSilence(const ProcessData& data, bool single) {
 bool Vst3Plugin::AudioRuns(int32 sampleSize) const {
     // Before setActive(true) or after setActive(false) the host is not
     // running the effect: its state stays as the last run left it.
-    const Verdict audio = StepFor(life_.Current(), LifeCall::kProcess).verdict;
+    const Verdict audio = StepFor(session_.LifeStage(), LifeCall::kProcess).verdict;
     ZALT_HOST_CHECK(audio == Verdict::kGo, false);
     // Buffers of another sample size than the set-up, or no set-up at all:
     // the scratch buffers cannot be trusted for them.
-    ZALT_HOST_CHECK(life_.SetUp() && Effect().blockSize > 0 && sampleSize == setup_.symbolicSampleSize, false);
+    ZALT_HOST_CHECK(session_.Ready() && sampleSize == setup_.symbolicSampleSize, false);
     return true;
 }
 

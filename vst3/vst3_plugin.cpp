@@ -38,7 +38,7 @@ Vst3Plugin::~Vst3Plugin() {
 }
 
 // The stage is atomic: read without the lock.
-Stage Vst3Plugin::LifeStage() const { return life_.Current(); }
+Stage Vst3Plugin::LifeStage() const { return session_.LifeStage(); }
 
 // ---------------------------------------------------------------- IPluginBase
 
@@ -46,7 +46,7 @@ tresult Vst3Plugin::initialize(FUnknown* context) {
     Effect().watch.MainThreadCall();
     {
         LockGuard guard(Effect().Lock());
-        const Verdict initialization = life_.Enter(LifeCall::kInitialize).verdict;
+        const Verdict initialization = session_.Enter(LifeCall::kInitialize).verdict;
         ZALT_HOST_CHECK(initialization == Verdict::kGo, kResultFalse);
     }
     if (context) {
@@ -60,7 +60,7 @@ tresult Vst3Plugin::initialize(FUnknown* context) {
         audioBuses_.Clear();
         hostParams_.Clear();
         vst3::ReleaseAndClear(hostContext_);
-        life_.Enter(LifeCall::kTerminate);
+        session_.Enter(LifeCall::kTerminate);
         return kOutOfMemory;
     }
     Effect().HostInitialised();
@@ -114,10 +114,8 @@ tresult Vst3Plugin::terminate() {
     Effect().watch.MainThreadCall();
     {
         LockGuard guard(Effect().Lock());
-        // A host that terminates an active object gets it deactivated on the way.
-        const bool wasActive = IsActive(life_.Current());
-        life_.Enter(LifeCall::kTerminate);  // never refused
-        if (wasActive) Effect().ActivationChanged(false);
+        // Never refused; a host that terminates an active object gets it deactivated on the way.
+        session_.Enter(LifeCall::kTerminate);
         hostParams_.Clear();
         audioBuses_.Clear();
         // A host that initialises the object again sets it up again before processing.
@@ -170,9 +168,8 @@ tresult Vst3Plugin::activateBus(MediaType type, BusDirection dir, int32 index, T
 tresult Vst3Plugin::setActive(TBool state) {
     Effect().watch.MainThreadCall();
     LockGuard guard(Effect().Lock());
-    const Verdict activation = life_.Enter(state ? LifeCall::kActivate : LifeCall::kDeactivate).verdict;
+    const Verdict activation = session_.Enter(state ? LifeCall::kActivate : LifeCall::kDeactivate).verdict;
     ZALT_HOST_CHECK(activation != Verdict::kRefuse, kResultFalse);
-    if (activation == Verdict::kGo) Effect().ActivationChanged(state != 0);
     return kResultOk;
 }
 

@@ -72,7 +72,8 @@ public:
     // UI thread; no allocation; takes the lock (the audio thread reads bus activity).
     abi::tresult activateBus(abi::MediaType type, abi::BusDirection dir, abi::int32 index, abi::TBool state) override;
     // UI thread; no allocation; holds the lock. Refused before initialize;
-    // a call that changes nothing is answered kResultOk.
+    // a call that changes nothing is answered kResultOk. Activation restarts
+    // the effect by the session's rule.
     abi::tresult setActive(abi::TBool state) override;
     // UI thread; allocates the state chunk; holds the lock throughout. Serves the
     // component's and the controller's state calls alike: one object, one state.
@@ -89,7 +90,7 @@ public:
     abi::tresult canProcessSampleSize(abi::int32 symbolicSampleSize) override;
     abi::uint32 getLatencySamples() override;
     // UI thread; allocates the scratch buffers; takes the lock (ResetState
-    // takes it again). Refused before initialize.
+    // takes it again). Refused before initialize; keeps the host's bypass.
     abi::tresult setupProcessing(abi::ProcessSetup* setup) override;
     // Audio or UI thread; no allocation; takes the lock. setProcessing(true)
     // is refused unless active.
@@ -188,9 +189,8 @@ private:
     bool HostBypassed() const;
     void SetHostBypass(bool on);
 
+    // Owns the life cycle; its calls here are made under the effect's processing lock.
     HostSession session_;
-    // Changed under the effect's processing lock; its stage is atomic, so it is read anywhere.
-    LifeCycle life_;
     abi::FUnknown* hostContext_ = nullptr;
     abi::IComponentHandler* handler_ = nullptr;
     abi::IComponentHandler2* handler2_ = nullptr;
@@ -200,9 +200,8 @@ private:
     abi::ProcessContext context_{};
     std::vector<abi::IPlugView*> openViews_;
     // The host bypass as the controller shows it: set by setParamNormalized,
-    // by the processor's bypass queue points and by a loaded state. Set-up
-    // clears only the processor's switch, as a separate controller would not
-    // hear of it. Any thread; no lock.
+    // by the processor's bypass queue points and by a loaded state. Any
+    // thread; no lock.
     std::atomic<bool> shownBypass_{false};
     // The timed parameter changes of the current process call.
 };

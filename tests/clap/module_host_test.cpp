@@ -1,6 +1,7 @@
 // The built Zalt.clap driven only through its exported entry record, as a
 // host drives it: descriptor, life cycle in legal and illegal orders, every
-// extension, processing with sample-accurate events, bypass and state.
+// extension, processing and state (the host scenarios in host_adapter.cpp
+// add the host's bypass and events at their sample).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -129,12 +130,6 @@ std::vector<std::vector<Sample>> RunSignal(Instance& fx, const std::vector<doubl
         for (int c = 0; c < 2; ++c) std::copy_n(o.data[c].begin(), n, out[c].begin() + at);
     }
     return out;
-}
-
-int FirstDifference(const std::vector<float>& a, const std::vector<float>& b) {
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i] != b[i]) return static_cast<int>(i);
-    return -1;
 }
 
 class ClapModuleHost : public ::testing::Test {
@@ -529,35 +524,6 @@ TEST_F(ClapModuleHost, ParametersFromTheTableWithTheirTexts) {
     EXPECT_EQ(host.Logged("unknown parameter"), unknownBefore + 1);
 }
 
-TEST_F(ClapModuleHost, EventsTakeEffectAtTheirSampleAtEveryBlockSize) {
-    const std::vector<double> left = Sine(4096, 440.0, 0.5), right = Sine(4096, 660.0, 0.4);
-    auto render = [&](int block, std::uint32_t maxFrames, const std::vector<TimedValue>& events) {
-        Instance fx(module, host);
-        EXPECT_TRUE(fx.Activate(48000.0, maxFrames));
-        return RunSignal<float>(fx, left, right, block, events)[0];
-    };
-    // Earlier changes in the same run, so each checked event lands on a
-    // plug-in that is already gliding and has events in its block.
-    const std::vector<TimedValue> before = {{90, kDrive, 4.0}, {333, 3, 2.0}};
-    // The first sample an event changes is the same whatever the host's
-    // block size (and a largest block smaller than the host's calls), and
-    // moving the event by 37 samples moves that sample by 37.
-    int firstAt[2] = {-1, -1};
-    for (int k = 0; k < 2; ++k) {
-        const int at = k == 0 ? 1000 : 1037;
-        for (int block : {512, 1, 7, 64, 500, 4096}) {
-            const std::uint32_t maxFrames = static_cast<std::uint32_t>(block == 4096 ? 512 : block);
-            std::vector<TimedValue> with = before;
-            with.push_back({at, kInputTrim, 12.0});
-            const int first = FirstDifference(render(block, maxFrames, with), render(block, maxFrames, before));
-            if (block == 512) firstAt[k] = first;
-            EXPECT_EQ(first, firstAt[k]) << "event at " << at << ", block " << block;
-        }
-    }
-    ASSERT_GE(firstAt[0], 1000);
-    EXPECT_EQ(firstAt[1] - firstAt[0], 37);
-}
-
 TEST_F(ClapModuleHost, BothSampleSizesMonoAndWiderHosts) {
     // Float-exact input, so both sample sizes start from the same values.
     std::vector<double> left = Sine(2048, 440.0, 0.7), right = Sine(2048, 220.0, 0.3);
@@ -660,27 +626,6 @@ TEST_F(ClapModuleHost, MonoRunsTheEffectsMonoPathWhateverTheHostsChannelCounts) 
     ASSERT_TRUE(stereo.state->save(stereo.plugin, &s.out));
     ASSERT_TRUE(mono.state->load(mono.plugin, &s.in));
     EXPECT_EQ(mono.Saved(), s.bytes);
-}
-
-TEST_F(ClapModuleHost, HostBypassPassesTheInputThroughAndFollowsAutomation) {
-    const std::vector<double> left = Sine(1024, 440.0, 0.6), right = Sine(1024, 330.0, 0.6);
-    Instance fx(module, host);
-    ASSERT_TRUE(fx.Activate());
-    fx.Set({{kDrive, 8.0}});
-    const auto out = RunSignal<double>(fx, left, right, 256, {{512, kHostBypassId, 1.0}});
-    EXPECT_EQ(fx.Value(kHostBypassId), 1.0);
-    // Bypassed, the output is the input, at most a few samples late.
-    int delay = -1;
-    for (int d = 0; d < 16 && delay < 0; ++d) {
-        bool same = true;
-        for (int i = 768; i < 1024 && same; ++i) same = out[0][i] == left[i - d] && out[1][i] == right[i - d];
-        if (same) delay = d;
-    }
-    EXPECT_GE(delay, 0);
-    // Before the event the drive was heard.
-    double change = 0.0;
-    for (int i = 100; i < 500; ++i) change = std::max(change, std::fabs(out[0][i] - left[i]));
-    EXPECT_GT(change, 1e-3);
 }
 
 TEST_F(ClapModuleHost, StateRoundTripsAndRefusesBrokenStreams) {

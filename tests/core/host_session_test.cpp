@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -23,6 +24,8 @@ public:
         ParamAt(1)->Define("Steps", 0, 0, 4, 1, "");
         ParamAt(1)->kind = ParamKind::Integer;
     }
+    void ResetState() override { ++resets; }
+    void ActivationChanged(bool active) override { activations += active ? "on " : "off "; }
     void ProcessBlock(double* const* in, double* const* out, std::int32_t frames) override {
         pieces.push_back(frames);
         values.push_back(ParamAt(0)->Value());
@@ -33,10 +36,13 @@ public:
     std::vector<std::int32_t> pieces;
     std::vector<double> values;
     bool stereoSeen = false;
+    int resets = 0;
+    std::string activations;
 };
 
 struct Fixture {
-    Fixture() : session(std::make_unique<OffsetEffect>()) {}
+    // Initialised, as every host does before it sets up.
+    Fixture() : session(std::make_unique<OffsetEffect>()) { session.Enter(zalt::LifeCall::kInitialize); }
     OffsetEffect& fx() { return static_cast<OffsetEffect&>(session.Effect()); }
     HostSession session;
 };
@@ -61,6 +67,10 @@ TEST(HostSession, SetupChecksTheLimits) {
         EXPECT_EQ(f.session.Setup(c.rate, c.frames), c.result) << c.rate << " Hz, " << c.frames;
         EXPECT_EQ(f.session.Ready(), c.result == HostSession::SetupResult::kOk);
     }
+    // Nothing to set up before the host initialises.
+    HostSession fresh(std::make_unique<OffsetEffect>());
+    EXPECT_EQ(fresh.Setup(48000.0, 512), HostSession::SetupResult::kOutOfOrder);
+    EXPECT_FALSE(fresh.Ready());
 }
 
 TEST(HostSession, ValuesFollowThePlainOrNormalisedRule) {
@@ -149,6 +159,68 @@ TEST(HostSession, HostBypassRunsTheDelayInsteadOfTheEffect) {
     EXPECT_TRUE(f.fx().pieces.empty());
     for (int i = 0; i < 6; ++i) EXPECT_EQ(out[i], 0.0f) << i;
     for (int i = 6; i < 16; ++i) EXPECT_EQ(out[i], in[i - 6]) << i;
+}
+
+// What each life-cycle call clears, whatever the format: a restart empties
+// the bypass delay and resets the effect; the host's bypass stays; only a
+// change of being active is announced.
+TEST(HostSession, LifeCallsRestartTheEffectAndKeepTheHostBypass) {
+    using zalt::LifeCall;
+    enum class Then { kEnter, kSetup, kReset };
+    struct Case {
+        const char* name;
+        Then then;
+        LifeCall call;
+        int resets;  // ResetState calls after the run
+        const char* activations;
+    } const cases[] = {
+        {"deactivate", Then::kEnter, LifeCall::kDeactivate, 0, "off "},
+        {"stop processing", Then::kEnter, LifeCall::kStopProcessing, 0, ""},
+        {"terminate", Then::kEnter, LifeCall::kTerminate, 0, "off "},
+        {"set-up while active", Then::kSetup, LifeCall::kSetup, 1, ""},
+        {"reset", Then::kReset, LifeCall::kSetup, 1, ""},
+    };
+    std::vector<float> in(16), out(16);
+    for (int i = 0; i < 16; ++i) in[i] = static_cast<float>(i + 1);
+    SessionAudio io;
+    io.in32[0] = in.data();
+    io.inUsed[0] = true;
+    io.out32[0] = out.data();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        ASSERT_EQ(f.session.Setup(48000.0, 16), HostSession::SetupResult::kOk);
+        EXPECT_EQ(f.session.Enter(LifeCall::kActivate).verdict, zalt::Verdict::kGo);
+        EXPECT_EQ(f.session.Enter(LifeCall::kStartProcessing).verdict, zalt::Verdict::kGo);
+        EXPECT_EQ(f.fx().resets, 2);  // the set-up's and the activation's
+        EXPECT_EQ(f.fx().activations, "on ");
+        f.session.SetHostBypass(true);
+        f.session.ClearChanges();
+        f.session.Run(io, 16);  // leaves the delay holding the last six inputs
+        f.fx().resets = 0;
+        f.fx().activations.clear();
+        if (c.then == Then::kEnter) f.session.Enter(c.call);
+        if (c.then == Then::kSetup) {
+            ASSERT_EQ(f.session.Setup(48000.0, 16), HostSession::SetupResult::kOk);
+        }
+        if (c.then == Then::kReset) f.session.Restart();
+        EXPECT_EQ(f.fx().resets, c.resets);
+        EXPECT_EQ(f.fx().activations, c.activations);
+        EXPECT_TRUE(f.session.HostBypassed());
+        if (c.then == Then::kEnter && c.call != LifeCall::kStopProcessing) {
+            // Back to running: the activation restarts as a reset does.
+            if (c.call == LifeCall::kTerminate) {
+                f.session.Enter(LifeCall::kInitialize);
+                ASSERT_EQ(f.session.Setup(48000.0, 16), HostSession::SetupResult::kOk);
+            }
+            f.session.Enter(LifeCall::kActivate);
+            EXPECT_GE(f.fx().resets, 1);
+            EXPECT_EQ(f.fx().activations, std::string(c.activations) + "on ");
+        }
+        f.session.Run(io, 16);
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(out[i], c.call == LifeCall::kStopProcessing ? in[10 + i] : 0.0f) << i;
+        for (int i = 6; i < 16; ++i) EXPECT_EQ(out[i], in[i - 6]) << i;
+    }
 }
 
 TEST(HostSession, StateFrameCarriesValuesAndBypassFlag) {

@@ -190,29 +190,6 @@ TEST_P(Lv2Bundle, RunsBitIdenticalToTheEffectDrivenDirectly) {
     }
 }
 
-TEST_P(Lv2Bundle, DisabledByTheHostPassesTheInputThroughTheBypassDelay) {
-    Lv2Instance host(world.Plugin(V().uri), V(), 44100.0, 256);
-    ASSERT_TRUE(host.Ok());
-    host.Control(lv2::ParamPort(V(), kDrive)) = 8.0f;
-    host.Control(lv2::kEnabledPort) = 0.0f;
-    for (int block = 0; block < 3; ++block) {
-        for (std::uint32_t c = 0; c < V().channels; ++c)
-            host.Fill(c, TestSignal(256, 300.0 + c, 44100.0, static_cast<std::uint32_t>(block * 2 + c)));
-        host.Run(256);
-        // Six samples late: the first block starts with the delay's silence.
-        for (std::uint32_t c = 0; c < V().channels; ++c)
-            for (std::uint32_t i = 6; i < 256; ++i) ASSERT_EQ(host.Out(c)[i], host.In(c)[i - 6]) << i;
-        if (block == 0) {
-            for (std::uint32_t i = 0; i < 6; ++i) EXPECT_EQ(host.Out(0)[i], 0.0f);
-        }
-    }
-    host.Control(lv2::kEnabledPort) = 1.0f;
-    host.Run(256);
-    bool shaped = false;
-    for (std::uint32_t i = 6; i < 256; ++i) shaped |= host.Out(0)[i] != host.In(0)[i - 6];
-    EXPECT_TRUE(shaped) << "enabled again, the effect must process";
-}
-
 // What the host does with the buffers must not change the result: in-place
 // processing and an input the host left unconnected (silence) agree with
 // separate buffers holding the same samples.

@@ -351,7 +351,10 @@ TEST_F(BindingTest, EveryPointOfEachQueueCountsAndNaNChangesNothing) {
     EXPECT_EQ(fx->ParamAt(1)->Value(), 0.0);
 }
 
-TEST_F(BindingTest, SetUpClearsBypassAndRefusesWhatItCannotSizeFrom) {
+// A set-up restarts the effect but keeps the host's bypass: the host still
+// shows it on and sends it again only when it changes, so the audio stays
+// bypassed, as the controller says.
+TEST_F(BindingTest, SetUpKeepsTheHostBypassAndRefusesWhatItCannotSizeFrom) {
     ParamChanges on;
     on.Set(kBypassId, 1.0);
     ProcessData d{};
@@ -362,12 +365,11 @@ TEST_F(BindingTest, SetUpClearsBypassAndRefusesWhatItCannotSizeFrom) {
     const int resets = fx->resets;
     ProcessSetup ok{process_mode::kOffline, sample_size::kSample32, 128, 48000.0};
     EXPECT_EQ(fx->setupProcessing(&ok), kResultOk);
-    // The audio runs again; the controller still shows what the host last set.
     BusBuffers<float> in(2, 16), out(2, 16);
     ProcessData block = MakeProcessData(&in, &out, 16, nullptr);
     const int blocks = fx->blocks;
     fx->process(&block);
-    EXPECT_EQ(fx->blocks, blocks + 1);
+    EXPECT_EQ(fx->blocks, blocks);
     EXPECT_EQ(fx->getParamNormalized(kBypassId), 1.0);
     EXPECT_EQ(fx->resets, resets + 1);
     EXPECT_EQ(fx->sampleRate, 48000.0);

@@ -110,7 +110,7 @@ TEST(Vst3LifeCycle, EachCallInEachStage) {
     } cases[] = {
         {Start::kFresh, Call::kInitialize, kResultOk, Stage::kInitialised, "", nullptr},
         {Start::kFresh, Call::kTerminate, kResultOk, Stage::kCreated, "", nullptr},
-        {Start::kFresh, Call::kSetUp, kResultFalse, Stage::kCreated, "", "setUp == "},
+        {Start::kFresh, Call::kSetUp, kResultFalse, Stage::kCreated, "", "setUp != "},
         {Start::kFresh, Call::kActivate, kResultFalse, Stage::kCreated, "", "activation != "},
         {Start::kFresh, Call::kDeactivate, kResultOk, Stage::kCreated, "", nullptr},
         {Start::kFresh, Call::kStartProcessing, kResultFalse, Stage::kCreated, "", "processing != "},
@@ -143,7 +143,7 @@ TEST(Vst3LifeCycle, EachCallInEachStage) {
         {Start::kProcessing, Call::kTerminate, kResultOk, Stage::kCreated, "off ", nullptr},
 
         {Start::kTerminated, Call::kTerminate, kResultOk, Stage::kCreated, "", nullptr},
-        {Start::kTerminated, Call::kSetUp, kResultFalse, Stage::kCreated, "", "setUp == "},
+        {Start::kTerminated, Call::kSetUp, kResultFalse, Stage::kCreated, "", "setUp != "},
         {Start::kTerminated, Call::kActivate, kResultFalse, Stage::kCreated, "", "activation != "},
         {Start::kTerminated, Call::kStartProcessing, kResultFalse, Stage::kCreated, "", "processing != "},
         {Start::kTerminated, Call::kInitialize, kResultOk, Stage::kInitialised, "", nullptr},
@@ -175,7 +175,7 @@ TEST(Vst3LifeCycle, ProcessRunsTheEffectOnlyWhileActiveAndSetUp) {
         const char* refusedBy;
     } cases[] = {
         {Start::kFresh, false, "audio == "},  {Start::kInitialised, false, "audio == "},
-        {Start::kSetUp, false, "audio == "},  {Start::kActiveUnset, false, "life_.SetUp()"},
+        {Start::kSetUp, false, "audio == "},  {Start::kActiveUnset, false, "session_.Ready()"},
         {Start::kActive, true, nullptr},      {Start::kProcessing, true, nullptr},
         {Start::kReactivated, true, nullptr}, {Start::kTerminated, false, "audio == "},
     };

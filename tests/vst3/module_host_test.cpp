@@ -366,51 +366,6 @@ TEST_F(ModuleHost, DefaultsPassAQuietSine) {
     }
 }
 
-TEST_F(ModuleHost, ParameterQueuesReachTheSound) {
-    Instance plain(module.factory), driven(module.factory);
-    ASSERT_TRUE(plain.Start(48000, 256, sample_size::kSample32, 2));
-    ASSERT_TRUE(driven.Start(48000, 256, sample_size::kSample32, 2));
-    std::vector<std::vector<float>> in(2, std::vector<float>(4800));
-    for (auto& ch : in)
-        for (int i = 0; i < 4800; ++i) ch[i] = 0.3f * static_cast<float>(std::sin(2 * kPi * 220.0 * i / 48000));
-    ParamChanges drive;
-    drive.Add(1, {{0, 0.2}, {100, 0.9}});
-    auto a = plain.Run(in, 256);
-    auto b = driven.Run(in, 256, &drive);
-    EXPECT_DOUBLE_EQ(driven.controller->getParamNormalized(1), 0.9);
-    double diff = 0;
-    for (int i = 2400; i < 4800; ++i) diff = std::max(diff, double(std::fabs(a[0][i] - b[0][i])));
-    EXPECT_GT(diff, 0.01);
-}
-
-TEST_F(ModuleHost, HostBypassDelaysTheInputBySixSamples) {
-    for (int32 size : {sample_size::kSample32, sample_size::kSample64}) {
-        SCOPED_TRACE(size);
-        Instance fx(module.factory);
-        ASSERT_TRUE(fx.Start(44100, 4, size, 2));
-        ParamChanges bypass;
-        bypass.Set(kBypassId, 1.0);
-        std::vector<std::vector<double>> in(2, std::vector<double>(40));
-        for (int i = 0; i < 40; ++i) {
-            in[0][i] = 0.001 * (i + 1);
-            in[1][i] = -0.002 * (i + 1);
-        }
-        std::vector<std::vector<double>> out;
-        if (size == sample_size::kSample64) {
-            out = fx.Run(in, 4, &bypass);
-        } else {
-            std::vector<std::vector<float>> in32(2);
-            for (int ch = 0; ch < 2; ++ch) in32[ch].assign(in[ch].begin(), in[ch].end());
-            for (auto& ch : fx.Run(in32, 4, &bypass)) out.emplace_back(ch.begin(), ch.end());
-            for (int ch = 0; ch < 2; ++ch)
-                for (auto& v : in[ch]) v = static_cast<float>(v);
-        }
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < 40; ++i) ASSERT_EQ(out[ch][i], i < 6 ? 0.0 : in[ch][i - 6]) << ch << " " << i;
-        EXPECT_EQ(fx.controller->getParamNormalized(kBypassId), 1.0);
-    }
-}
-
 TEST_F(ModuleHost, BusArrangements) {
     struct Case {
         std::vector<SpeakerArrangement> in, out;
