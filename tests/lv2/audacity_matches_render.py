@@ -25,7 +25,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.realpath(__file__)), "..", "support"))
-from host_process import children, rerun_with_private, skip, stop  # noqa: E402
+from host_process import children, private_mount, skip, stop  # noqa: E402
 
 MODULE_DIRS = ["/usr/lib/audacity/modules", "/usr/lib/x86_64-linux-gnu/audacity/modules"]
 URI = "urn:mardlow:zalt:stereo"
@@ -264,7 +264,7 @@ def on_alarm(*_):
 
 
 if __name__ == "__main__":
-    rerun_with_private("/tmp")
+    private_mount("/tmp")
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     signal.signal(signal.SIGALRM, on_alarm)
     signal.alarm(DEADLINE_SECONDS)
