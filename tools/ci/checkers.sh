@@ -200,13 +200,15 @@ torture() {  # uri [--evil]
   shift
   LV2_PATH=$build/lv2-bundles timeout 600 "$checkers/plugin-torture" --lv2 -d "$@" --plugin "$uri" >"$log" 2>&1 ||
     rc=$?
-  grep -iE 'fail|error|nan|inf|denormal|sigfpe|exceed|peak' "$log" | awk '!seen[$0]++' | head -n 20 || true
+  # Its findings, after the input it was feeding.
+  awk '/^LOG: / {last = $0; next} {if (last) print last; last = ""; print}' "$log" | head -n 20
   [ "$rc" = 0 ] || { echo "plugin-torture $uri $*: exit $rc (log $log)"; return 1; }
 }
 
-# lv2bm at the minimum, default and maximum controls, its outputs scanned for
-# NaN, infinite and subnormal samples, with a signal that ends in silence
-# (impulses) and one that never rests (noise).
+# lv2bm at the minimum, default and maximum controls of both plug-ins, its
+# outputs scanned for NaN, infinite and subnormal samples, after a signal
+# that falls silent between its clicks (impulses) and one that never rests
+# (noise). Each run ends in a summary line that must count no finding.
 lv2bm_check() {
   local log=$logs/lv2bm.log rc=0 input
   : >"$log"
@@ -214,9 +216,12 @@ lv2bm_check() {
     LV2_PATH=$build/lv2-bundles timeout 600 "$checkers/lv2bm" --check -i "$input" \
       urn:mardlow:zalt:stereo urn:mardlow:zalt:mono >>"$log" 2>&1 || rc=$?
   done
-  grep -iE 'nan|inf|subnormal|denormal|error|fail' "$log" | awk '!seen[$0]++' | head -n 20 || true
-  if [ "$rc" != 0 ] || grep -qiE 'nan|inf|subnormal|denormal|error|fail' "$log"; then
-    echo "lv2bm --check: findings or exit $rc (log $log)"
+  grep -vE '^ *(TestName|MinValues|DefValues|MaxValues) ' "$log" | head -n 40
+  local summaries clean
+  summaries=$(grep -c '^CHECK summary:' "$log" || true)
+  clean=$(grep -c '^CHECK summary: .* 0 with NaN/Inf output, 0 with subnormal output' "$log" || true)
+  if [ "$rc" != 0 ] || [ "$summaries" != 4 ] || [ "$clean" != 4 ]; then
+    echo "lv2bm --check: $clean of 4 runs clean ($summaries summaries), exit $rc (log $log)"
     return 1
   fi
 }
