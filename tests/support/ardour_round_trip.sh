@@ -22,7 +22,7 @@ settings=("Input Trim=-20" "Drive=6.5" "Asymmetry=7" "Freq Response=2" "Crosstal
 case $format in
   vst3) run=(python3 "$session" round-trip --state-only --tolerance=1e-5 "$work" vst3 "$target" Zalt "${settings[@]}") ;;
   # An empty HOME keeps Ardour from scanning the machine's other plug-ins; the
-  # specification bundles under /usr/lib/lv2 are needed beside ours.
+  # bundles of LV2's own vocabularies under /usr/lib/lv2 are needed beside ours.
   lv2)
     mkdir -p "$work.home"
     run=(env HOME="$work.home" LV2_PATH="$target:/usr/lib/lv2" python3 "$session" round-trip --tolerance=1e-5
