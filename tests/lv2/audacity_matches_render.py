@@ -25,7 +25,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.realpath(__file__)), "..", "support"))
-from host_process import children, rerun_with_private, skip, stop  # noqa: E402
+from host_process import children, private_mount, skip, stop  # noqa: E402
 
 MODULE_DIRS = ["/usr/lib/audacity/modules", "/usr/lib/x86_64-linux-gnu/audacity/modules"]
 URI = "urn:mardlow:zalt:stereo"
@@ -132,11 +132,15 @@ class Pipe:
         self.pending = b""
         self.audacity = audacity
 
-    def line(self, command, timeout):
+    def line(self, command, timeout, may_time_out=False):
         deadline = time.monotonic() + timeout
         while b"\n" not in self.pending:
             left = deadline - time.monotonic()
-            if left <= 0 or self.audacity.poll() is not None:
+            if self.audacity.poll() is not None:
+                fail("Audacity ended (%d) after %r" % (self.audacity.returncode, command))
+            if left <= 0:
+                if may_time_out:
+                    return None
                 fail("no answer to %r" % command)
             if select.select([self.answers], [], [], min(left, 1.0))[0]:
                 chunk = os.read(self.answers, 4096)
@@ -146,16 +150,40 @@ class Pipe:
         line, self.pending = self.pending.split(b"\n", 1)
         return line.decode(errors="replace")
 
+    def answer(self, command, timeout, may_time_out=False):
+        lines = []
+        while True:
+            line = self.line(command, timeout, may_time_out)
+            if line is None:
+                return None
+            if line == "" and lines:
+                return lines
+            lines.append(line)
+
+    def wait_until_ready(self, timeout):
+        """On a busy machine the first commands after the window showed have
+        gone unanswered, without a trace, for seconds: a harmless one is sent
+        until one is answered, and late answers to the earlier ones are
+        read away before the real commands start."""
+        deadline = time.monotonic() + timeout
+        tries = 0
+        while True:
+            tries += 1
+            self.to.write('Message: Text="ready"\n')
+            self.to.flush()
+            if self.answer("Message:", 3, may_time_out=True) is not None:
+                break
+            if time.monotonic() > deadline:
+                fail("Audacity answered no command in %d s" % timeout)
+        while self.answer("Message:", 1, may_time_out=True) is not None:
+            pass
+        return tries
+
     def call(self, command, timeout=30):
         print(command, flush=True)
         self.to.write(command + "\n")
         self.to.flush()
-        lines = []
-        while True:
-            line = self.line(command, timeout)
-            if line == "" and lines:
-                break
-            lines.append(line)
+        lines = self.answer(command, timeout)
         if lines[-1] != "BatchCommand finished: OK":
             fail("%s: %s" % (command, " / ".join(lines)))
         return lines
@@ -229,7 +257,8 @@ def main():
         write_settings(config, modules[0], temp)
     time.sleep(2)
     pipe = Pipe(audacity)
-    print("ready in %.1f s" % (time.monotonic() - started), flush=True)
+    tries = pipe.wait_until_ready(40)
+    print("ready in %.1f s (%d tries)" % (time.monotonic() - started, tries), flush=True)
     pipe.call("NewStereoTrack:")
     pipe.call("Select: Start=0 End=2 Track=0 TrackCount=1 Mode=Set")
     # Noise differs between the channels, so crosstalk shows.
@@ -264,7 +293,7 @@ def on_alarm(*_):
 
 
 if __name__ == "__main__":
-    rerun_with_private("/tmp")
+    private_mount("/tmp")
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     signal.signal(signal.SIGALRM, on_alarm)
     signal.alarm(DEADLINE_SECONDS)

@@ -7,11 +7,11 @@
 #          (Ardour's copies of the parameter values are removed first).
 #   LV2:   the port values are the state; the session must name the stereo
 #          plug-in's URI.
-# usage: ardour_round_trip.sh vst3|lv2 ARDOUR_SCRIPTS_DIR BUNDLE|LV2_DIR WORKDIR [ZALT_RENDER]
+# usage: ardour_round_trip.sh vst3|lv2 BUNDLE|LV2_DIR WORKDIR [ZALT_RENDER]
 #        (exit 77 = skipped)
 set -euo pipefail
-format=$1 scripts=$2 target=$(realpath "$3") work=$4 render=${5:-}
-[ -x "$scripts/run.sh" ] || { echo "SKIP: no Ardour scripts at $scripts"; exit 77; }
+format=$1 target=$(realpath "$2") work=$3 render=${4:-}
+session=$(dirname "$0")/ardour/ardour_session.py
 command -v ardour7-lua > /dev/null || { echo "SKIP: Ardour 7 is not installed (ardour7-lua)"; exit 77; }
 command -v sox > /dev/null || { echo "SKIP: sox is not installed"; exit 77; }
 
@@ -20,13 +20,13 @@ command -v sox > /dev/null || { echo "SKIP: sox is not installed"; exit 77; }
 # than 1e-5 (3e-5 at 0 dB, 7e-5 at +3 dB) however exactly the state returns.
 settings=("Input Trim=-20" "Drive=6.5" "Asymmetry=7" "Freq Response=2" "Crosstalk Level=-80" "VU Mode=2")
 case $format in
-  vst3) run=(env STATE_ONLY=1 bash "$scripts/run.sh" "$target" Zalt "$work" "${settings[@]}") ;;
+  vst3) run=(python3 "$session" round-trip --state-only --tolerance=1e-5 "$work" vst3 "$target" Zalt "${settings[@]}") ;;
   # An empty HOME keeps Ardour from scanning the machine's other plug-ins; the
-  # specification bundles under /usr/lib/lv2 are needed beside ours.
+  # bundles of LV2's own vocabularies under /usr/lib/lv2 are needed beside ours.
   lv2)
     mkdir -p "$work.home"
-    run=(env HOME="$work.home" LV2_PATH="$target:/usr/lib/lv2" bash "$scripts/run.sh" - Zalt "$work"
-      "${settings[@]}" type=LV2)
+    run=(env HOME="$work.home" LV2_PATH="$target:/usr/lib/lv2" python3 "$session" round-trip --tolerance=1e-5
+      "$work" lv2 - Zalt "${settings[@]}")
     ;;
   *) echo "usage: ardour_round_trip.sh vst3|lv2 ..."; exit 2 ;;
 esac
@@ -36,13 +36,14 @@ esac
 # killed by a signal is tried again, any other failure counts at once.
 for attempt in 1 2 3; do
   status=0
-  TOLERANCE=1e-5 "${run[@]}" || status=$?
+  "${run[@]}" || status=$?
   [ $status -eq 0 ] && break
+  [ $status -eq 77 ] && exit 77
   [ $status -gt 128 ] && [ $attempt -lt 3 ] || { echo "FAIL: round trip (status $status)"; exit 1; }
   echo "Ardour died of signal $((status - 128)) (attempt $attempt): trying again"
 done
 if [ "$format" = lv2 ]; then
-  grep -q 'urn:mardlow:zalt:stereo' "$work/sess/hostcheck.ardour" || { echo "FAIL: the session holds no Zalt LV2 plug-in"; exit 1; }
+  grep -q 'urn:mardlow:zalt:stereo' "$work/session/zalt.ardour" || { echo "FAIL: the session holds no Zalt LV2 plug-in"; exit 1; }
 fi
 echo "state round trip: OK"
 

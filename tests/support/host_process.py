@@ -2,6 +2,7 @@
 failure, 77 for a skip, which ctest counts as skipped), the child processes
 they start and stop, and a private mount for the files with fixed names that
 a host shares with every other (JACK's /dev/shm, Audacity's pipes in /tmp)."""
+import ctypes
 import os
 import shutil
 import signal
@@ -9,6 +10,10 @@ import subprocess
 import sys
 
 children = []
+
+# From <sched.h> and <sys/mount.h>.
+CLONE_NEWNS = 0x00020000
+MS_BIND, MS_REC, MS_PRIVATE = 0x1000, 0x4000, 0x40000
 
 
 def fail(message):
@@ -59,23 +64,65 @@ def stop_all():
     children.clear()
 
 
-def rerun_with_private(mount_point):
-    """Runs the calling script again in a mount namespace with a tmpfs of its
-    own at `mount_point`; returns at once when it already runs there, or
-    where that cannot be done (not root, no unshare)."""
-    flag = "ZALT_PRIVATE_" + mount_point.strip("/").replace("/", "_").upper()
-    if os.environ.get(flag) or os.geteuid() != 0 or not shutil.which("unshare"):
+def _keep(mount_point):
+    """The entries right under `mount_point` that this run needs to see
+    through its private mount: those holding the script, its working folder
+    and the paths among its arguments (a clone or a build folder may well
+    live in /tmp)."""
+    paths = [os.path.abspath(sys.argv[0]), os.getcwd()]
+    paths += [os.path.abspath(a) for a in sys.argv[1:] if os.path.exists(a)]
+    names = set()
+    for path in paths:
+        relative = os.path.relpath(path, mount_point)
+        if relative != "." and not relative.startswith(".."):
+            names.add(relative.split(os.sep)[0])
+    return sorted(names)
+
+
+def private_mount(mount_point):
+    """Gives this process (and every child it starts later) a mount namespace
+    with a tmpfs of its own at `mount_point`, through which the entries the
+    run needs (see `_keep`) stay visible. Does nothing where that cannot be
+    done (not root, no mount namespaces): the run then shares the machine's
+    files, as it would anywhere else. Call it before any thread starts."""
+    if os.geteuid() != 0:
         return
-    env = dict(os.environ, **{flag: "1"})
-    command = ["unshare", "--mount", "--propagation", "private", "sh", "-c",
-               'mount -t tmpfs tmpfs %s && exec "$@"' % mount_point, "sh", sys.executable] + sys.argv
-    sys.exit(subprocess.run(command, env=env).returncode)
+    libc = ctypes.CDLL(None, use_errno=True)
+    libc.mount.argtypes = [ctypes.c_char_p, ctypes.c_char_p, ctypes.c_char_p, ctypes.c_ulong, ctypes.c_void_p]
+
+    def mount(source, target, kind, flags):
+        if libc.mount(source and os.fsencode(source), os.fsencode(target), kind and os.fsencode(kind), flags,
+                      None) != 0:
+            error = ctypes.get_errno()
+            raise OSError(error, "mount %s on %s: %s" % (source, target, os.strerror(error)))
+
+    keep, cwd = _keep(mount_point), os.getcwd()
+    if libc.unshare(CLONE_NEWNS) != 0:
+        return
+    # Private first, or the mounts below would reach the machine's namespace.
+    mount(None, "/", None, MS_REC | MS_PRIVATE)
+    # The folder underneath stays reachable through a descriptor opened
+    # before the tmpfs covers it.
+    below = os.open(mount_point, os.O_PATH | os.O_DIRECTORY)
+    try:
+        mount("tmpfs", mount_point, "tmpfs", 0)
+        for name in keep:
+            source = "/proc/self/fd/%d/%s" % (below, name)
+            target = os.path.join(mount_point, name)
+            if os.path.isdir(source):
+                os.mkdir(target)
+            else:
+                open(target, "w").close()
+            mount(source, target, None, MS_BIND | MS_REC)
+    finally:
+        os.close(below)
+    os.chdir(cwd)
 
 
-def run(main, private_mount):
+def run(main, private_mount_point):
     """Runs the script's `main` in a private mount, stopping every child
     however it ends (a SIGTERM from ctest's time-out included)."""
-    rerun_with_private(private_mount)
+    private_mount(private_mount_point)
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     try:
         main()

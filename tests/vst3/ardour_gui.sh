@@ -1,14 +1,15 @@
 #!/bin/bash
 # Ardour 7's GUI under Xvfb shows Zalt's editor inside its plug-in window with
-# zalt-snapshot's pixels. A session is made with the headless scripts
-# (run.sh), opened with the plug-in's window open (gui_shot.sh), and the
-# window's screenshot is searched for the snapshot of the same settings;
-# window decorations and Ardour's own controls around the editor are allowed
-# for, the needle band is left out (the meter has run on Ardour's input).
-# usage: ardour_gui.sh ARDOUR_SCRIPTS_DIR BUNDLE WORKDIR ZALT_SNAPSHOT   (exit 77 = skipped)
+# zalt-snapshot's pixels. A session is made headless (ardour_session.py
+# round-trip), opened in Ardour's window with the plug-in's window open
+# (ardour_session.py window), and the window's screenshot is searched for
+# the snapshot of the same settings; window decorations and Ardour's own
+# controls around the editor are allowed for, the needle band is left out
+# (the meter has run on Ardour's input).
+# usage: ardour_gui.sh BUNDLE WORKDIR ZALT_SNAPSHOT   (exit 77 = skipped)
 set -euo pipefail
-scripts=$1 bundle=$2 work=$3 snapshot=$4
-[ -x "$scripts/run.sh" ] && [ -x "$scripts/gui_shot.sh" ] || { echo "SKIP: no Ardour scripts at $scripts"; exit 77; }
+bundle=$1 work=$2 snapshot=$3
+session=$(dirname "$0")/../support/ardour/ardour_session.py
 for tool in ardour ardour7-lua Xvfb xdotool xwininfo import convert sox python3; do
   command -v $tool > /dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
@@ -16,23 +17,20 @@ done
 mkdir -p "$work"
 work=$(realpath "$work")
 
-# Ardour's list order: 1 Input Trim, 2 Drive, 4 Asymmetry, 5 Freq Response,
-# 6 Crosstalk Level, 7 VU Mode. Ardour's headless tool now and then dies of
-# its own heap corruption while closing a session: a run killed by a signal
-# is tried again.
+# Ardour's headless tool now and then dies of its own heap corruption while
+# closing a session: a run killed by a signal is tried again.
 for attempt in 1 2 3; do
   status=0
-  TOLERANCE=1 bash "$scripts/run.sh" "$bundle" Zalt "$work/session" 1=-20 2=6.5 4=7 5=2 6=-80 7=2 \
-    > "$work/run.log" 2>&1 || status=$?
+  python3 "$session" round-trip --tolerance=1 "$work/session" vst3 "$bundle" Zalt "Input Trim=-20" Drive=6.5 \
+    Asymmetry=7 "Freq Response=2" "Crosstalk Level=-80" "VU Mode=2" > "$work/run.log" 2>&1 || status=$?
   [ $status -eq 0 ] && break
+  [ $status -eq 77 ] && { cat "$work/run.log"; exit 77; }
   [ $status -gt 128 ] && [ $attempt -lt 3 ] || { tail -20 "$work/run.log"; echo "FAIL: session (status $status)"; exit 1; }
 done
 
-# A display number of our own for gui_shot.sh's Xvfb.
-num=90
-while [ -e /tmp/.X11-unix/X$num ] || [ -e /tmp/.X$num-lock ]; do num=$((num + 1)); done
-DISPLAY_NUM=$num bash "$scripts/gui_shot.sh" "$work/session" Zalt "$work/shot" > "$work/gui.log" 2>&1 \
+python3 "$session" window "$work/session" Zalt "$work/shot" > "$work/gui.log" 2>&1 \
   || { cat "$work/gui.log"; echo "FAIL: Ardour showed no plug-in window"; exit 1; }
+cat "$work/gui.log"
 
 "$snapshot" --set "Input Trim=-20" --set Drive=6.5 --set Asymmetry=7 --set "Freq Response=2" \
   --set "Crosstalk Level=-80" --set "VU Mode=Output" "$work/expected.png"

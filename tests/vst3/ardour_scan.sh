@@ -1,10 +1,9 @@
 #!/bin/bash
 # Ardour 7's VST 3 scanner must load the bundle and report Zalt with its class information.
-# usage: ardour_scan.sh ARDOUR_SCRIPTS_DIR BUNDLE WORKDIR   (exit 77 = skipped)
+# usage: ardour_scan.sh BUNDLE WORKDIR   (exit 77 = skipped)
 set -euo pipefail
-scripts=$1 bundle=$2 work=$3
+bundle=$1 work=$2
 scanner=/usr/lib/ardour7/ardour-vst3-scanner
-[ -d "$scripts" ] || { echo "SKIP: no Ardour scripts at $scripts"; exit 77; }
 [ -x "$scanner" ] || { echo "SKIP: Ardour 7 is not installed ($scanner)"; exit 77; }
 rm -rf "$work"; mkdir -p "$work"
 so="$bundle/Contents/x86_64-linux/Zalt.so"

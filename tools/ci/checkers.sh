@@ -3,8 +3,10 @@
 # Runs the outside checkers plug-in users and host makers trust on a built
 # tree: lv2lint (both LV2 plug-ins and their UI), the VST 3 validator (normal
 # and extensive, Linux and under Wine), pluginval at strictness 10, clap-info
-# (Linux and under Wine) and the VST 3 editor host at Xft.dpi 192 and
-# resized through its window. They live
+# (Linux and under Wine), the VST 3 editor host at Xft.dpi 192 and resized
+# through its window, and the two LV2 torture tools (plugin-torture trapping
+# on denormal arithmetic, with and without denormal inputs, and lv2bm's
+# output scan). They live
 # outside the repository, in ../shared/checkers (ZALT_CHECKERS to point
 # elsewhere); without them the step is skipped.
 #   bash tools/ci/checkers.sh [BUILD_DIR] [WIN_BUILD_DIR]
@@ -190,6 +192,40 @@ sys.exit(1 if bad else 0)
 EOF
 }
 
+# plugin-torture feeds silence, impulses and extreme inputs and controls;
+# -d makes any arithmetic on a denormal trap (SIGFPE, exit 2), --evil adds
+# denormal inputs, which a host may well pass. Any non-zero exit fails.
+torture() {  # uri [--evil]
+  local uri=$1 log=$logs/plugin-torture-${1##*:}${2:-}.log rc=0
+  shift
+  LV2_PATH=$build/lv2-bundles timeout 600 "$checkers/plugin-torture" --lv2 -d "$@" --plugin "$uri" >"$log" 2>&1 ||
+    rc=$?
+  # Its findings, after the input it was feeding.
+  awk '/^LOG: / {last = $0; next} {if (last) print last; last = ""; print}' "$log" | head -n 20
+  [ "$rc" = 0 ] || { echo "plugin-torture $uri $*: exit $rc (log $log)"; return 1; }
+}
+
+# lv2bm at the minimum, default and maximum controls of both plug-ins, its
+# outputs scanned for NaN, infinite and subnormal samples, after a signal
+# that falls silent between its clicks (impulses) and one that never rests
+# (noise). Each run ends in a summary line that must count no finding.
+lv2bm_check() {
+  local log=$logs/lv2bm.log rc=0 input
+  : >"$log"
+  for input in impulse white; do
+    LV2_PATH=$build/lv2-bundles timeout 600 "$checkers/lv2bm" --check -i "$input" \
+      urn:mardlow:zalt:stereo urn:mardlow:zalt:mono >>"$log" 2>&1 || rc=$?
+  done
+  grep -vE '^ *(TestName|MinValues|DefValues|MaxValues) ' "$log" | head -n 40
+  local summaries clean
+  summaries=$(grep -c '^CHECK summary:' "$log" || true)
+  clean=$(grep -c '^CHECK summary: .* 0 with NaN/Inf output, 0 with subnormal output' "$log" || true)
+  if [ "$rc" != 0 ] || [ "$summaries" != 4 ] || [ "$clean" != 4 ]; then
+    echo "lv2bm --check: $clean of 4 runs clean ($summaries summaries), exit $rc (log $log)"
+    return 1
+  fi
+}
+
 # The window tree's sizes: the host's top-level window (a direct child of
 # the root: no window manager runs) and the editor's own window.
 window_sizes() {
@@ -317,6 +353,11 @@ check "pluginval strictness 10" pluginval_run
 check "clap-info" clap_info_run linux "$checkers/clap-info" "$build/Zalt.clap"
 check "editor host at Xft.dpi 192" editor_host_dpi
 check "editor host resized to 1.5x and 2x" editor_host_resize
+for uri in urn:mardlow:zalt:stereo urn:mardlow:zalt:mono; do
+  check "plugin-torture -d ${uri##*:}" torture "$uri"
+  check "plugin-torture -d --evil ${uri##*:}" torture "$uri" --evil
+done
+check "lv2bm --check" lv2bm_check
 if [ -d "$win/Zalt.vst3" ]; then
   check "vst3-validator-win" validator win "$checkers/vst3-validator-win" "$win/Zalt.vst3"
   check "vst3-validator-win -e" validator win-e "$checkers/vst3-validator-win" -e "$win/Zalt.vst3"
