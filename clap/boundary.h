@@ -1,46 +1,53 @@
-// The one place where a host call's preconditions are checked. Every entry
-// of the CLAP wrapper states its preconditions through Require; a broken one
-// gives the caller a refusal (false, an error status, a null record), never
-// an exception or a crash. Builds with the test hooks (ZALT_TEST_HOOKS) also
-// report each broken rule to the host's log, so a test host can see which
-// condition refused its call; other builds never write to the host's log.
+// CLAP's side of the one host check every format shares (core/host_check.h,
+// HostRule): every entry of the CLAP wrapper states its preconditions
+// through Require with one of the rules below; a broken one gives the caller
+// a refusal (false, an error status, a null record), never an exception or
+// a crash. Builds with the test hooks (ZALT_TEST_HOOKS) record it like every
+// format does and also report it to the host's log, so a test host can see
+// which condition refused its call; other builds never write to the log.
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
+
+#include "clap/abi/types.h"
 
 namespace zalt::clap {
 
 struct ClapHostExtensions;
+namespace abi {
+struct Plugin;
+}
 
-enum class ClapRule : std::uint8_t {
-    kKnownInstance,   // the plug-in record is one this module made
-    kArgument,        // a pointer the call needs is present
-    kHostVersion,     // the host speaks a stable interface version
-    kPluginId,        // the factory knows the requested id
-    kInitialised,     // init came first
-    kNotInitialised,  // init comes only once
-    kActive,          // activate came first
-    kInactive,        // activate only once; destroy only after deactivate
-    kProcessing,      // start_processing came first
-    kNotProcessing,   // start_processing only once
-    kSetupRange,      // sample rate and frame counts are usable
-    kKnownParam,      // a parameter index or id the plug-in published
-    kEventSize,       // an event is at least as large as its type
-    kStream,          // a state stream delivered or took every byte
-    kAudioBuffers,    // process has an output port with channels
-    kGuiApi,          // an embedded window of this platform's API
-    kGuiCreated,      // gui.create came first
-    kGuiNotCreated,   // gui.create only once
-    kMainThread,      // the host's main thread calls this
-    kAudioThread,     // the host's audio thread calls this
+// The rules, by the text a broken one is recorded and logged with.
+struct ClapRule {
+    static constexpr const char* kKnownInstance = "plug-in record not made by this module";
+    static constexpr const char* kArgument = "a required pointer is null";
+    static constexpr const char* kHostVersion = "host interface version is not compatible";
+    static constexpr const char* kPluginId = "unknown plug-in id";
+    static constexpr const char* kInitialised = "called before init";
+    static constexpr const char* kNotInitialised = "init called twice";
+    static constexpr const char* kActive = "needs an activated plug-in";
+    static constexpr const char* kInactive = "needs a deactivated plug-in";
+    static constexpr const char* kProcessing = "needs start_processing first";
+    static constexpr const char* kNotProcessing = "already processing";
+    static constexpr const char* kSetupRange = "sample rate or frame counts out of range";
+    static constexpr const char* kKnownParam = "unknown parameter";
+    static constexpr const char* kEventSize = "event smaller than its type";
+    static constexpr const char* kStream = "state stream short or failing";
+    static constexpr const char* kAudioBuffers = "no usable output buffer";
+    static constexpr const char* kGuiApi = "window API not supported";
+    static constexpr const char* kGuiCreated = "needs gui.create first";
+    static constexpr const char* kGuiNotCreated = "gui already created";
+    static constexpr const char* kMainThread = "expected the main thread";
+    static constexpr const char* kAudioThread = "expected the audio thread";
 };
 
-// Answers `holds`. With the test hooks, a broken rule is also recorded with
-// the caller's place through the checking helper every format shares
-// (core/host_check.h) and logged through the host's log when it has one
-// (`host` may be null: before init the host must not be called).
-// Any thread; no allocation; no lock (test hooks: the host's log call).
-bool Require(const ClapHostExtensions* host, bool holds, ClapRule rule, const char* file = __builtin_FILE(),
+// HostRule(holds, rule) and, with the test hooks, the host's log told of a
+// broken rule when it has one (`host` may be null: before init the host
+// must not be called). Any thread; no allocation; no lock (test hooks: the
+// host's log call).
+bool Require(const ClapHostExtensions* host, bool holds, const char* rule, const char* file = __builtin_FILE(),
              int line = __builtin_LINE());
 
 // Test hooks only: reports a call on the wrong thread where the host offers
@@ -48,9 +55,32 @@ bool Require(const ClapHostExtensions* host, bool holds, ClapRule rule, const ch
 void ExpectMainThread(const ClapHostExtensions& host);
 void ExpectAudioThread(const ClapHostExtensions& host);
 
-#if defined(ZALT_TEST_HOOKS)
-// A short description of the rule, for the host's log.
-const char* ClapRuleText(ClapRule rule);
-#endif
+// The C entry of a host call on an instance: the instance behind the host's
+// record (C::From, which refuses and records a record this module did not
+// make), then `Method` with the call's arguments. A refused record answers
+// R{Refusal...}: false, zero, null or the given value. `&Entry<&C::M>::Call`
+// goes into the host's function table.
+template <auto Method, auto... Refusal>
+struct Entry;
+
+template <class C, class R, class... A, R (C::*Method)(A...), auto... Refusal>
+struct Entry<Method, Refusal...> {
+    static R ZALT_CLAP_ABI Call(const abi::Plugin* plugin, A... args) {
+        C* self = C::From(plugin);
+        if constexpr (std::is_void_v<R>) {
+            if (self) (self->*Method)(args...);
+        } else {
+            return self ? (self->*Method)(args...) : R{Refusal...};
+        }
+    }
+};
+
+template <class C, class R, class... A, R (C::*Method)(A...) const, auto... Refusal>
+struct Entry<Method, Refusal...> {
+    static R ZALT_CLAP_ABI Call(const abi::Plugin* plugin, A... args) {
+        const C* self = C::From(plugin);
+        return self ? (self->*Method)(args...) : R{Refusal...};
+    }
+};
 
 }  // namespace zalt::clap

@@ -13,51 +13,7 @@ namespace zalt::clap {
 
 namespace {
 
-ClapPlugin* Self(const abi::Plugin* plugin) { return ClapPlugin::From(plugin); }
-
-bool ZALT_CLAP_ABI InitCall(const abi::Plugin* plugin) {
-    ClapPlugin* self = Self(plugin);
-    return self && self->Init();
-}
-
-void ZALT_CLAP_ABI DestroyCall(const abi::Plugin* plugin) {
-    if (ClapPlugin* self = Self(plugin)) self->Destroy();
-}
-
-bool ZALT_CLAP_ABI ActivateCall(const abi::Plugin* plugin, double rate, std::uint32_t minFrames,
-                                std::uint32_t maxFrames) {
-    ClapPlugin* self = Self(plugin);
-    return self && self->Activate(rate, minFrames, maxFrames);
-}
-
-void ZALT_CLAP_ABI DeactivateCall(const abi::Plugin* plugin) {
-    if (ClapPlugin* self = Self(plugin)) self->Deactivate();
-}
-
-bool ZALT_CLAP_ABI StartProcessingCall(const abi::Plugin* plugin) {
-    ClapPlugin* self = Self(plugin);
-    return self && self->StartProcessing();
-}
-
-void ZALT_CLAP_ABI StopProcessingCall(const abi::Plugin* plugin) {
-    if (ClapPlugin* self = Self(plugin)) self->StopProcessing();
-}
-
-void ZALT_CLAP_ABI ResetCall(const abi::Plugin* plugin) {
-    if (ClapPlugin* self = Self(plugin)) self->Reset();
-}
-
-abi::ProcessStatus ZALT_CLAP_ABI ProcessCall(const abi::Plugin* plugin, const abi::Process* process) {
-    ClapPlugin* self = Self(plugin);
-    return self ? self->Process(process) : abi::process_status::kError;
-}
-
-const void* ZALT_CLAP_ABI ExtensionCall(const abi::Plugin* plugin, const char* id) {
-    ClapPlugin* self = Self(plugin);
-    return self ? self->Extension(id) : nullptr;
-}
-
-void ZALT_CLAP_ABI OnMainThreadCall(const abi::Plugin* plugin) { (void)Self(plugin); }
+void ZALT_CLAP_ABI OnMainThreadCall(const abi::Plugin* plugin) { (void)ClapPlugin::From(plugin); }
 
 // The host's channel pointer, or null when the buffer has none there.
 template <typename T>
@@ -76,15 +32,15 @@ ClapPlugin::ClapPlugin(const abi::Host* host, const abi::PluginDescriptor* descr
     host_.host = host;
     record_.desc = descriptor;
     record_.pluginData = this;
-    record_.init = &InitCall;
-    record_.destroy = &DestroyCall;
-    record_.activate = &ActivateCall;
-    record_.deactivate = &DeactivateCall;
-    record_.startProcessing = &StartProcessingCall;
-    record_.stopProcessing = &StopProcessingCall;
-    record_.reset = &ResetCall;
-    record_.process = &ProcessCall;
-    record_.getExtension = &ExtensionCall;
+    record_.init = &Entry<&ClapPlugin::Init>::Call;
+    record_.destroy = &Entry<&ClapPlugin::Destroy>::Call;
+    record_.activate = &Entry<&ClapPlugin::Activate>::Call;
+    record_.deactivate = &Entry<&ClapPlugin::Deactivate>::Call;
+    record_.startProcessing = &Entry<&ClapPlugin::StartProcessing>::Call;
+    record_.stopProcessing = &Entry<&ClapPlugin::StopProcessing>::Call;
+    record_.reset = &Entry<&ClapPlugin::Reset>::Call;
+    record_.process = &Entry<&ClapPlugin::Process, abi::process_status::kError>::Call;
+    record_.getExtension = &Entry<&ClapPlugin::Extension>::Call;
     record_.onMainThread = &OnMainThreadCall;
 
     for (std::size_t j = 0; j < Effect().Inputs().size(); ++j) Effect().Inputs()[j].connected = j < channels_;
@@ -104,14 +60,14 @@ ClapPlugin* ClapPlugin::From(const abi::Plugin* plugin) {
     return self;
 }
 
-bool ClapPlugin::Check(bool holds, ClapRule rule, const char* file, int line) const {
+bool ClapPlugin::Check(bool holds, const char* rule, const char* file, int line) const {
     return Require(LifeStage() != Stage::kCreated ? &host_ : nullptr, holds, rule, file, line);
 }
 
 // CLAP's calls on the shared life-cycle table: init is initialize, activate
 // is set-up and activation in one, destroy is terminate. A call the table
 // finds already done is an error in CLAP and refused like one out of order.
-ClapRule ClapPlugin::Refusal(LifeCall call) const {
+const char* ClapPlugin::Refusal(LifeCall call) const {
     const Stage stage = LifeStage();
     switch (call) {
         case LifeCall::kInitialize:
@@ -356,8 +312,7 @@ void ClapPlugin::PushQueuedEdits(const abi::OutputEvents* out) {
 // ---------------------------------------------------------------- HostLink
 
 void ClapPlugin::BeginEdit(int index) {
-    if (index < 0 || index >= 64) return;
-    openGestures_ |= std::uint64_t{1} << index;
+    if (index < 0) return;
     edits_.Push({QueuedEdit::Kind::kBegin, static_cast<std::uint32_t>(index), 0.0});
 }
 
@@ -371,8 +326,7 @@ void ClapPlugin::PerformEdit(int index, double normalised) {
 }
 
 void ClapPlugin::EndEdit(int index) {
-    if (index < 0 || index >= 64 || !(openGestures_ & (std::uint64_t{1} << index))) return;
-    openGestures_ &= ~(std::uint64_t{1} << index);
+    if (index < 0) return;
     edits_.Push({QueuedEdit::Kind::kEnd, static_cast<std::uint32_t>(index), 0.0});
     if (host_.params && host_.params->requestFlush) host_.params->requestFlush(host_.host);
 }

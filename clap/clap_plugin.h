@@ -49,7 +49,7 @@ public:
     bool IsActive() const { return zalt::IsActive(session_.LifeStage()); }
     Stage LifeStage() const { return session_.LifeStage(); }
     // The one check of this instance's calls (see boundary.h).
-    bool Check(bool holds, ClapRule rule, const char* file = __builtin_FILE(), int line = __builtin_LINE()) const;
+    bool Check(bool holds, const char* rule, const char* file = __builtin_FILE(), int line = __builtin_LINE()) const;
     // Whether the life-cycle table lets `call` go now; a refusal is checked
     // (and, where the build records them, recorded) with the rule it broke.
     bool Allows(LifeCall call, const char* file = __builtin_FILE(), int line = __builtin_LINE()) const;
@@ -145,7 +145,7 @@ private:
     // for one call; host channels beyond the ones processed get silence.
     void RouteAudio(const abi::Process& process, SessionAudio& audio) const;
     void KeepTransport(const abi::EventTransport& transport);
-    ClapRule Refusal(LifeCall call) const;
+    const char* Refusal(LifeCall call) const;
 
     abi::Plugin record_{};
     ClapHostExtensions host_;
@@ -155,10 +155,6 @@ private:
 
     // The editor's gestures and values on their way to the host.
     EditQueue edits_;
-    // Parameters whose gesture the editor has begun and not yet ended (UI
-    // thread only): the editor ends a gesture on every release, also after a
-    // right press that began none, and CLAP allows no end without a begin.
-    std::uint64_t openGestures_ = 0;
 
     // Transport of the last block, read by the editor on its thread.
     std::atomic<double> tempo_{120.0};

@@ -27,17 +27,12 @@ std::uint32_t ZALT_CLAP_ABI Tail(const abi::Plugin* plugin) { return (void)ClapP
 
 bool ZALT_CLAP_ABI HardRealtime(const abi::Plugin* plugin) { return (void)ClapPlugin::From(plugin), false; }
 
-bool ZALT_CLAP_ABI SetRender(const abi::Plugin* plugin, std::int32_t mode) {
-    ClapPlugin* self = ClapPlugin::From(plugin);
-    return self && self->SetRenderMode(mode);
-}
-
 }  // namespace
 
 namespace tables {
 const abi::PluginLatency kLatency = {&Latency};
 const abi::PluginTail kTail = {&Tail};
-const abi::PluginRender kRender = {&HardRealtime, &SetRender};
+const abi::PluginRender kRender = {&HardRealtime, &Entry<&ClapPlugin::SetRenderMode>::Call};
 }  // namespace tables
 
 }  // namespace zalt::clap

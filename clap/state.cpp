@@ -56,22 +56,8 @@ bool ClapPlugin::LoadState(const abi::IStream* stream) {
     return true;
 }
 
-namespace {
-
-bool ZALT_CLAP_ABI Save(const abi::Plugin* plugin, const abi::OStream* stream) {
-    ClapPlugin* self = ClapPlugin::From(plugin);
-    return self && self->SaveState(stream);
-}
-
-bool ZALT_CLAP_ABI Load(const abi::Plugin* plugin, const abi::IStream* stream) {
-    ClapPlugin* self = ClapPlugin::From(plugin);
-    return self && self->LoadState(stream);
-}
-
-}  // namespace
-
 namespace tables {
-const abi::PluginState kState = {&Save, &Load};
+const abi::PluginState kState = {&Entry<&ClapPlugin::SaveState>::Call, &Entry<&ClapPlugin::LoadState>::Call};
 }
 
 }  // namespace zalt::clap

@@ -37,19 +37,27 @@ HostWatch::Alone::Alone(HostWatch& watch, const char* file, int line) noexcept :
 
 HostWatch::Alone::~Alone() { watch_.running_.fetch_sub(1, std::memory_order_acq_rel); }
 
-void HostWatch::GestureBegin(int index, const char* file, int line) noexcept {
-    if (index < 0 || index >= 64) return;
-    const std::uint64_t bit = std::uint64_t{1} << index;
-    HostRule((open_ & bit) == 0, "a gesture begun twice", file, line);
-    open_ |= bit;
+}  // namespace zalt
+#endif
+
+namespace zalt {
+
+bool HostWatch::GestureBegin(int index, const char* file, int line) noexcept {
+    if (index < 0 || index >= kPairedGestures) return true;
+    std::uint64_t& word = open_[index / 64];
+    const std::uint64_t bit = std::uint64_t{1} << (index % 64);
+    if (!HostRule((word & bit) == 0, "a gesture begun twice", file, line)) return false;
+    word |= bit;
+    return true;
 }
 
-void HostWatch::GestureEnd(int index, const char* file, int line) noexcept {
-    if (index < 0 || index >= 64) return;
-    const std::uint64_t bit = std::uint64_t{1} << index;
-    HostRule((open_ & bit) != 0, "a gesture ended without a begin", file, line);
-    open_ &= ~bit;
+bool HostWatch::GestureEnd(int index, const char* file, int line) noexcept {
+    if (index < 0 || index >= kPairedGestures) return true;
+    std::uint64_t& word = open_[index / 64];
+    const std::uint64_t bit = std::uint64_t{1} << (index % 64);
+    if (!HostRule((word & bit) != 0, "a gesture ended without a begin", file, line)) return false;
+    word &= ~bit;
+    return true;
 }
 
 }  // namespace zalt
-#endif

@@ -9,14 +9,13 @@
 
 #include "core/life_cycle.h"
 #include "core/param_events.h"
+#include "core/param_view.h"
 #include "core/plugin_base.h"
 #include "core/processing_limits.h"
 #include "core/state_chunk.h"
 
 namespace zalt {
 
-// The host's own bypass switch, with the same id in every format: "bpas".
-inline constexpr std::uint32_t kHostBypassId = 0x62706173;
 // The host-bypass flag, four bytes little-endian, follows the effect's
 // list of values in the saved state; the effect's block comes after it.
 inline constexpr std::int32_t kStateFlagBytes = 4;

@@ -44,15 +44,17 @@ void PlugParam::AddDisplayText(std::int32_t v, const char* text) {
 }
 
 void PlugParam::SetFromNormalised(double n) {
-    if (std::isnan(n)) return;
-    if (n < 0.0) n = 0.0;
-    if (n > 1.0) n = 1.0;
-    double v = PlainOf(n);
-    if (kind != ParamKind::Continuous) v = std::floor(v / step + 0.5) * step;
-    SetValue(v < max ? v : max);
+    if (!std::isnan(n)) SetValue(PlainOf(n));
 }
 
-double PlugParam::PlainOf(double n) const { return min + std::pow(n, shape) * (max - min); }
+double PlugParam::PlainOf(double n) const {
+    if (std::isnan(n)) return n;
+    if (n < 0.0) n = 0.0;
+    if (n > 1.0) n = 1.0;
+    double v = min + std::pow(n, shape) * (max - min);
+    if (kind != ParamKind::Continuous) v = std::floor(v / step + 0.5) * step;
+    return v < max ? v : max;
+}
 
 double PlugParam::ToNormalised(double x) const {
     if (x < min) x = min;
@@ -94,9 +96,7 @@ void PlugParam::ValueTextInto(double x, char* out, std::size_t capacity) const {
         buf[31] = '\0';
         text = buf;
     }
-    std::size_t n = 0;
-    for (; n + 1 < capacity && text[n] != '\0'; ++n) out[n] = text[n];
-    out[n] = '\0';
+    CopyText(out, capacity, text);
 }
 
 const char* PlugParam::DisplayTextOf(std::int32_t v) const {

@@ -52,12 +52,14 @@ public:
     void DefineEnumeration(const char* paramName, double def, int count);
     void AddDisplayText(std::int32_t v, const char* text);
 
-    // Normalised to plain. NaN leaves the value as it is; values outside
-    // 0…1 are taken as the nearest end so the plain value stays in range.
+    // Normalised to plain through PlainOf; NaN leaves the value as it is.
     void SetFromNormalised(double normalised);
-    // The plain value a normalised one maps to, neither clamped nor stepped:
-    // what hosts are shown as the text of a normalised value.
+    // The one mapping from the normalised scale to plain values, used in
+    // that direction by every format and the editor: values outside 0…1 are
+    // taken as the nearest end, a stepped parameter lands on its nearest
+    // step; NaN stays NaN (the caller decides what it means).
     double PlainOf(double normalised) const;
+    // Its inverse for plain values in range; others count as the nearest end.
     double ToNormalised(double plain) const;
     double Normalised() const { return ToNormalised(Value()); }
     std::string ValueText(double plain) const;
@@ -75,13 +77,18 @@ private:
     std::atomic<std::uint32_t>* changes_ = nullptr;
 };
 
-// Copies text into a fixed field of N bytes, truncating and always terminating.
-template <std::size_t N>
-void CopyText(char (&field)[N], const char* text) {
+// Copies text into a field of `capacity` bytes, truncating and always
+// terminating (nothing for a null field or no room). Any thread; no allocation.
+inline void CopyText(char* field, std::size_t capacity, const char* text) {
+    if (field == nullptr || capacity == 0) return;
     std::size_t i = 0;
     if (text)
-        for (; i + 1 < N && text[i] != '\0'; ++i) field[i] = text[i];
+        for (; i + 1 < capacity && text[i] != '\0'; ++i) field[i] = text[i];
     field[i] = '\0';
+}
+template <std::size_t N>
+void CopyText(char (&field)[N], const char* text) {
+    CopyText(field, N, text);
 }
 
 }  // namespace zalt

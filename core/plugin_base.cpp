@@ -210,8 +210,7 @@ void PluginBase::ChangeLatency(std::int32_t samples) {
 }
 
 void PluginBase::HostEditBegin(int index) {
-    watch.GestureBegin(index);
-    if (hostLink_ && index >= 0) hostLink_->BeginEdit(index);
+    if (watch.GestureBegin(index) && hostLink_ && index >= 0) hostLink_->BeginEdit(index);
 }
 
 void PluginBase::HostEdit(int index, double normalised) {
@@ -219,8 +218,9 @@ void PluginBase::HostEdit(int index, double normalised) {
 }
 
 void PluginBase::HostEditEnd(int index) {
-    watch.GestureEnd(index);
-    if (hostLink_ && index >= 0) hostLink_->EndEdit(index);
+    // A stray end would close a host's undo group or automation pass that
+    // never opened: only ends of open gestures go on, in every format.
+    if (watch.GestureEnd(index) && hostLink_ && index >= 0) hostLink_->EndEdit(index);
 }
 
 void PluginBase::ShowHostParamMenu(int index, int x, int y) {

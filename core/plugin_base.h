@@ -125,7 +125,8 @@ public:
     // the editor. False for an unknown index.
     bool ResetParamToDefault(int index);
     // UI thread, gesture start / edit / end for the host's undo and automation;
-    // no allocation; no lock. Forwarded to the host link.
+    // no allocation; no lock. Forwarded to the host link; a begin only for a
+    // closed gesture, an end only for an open one (the watch pairs them).
     virtual void HostEditBegin(int index);
     virtual void HostEdit(int index, double normalised);
     virtual void HostEditEnd(int index);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/param_table.h"
+#include "core/param_view.h"
 #include "lv2/lv2_layout.h"
 
 namespace {
@@ -48,29 +49,34 @@ const char* const kPrefixes =
     "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
     "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n\n";
 
+// A control port as the parameter view publishes the parameter: its range,
+// default, unit and named values are the ones every other format shows.
 std::string ParamPortText(const Variant& v, const ParamDescriptor& d) {
-    const bool discrete = d.kind == ParamKind::Enumeration || d.kind == ParamKind::Boolean;
+    PlugParam p;
+    DefineFromDescriptor(p, d);
+    const bool named = HasNamedValues(p);
     std::string s = "    [\n        a lv2:InputPort, lv2:ControlPort ;\n";
     s += "        lv2:index " + std::to_string(ParamPort(v, d.id)) + " ;\n";
     s += "        lv2:symbol " + Quoted(d.symbol) + " ;\n";
-    s += "        lv2:name " + Quoted(d.name) + " ;\n";
-    if (discrete) {
-        s += "        lv2:default " + std::to_string(static_cast<int>(d.defaultValue)) + " ;\n";
-        s += "        lv2:minimum " + std::to_string(static_cast<int>(d.min)) + " ;\n";
-        s += "        lv2:maximum " + std::to_string(static_cast<int>(d.max)) + " ;\n";
+    s += "        lv2:name " + Quoted(p.name) + " ;\n";
+    if (named) {
+        s += "        lv2:default " + std::to_string(static_cast<int>(p.defaultValue)) + " ;\n";
+        s += "        lv2:minimum " + std::to_string(static_cast<int>(p.min)) + " ;\n";
+        s += "        lv2:maximum " + std::to_string(static_cast<int>(p.max)) + " ;\n";
     } else {
-        s += "        lv2:default " + Decimal(d.defaultValue) + " ;\n";
-        s += "        lv2:minimum " + Decimal(d.min) + " ;\n";
-        s += "        lv2:maximum " + Decimal(d.max) + " ;\n";
+        s += "        lv2:default " + Decimal(p.defaultValue) + " ;\n";
+        s += "        lv2:minimum " + Decimal(p.min) + " ;\n";
+        s += "        lv2:maximum " + Decimal(p.max) + " ;\n";
     }
-    if (std::string(d.unit) == "dB") s += "        units:unit units:db ;\n";
-    if (std::string(d.unit) == "%") s += "        units:unit units:pc ;\n";
-    if (d.kind == ParamKind::Boolean) s += "        lv2:portProperty lv2:toggled, lv2:integer ;\n";
-    if (d.kind == ParamKind::Enumeration) {
+    if (std::string(p.unitLabel) == "dB") s += "        units:unit units:db ;\n";
+    if (std::string(p.unitLabel) == "%") s += "        units:unit units:pc ;\n";
+    if (p.kind == ParamKind::Boolean) {
+        s += "        lv2:portProperty lv2:toggled, lv2:integer ;\n";
+    } else if (named) {
         s += "        lv2:portProperty lv2:integer, lv2:enumeration ;\n";
-        for (int k = 0; k < d.valueTextCount; ++k)
-            s += std::string("        lv2:scalePoint [ rdfs:label ") + Quoted(d.valueTexts[k]) + " ; rdf:value " +
-                 std::to_string(static_cast<int>(d.min) + k) + " ] ;\n";
+        for (const DisplayTextEntry& e : p.displayTexts)
+            s += std::string("        lv2:scalePoint [ rdfs:label ") + Quoted(e.text) + " ; rdf:value " +
+                 std::to_string(e.value) + " ] ;\n";
     }
     s.erase(s.size() - 2);  // the last " ;"
     return s + "\n    ]";

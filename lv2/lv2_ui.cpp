@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/param_view.h"
 #include "lv2/atom/atom.h"
 #include "lv2/lv2_layout.h"
 #include "lv2/options/options.h"
@@ -105,11 +106,7 @@ void Lv2Ui::PortEvent(std::uint32_t port, std::uint32_t size, std::uint32_t form
     EditorLink* editor = effect_->Editor();
     if (const int index = ParamOfPort(*variant_, port); index >= 0 && effect_->ParamAt(index)) {
         PlugParam& p = *effect_->ParamAt(index);
-        const double clamped = p.ClampStored(static_cast<double>(v));
-        if (p.kind == ParamKind::Continuous)
-            p.SetValue(clamped);
-        else
-            p.SetFromNormalised(p.ToNormalised(clamped));
+        p.SetValue(SettledPlain(p, static_cast<double>(v)));
         if (editor) editor->ShowParamValue(index, p.Value(), false);
     } else if (port == kNeedlePort) {
         if (editor && meterControl_ >= 0 && meterControl_ < editor->ControlCount())

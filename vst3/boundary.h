@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/host_check.h"
+#include "core/plug_param.h"
 #include "vst3/abi/types.h"
 
 namespace zalt::vst3 {
@@ -37,20 +38,14 @@ inline std::u16string Widen(const char* text) {
     return out;
 }
 
-// Reads a host's zero-terminated UTF-16 text of at most `limit` units.
-inline std::u16string ReadText16(const abi::char16* text, std::size_t limit = abi::kString128Length) {
-    std::u16string out;
-    if (text)
-        for (std::size_t i = 0; i < limit && text[i] != 0; ++i) out.push_back(text[i]);
-    return out;
-}
-
-// Copies a narrow text into a fixed field, truncating and always terminating.
+// Narrows a host's zero-terminated UTF-16 text of at most N − 1 units into
+// a field of N bytes; a unit outside ASCII becomes a byte no parser reads
+// as part of a number or a name.
 template <std::size_t N>
-inline void CopyNarrow(char (&field)[N], const char* text) {
+inline void NarrowInto(char (&field)[N], const abi::char16* text) {
     std::size_t i = 0;
     if (text)
-        for (; i + 1 < N && text[i] != '\0'; ++i) field[i] = text[i];
+        for (; i + 1 < N && text[i] != 0; ++i) field[i] = text[i] < 0x80 ? static_cast<char>(text[i]) : '\x7f';
     field[i] = '\0';
 }
 

@@ -23,47 +23,52 @@ int32 Vst3Plugin::getParameterCount() { return hostParams_.Count(); }
 
 tresult Vst3Plugin::getParameterInfo(int32 index, ParameterInfo* info) {
     ZALT_HOST_CHECK(info, kInvalidArgument);
-    const vst3::HostParam* p = hostParams_.At(index);
+    const ParameterInfo* p = hostParams_.At(index);
     if (!p) return kResultFalse;
-    *info = p->Info();
+    *info = *p;
     return kResultOk;
 }
 
 tresult Vst3Plugin::getParamStringByValue(ParamID id, ParamValue v, String128 string) {
     ZALT_HOST_CHECK(string, kInvalidArgument);
-    const PlugParam* p =
-        id < static_cast<ParamID>(Effect().ParamCount()) ? Effect().ParamAt(static_cast<int>(id)) : nullptr;
+    const PlugParam* p = ParamView(Effect()).Find(id);
     if (!p) return kResultFalse;
-    const double plain = p->PlainOf(v);
-    vst3::WidenInto128(string, p->ValueText(plain).c_str());
+    char text[128];
+    p->ValueTextInto(p->PlainOf(v), text, sizeof text);
+    vst3::WidenInto128(string, text);
     return kResultOk;
 }
 
 tresult Vst3Plugin::getParamValueByString(ParamID id, TChar* string, ParamValue* value) {
     ZALT_HOST_CHECK(string && value, kInvalidArgument);
-    const vst3::HostParam* p = hostParams_.Find(id);
-    if (!p) return kResultFalse;
-    double n = 0.0;
-    if (!p->FromText(vst3::ReadText16(string), n)) return kResultFalse;
-    *value = n;
+    char text[abi::kString128Length];
+    vst3::NarrowInto(text, string);
+    double x = 0.0;
+    if (id == kPresetId && hostParams_.Find(id)) {
+        // The program change is normalised already: the host's own number.
+        if (!ReadLeadingNumber(text, x)) return kResultFalse;
+        *value = x;
+        return kResultOk;
+    }
+    const PlugParam* p = ParamView(Effect()).Find(id);
+    if (!p || !TextToPlain(*p, text, x)) return kResultFalse;
+    *value = p->ToNormalised(x);
     return kResultOk;
 }
 
 ParamValue Vst3Plugin::normalizedParamToPlain(ParamID id, ParamValue v) {
-    const vst3::HostParam* p = hostParams_.Find(id);
-    return p ? p->ToPlain(v) : v;
+    const PlugParam* p = ParamView(Effect()).Find(id);
+    return p ? p->PlainOf(v) : v;
 }
 
 ParamValue Vst3Plugin::plainParamToNormalized(ParamID id, ParamValue plain) {
-    const PlugParam* p =
-        id < static_cast<ParamID>(Effect().ParamCount()) ? Effect().ParamAt(static_cast<int>(id)) : nullptr;
+    const PlugParam* p = ParamView(Effect()).Find(id);
     return p ? p->ToNormalised(plain) : plain;
 }
 
 ParamValue Vst3Plugin::getParamNormalized(ParamID id) {
     if (id == kHostBypassId) return shownBypass_.load(std::memory_order_relaxed) ? 1.0 : 0.0;
-    const PlugParam* p =
-        id < static_cast<ParamID>(Effect().ParamCount()) ? Effect().ParamAt(static_cast<int>(id)) : nullptr;
+    const PlugParam* p = ParamView(Effect()).Find(id);
     return p ? p->Normalised() : 0.0;
 }
 

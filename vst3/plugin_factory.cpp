@@ -38,7 +38,7 @@ std::atomic<void*> moduleHandle{nullptr};
 void FillCommon(int8* cid, int32& cardinality, char8 (&category)[kClassCategorySize]) {
     std::memcpy(cid, kEffectClassId.bytes, kTuidSize);
     cardinality = kManyInstances;
-    vst3::CopyNarrow(category, kAudioModuleClass);
+    CopyText(category, kAudioModuleClass);
 }
 
 }  // namespace
@@ -68,9 +68,9 @@ PluginFactory::~PluginFactory() {
 tresult PluginFactory::getFactoryInfo(PFactoryInfo* info) {
     ZALT_HOST_CHECK(info, kInvalidArgument);
     *info = PFactoryInfo{};
-    vst3::CopyNarrow(info->vendor, Product().maker);
-    vst3::CopyNarrow(info->url, ZALT_VENDOR_URL);
-    vst3::CopyNarrow(info->email, ZALT_VENDOR_EMAIL);
+    CopyText(info->vendor, Product().maker);
+    CopyText(info->url, ZALT_VENDOR_URL);
+    CopyText(info->email, ZALT_VENDOR_EMAIL);
     info->flags = factory_flags::kUnicode;
     return kResultOk;
 }
@@ -81,7 +81,7 @@ tresult PluginFactory::getClassInfo(int32 index, PClassInfo* info) {
     ZALT_HOST_CHECK(info && index == 0, kInvalidArgument);
     *info = PClassInfo{};
     FillCommon(info->cid, info->cardinality, info->category);
-    vst3::CopyNarrow(info->name, Product().name);
+    CopyText(info->name, Product().name);
     return kResultOk;
 }
 
@@ -89,12 +89,12 @@ tresult PluginFactory::getClassInfo2(int32 index, PClassInfo2* info) {
     ZALT_HOST_CHECK(info && index == 0, kInvalidArgument);
     *info = PClassInfo2{};
     FillCommon(info->cid, info->cardinality, info->category);
-    vst3::CopyNarrow(info->name, Product().name);
+    CopyText(info->name, Product().name);
     info->classFlags = component_flags::kSimpleModeSupported;
-    vst3::CopyNarrow(info->subCategories, kSubCategories);
-    vst3::CopyNarrow(info->vendor, kClassVendor);
-    vst3::CopyNarrow(info->version, Product().version);
-    vst3::CopyNarrow(info->sdkVersion, kSdkVersion);
+    CopyText(info->subCategories, kSubCategories);
+    CopyText(info->vendor, kClassVendor);
+    CopyText(info->version, Product().version);
+    CopyText(info->sdkVersion, kSdkVersion);
     return kResultOk;
 }
 
@@ -104,7 +104,7 @@ tresult PluginFactory::getClassInfoUnicode(int32 index, PClassInfoW* info) {
     FillCommon(info->cid, info->cardinality, info->category);
     vst3::WidenInto(info->name, Product().name);
     info->classFlags = component_flags::kSimpleModeSupported;
-    vst3::CopyNarrow(info->subCategories, kSubCategories);
+    CopyText(info->subCategories, kSubCategories);
     vst3::WidenInto(info->vendor, kClassVendor);
     vst3::WidenInto(info->version, Product().version);
     vst3::WidenInto(info->sdkVersion, kSdkVersion);

@@ -85,28 +85,17 @@ void Vst3Plugin::BuildBusesAndParams() {
         audioBuses_.outputs.push_back(out);
     }
 
-    if (Effect().PresetCount() > 0)
-        hostParams_.Add(vst3::HostParam::Basic(kPresetId, "Preset", "", Effect().PresetCount(), 0.0,
-                                               param_flags::kIsProgramChange));
-    hostParams_.Add(vst3::HostParam::List(kHostBypassId, "Bypass", "", {"off", "on"},
-                                          param_flags::kCanAutomate | param_flags::kIsBypass));
+    if (Effect().PresetCount() > 0) hostParams_.Add(vst3::PresetInfo(kPresetId, Effect().PresetCount()));
+    hostParams_.Add(
+        vst3::InfoOf(kHostBypassId, HostBypassParam(), "", param_flags::kCanAutomate | param_flags::kIsBypass));
     for (int i = 0; i < Effect().ParamCount(); ++i) {
         const PlugParam& p = *Effect().ParamAt(i);
-        const int32 flags = p.automatable ? param_flags::kCanAutomate : 0;
         // The units are fixed when the object is made: a value that has its own name needs no unit.
         const double current = p.Value();
         const bool named = std::isfinite(current) && std::fabs(current) < 2147483647.0 &&
                            p.DisplayTextOf(static_cast<std::int32_t>(current))[0] != '\0';
-        const char* units = named ? "" : p.unitLabel;
-        if (p.kind == ParamKind::Boolean || p.kind == ParamKind::Enumeration) {
-            std::vector<std::string> entries;
-            for (std::size_t k = 0; k < p.displayTexts.size(); ++k)
-                entries.emplace_back(p.DisplayTextOf(static_cast<std::int32_t>(k)));
-            hostParams_.Add(vst3::HostParam::List(static_cast<ParamID>(i), p.name, units, std::move(entries), flags));
-        } else {
-            hostParams_.Add(vst3::HostParam::Range(static_cast<ParamID>(i), p.name, units, p.min, p.max, p.defaultValue,
-                                                   p.displayPrecision, flags));
-        }
+        hostParams_.Add(vst3::InfoOf(static_cast<ParamID>(i), p, named ? "" : p.unitLabel,
+                                     p.automatable ? param_flags::kCanAutomate : 0));
     }
 }
 

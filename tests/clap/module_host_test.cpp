@@ -16,7 +16,7 @@ namespace zalt::testing {
 namespace {
 
 constexpr clap::abi::Id kHostBypassId = 0x62706173;
-constexpr clap::abi::Id kInputTrim = 0, kDrive = 1, kVuMode = 6, kBypass = 7;
+constexpr clap::abi::Id kInputTrim = 0, kDrive = 1, kVuMode = 6, kBypass = 7, kMix = 8, kQuality = 10;
 constexpr double kPi = 3.14159265358979323846;
 // Eight values, the host-bypass flag, the block of the three later settings.
 constexpr std::size_t kStateBytes = 64 + 4 + 12 + 3 * 12 + 4;
@@ -501,10 +501,20 @@ TEST_F(ClapModuleHost, ParametersFromTheTableWithTheirTexts) {
         double value;
     };
     const Parse parses[] = {
-        {kInputTrim, "-10.5 dB", true, -10.5}, {kInputTrim, " +3", true, 3.0},
-        {kInputTrim, "99", true, 20.0},        {kInputTrim, "loud", false, 0},
-        {kVuMode, "Output", true, 2.0},        {kVuMode, "2", false, 0},
-        {kHostBypassId, "on", true, 1.0},      {99, "1", false, 0},
+        {kInputTrim, "-10.5 dB", true, -10.5},
+        {kInputTrim, " +3", true, 3.0},
+        {kInputTrim, "99", true, 20.0},
+        {kInputTrim, "loud", false, 0},
+        {kVuMode, "Output", true, 2.0},
+        {kVuMode, "2", false, 0},
+        {kHostBypassId, "on", true, 1.0},
+        {99, "1", false, 0},
+        {kInputTrim, "+3.0dB", true, 3.0},
+        {kInputTrim, "3 %", false, 0},
+        {kMix, "50 %", true, 50.0},
+        {kVuMode, "out", true, 2.0},
+        {kQuality, "HIGH", true, 1.0},
+        {kHostBypassId, "o", false, 0},
     };
     for (const Parse& c : parses) {
         double v = -1.0;

@@ -3,10 +3,14 @@
 // main-thread calls from a second thread, without refusing anything.
 #include "core/host_check.h"
 
+#include "core/host_link.h"
+#include "core/plugin_base.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -74,6 +78,39 @@ TEST(HostCheck, WatchNotesUnpairedGesturesASecondMainThreadAndOverlappingCalls) 
             ASSERT_NE(LastBrokenRule().rule, nullptr) << c.name;
             EXPECT_STREQ(LastBrokenRule().rule, c.rule) << c.name;
         }
+    }
+}
+
+// Every format's gestures go through the effect, which passes on only
+// paired ones: an end with no open begin (a right press and release on a
+// control) and a second begin never reach any host.
+TEST(HostCheck, OnlyPairedGesturesReachTheHost) {
+    struct Link : zalt::HostLink {
+        std::vector<std::string> calls;
+        void BeginEdit(int i) override { calls.push_back("begin " + std::to_string(i)); }
+        void PerformEdit(int i, double) override { calls.push_back("edit " + std::to_string(i)); }
+        void EndEdit(int i) override { calls.push_back("end " + std::to_string(i)); }
+        bool RequestEditorSize(std::int32_t, std::int32_t) override { return false; }
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::pair<char, int>> calls;  // 'b'egin, 'e'nd of a parameter
+        std::vector<std::string> reached;
+    } const cases[] = {
+        {"end alone", {{'e', 2}}, {}},
+        {"paired", {{'b', 2}, {'e', 2}}, {"begin 2", "end 2"}},
+        {"second end", {{'b', 2}, {'e', 2}, {'e', 2}}, {"begin 2", "end 2"}},
+        {"second begin", {{'b', 2}, {'b', 2}, {'e', 2}}, {"begin 2", "end 2"}},
+        {"other parameter's end", {{'b', 1}, {'e', 3}, {'e', 1}}, {"begin 1", "end 1"}},
+        {"past the first word", {{'e', 70}, {'b', 70}, {'e', 70}}, {"begin 70", "end 70"}},
+    };
+    for (const Case& c : cases) {
+        zalt::PluginBase effect;
+        Link link;
+        effect.SetHostLink(&link);
+        for (const auto& [kind, index] : c.calls) kind == 'b' ? effect.HostEditBegin(index) : effect.HostEditEnd(index);
+        EXPECT_EQ(link.calls, c.reached) << c.name;
+        effect.SetHostLink(nullptr);
     }
 }
 

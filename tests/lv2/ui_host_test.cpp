@@ -11,12 +11,14 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "editor/raster/raster_bitmap.h"
+#include "editor/zalt_editor_layout.h"
 #include "lv2/atom/atom.h"
 #include "lv2/lv2_layout.h"
 #include "lv2/options/options.h"
@@ -291,6 +293,20 @@ TEST_F(UiOnScreen, OpensWithNothingButTheParentWindow) {
     EXPECT_EQ(SizeHints(), ResizableHints(456, 624));
     EXPECT_EQ(DifferenceOnceSettled(ui, Snapshot({}, 1.5), 456, 624), 0);
     EXPECT_EQ(log.width, 0) << "no ui:resize was offered";
+    descriptor->cleanup(ui);
+}
+
+// A right click on a knob began no gesture (LV2 offers the editor no
+// menu), so its release ends none: the host's touch is not called at all.
+TEST_F(UiOnScreen, RightClickTouchesNoPort) {
+    LV2UI_Handle ui = Open(lv2::kVariants[0].uri);
+    ASSERT_NE(ui, nullptr);
+    Idle(ui, 300);
+    const auto [cx, cy] = EditorLayout::Get().CentreOf(kControlDrive);
+    const std::string at = std::to_string(kHostX + cx) + " " + std::to_string(kHostY + cy);
+    ASSERT_EQ(std::system(("xdotool mousemove --sync 5 5 mousemove --sync " + at + " click 3").c_str()), 0);
+    Idle(ui, 300);
+    EXPECT_EQ(log.lines, std::vector<std::string>{});
     descriptor->cleanup(ui);
 }
 

@@ -607,6 +607,32 @@ TEST_F(BindingTest, RefusalsRecordTheFailedCheck) {
     EXPECT_EQ(LastBrokenRule().rule, nullptr);
 }
 
+// Both directions go through the parameter's one mapping: with a curved
+// mapping (plain = min + n²·range) a host's normalised value, its plain
+// value, its text and the value the effect takes all agree.
+TEST_F(BindingTest, ACurvedParameterRoundTripsThroughEveryConversion) {
+    fx->ParamAt(kDrive)->shape = 2.0;
+    for (const double n : {0.0, 0.3, 0.5, 0.8, 1.0}) {
+        const double plain = fx->normalizedParamToPlain(kDrive, n);
+        EXPECT_NEAR(plain, 10.0 * n * n, 1e-12) << n;
+        EXPECT_NEAR(fx->plainParamToNormalized(kDrive, plain), n, 1e-12) << n;
+        ASSERT_EQ(fx->setParamNormalized(kDrive, n), kResultOk);
+        EXPECT_NEAR(fx->ParamAt(kDrive)->Value(), plain, 1e-12) << n;
+        String128 text{};
+        ASSERT_EQ(fx->getParamStringByValue(kDrive, n, text), kResultOk);
+        ParamValue back = -1.0;
+        ASSERT_EQ(fx->getParamValueByString(kDrive, text, &back), kResultOk);
+        EXPECT_NEAR(back, n, 0.01) << n;  // the text shows two decimals
+    }
+    // A list names the value the effect takes for a value between its steps.
+    String128 text{};
+    ASSERT_EQ(fx->getParamStringByValue(kVuMode, 0.3, text), kResultOk);
+    ParamValue named = -1.0;
+    ASSERT_EQ(fx->getParamValueByString(kVuMode, text, &named), kResultOk);
+    ASSERT_EQ(fx->setParamNormalized(kVuMode, 0.3), kResultOk);
+    EXPECT_EQ(fx->ParamAt(kVuMode)->Normalised(), named);
+}
+
 TEST_F(BindingTest, NaNNormalisedValuesLeaveParametersUnchanged) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     fx->setParamNormalized(0, 0.75);
@@ -626,12 +652,14 @@ TEST_F(BindingTest, NaNNormalisedValuesLeaveParametersUnchanged) {
 
 TEST_F(BindingTest, EditsLatencyAndMenusGoThroughTheHandler) {
     fx->HostEditBegin(3);  // no handler yet: nothing to tell, nothing breaks
+    fx->HostEditEnd(3);
     fx->ShowHostParamMenu(3, 1, 2);
 
     FakeHandler handler;
     ASSERT_EQ(fx->setComponentHandler(&handler), kResultOk);
     ASSERT_EQ(fx->setComponentHandler(&handler), kResultOk);
     EXPECT_EQ(handler.refs, 2);
+    fx->HostEditEnd(3);  // as after a right press and release: no begin, so no end reaches the host
     fx->HostEditBegin(3);
     fx->HostEdit(3, 0.25);
     fx->HostEditEnd(3);

@@ -246,8 +246,8 @@ TEST_F(ModuleHost, TextsAndConversions) {
         tresult result;
         const char* text;
     } texts[] = {
-        {0, 0.25, kResultOk, "-10.0"}, {1, 0.5, kResultOk, "5.00"},        {6, 0.5, kResultOk, "RMS Difference Out-In"},
-        {7, 1.0, kResultOk, "on"},     {kBypassId, 1.0, kResultFalse, ""}, {kPresetId, 0.0, kResultFalse, ""},
+        {0, 0.25, kResultOk, "-10.0"}, {1, 0.5, kResultOk, "5.00"},       {6, 0.5, kResultOk, "RMS Difference Out-In"},
+        {7, 1.0, kResultOk, "on"},     {kBypassId, 1.0, kResultOk, "on"}, {kPresetId, 0.0, kResultFalse, ""},
         {42, 0.5, kResultFalse, ""},
     };
     for (const Text& t : texts) {
