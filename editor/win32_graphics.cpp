@@ -173,8 +173,8 @@ LRESULT CALLBACK EditorWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
 void SetEditorResourceModule(void* moduleInstance) { resourceModule.store(moduleInstance); }
 void* EditorResourceModule() { return resourceModule.load(); }
 
-Win32Graphics::Win32Graphics(PluginBase& plugin, void* moduleInstance)
-    : Graphics(plugin), moduleInstance_(moduleInstance ? moduleInstance : ThisModule()) {}
+Win32Graphics::Win32Graphics(EditorModel& model, void* moduleInstance)
+    : Graphics(model), moduleInstance_(moduleInstance ? moduleInstance : ThisModule()) {}
 
 Win32Graphics::~Win32Graphics() { DestroyEditorWindow(); }
 

@@ -89,9 +89,10 @@ TEST(GraphicsDispatch, RightPressOnBoundControlOpensHostMenuOnly) {
     ASSERT_EQ(f.plugin.menus.size(), 1u);
     EXPECT_EQ(f.plugin.menus[0], "1 at 120,130");
     EXPECT_TRUE(f.plugin.log.empty()) << "no HostEditBegin, nothing edited";
-    // The release hit-tests anew and still ends a gesture for the knob.
+    // The menu took the press: its release ends no gesture the host never
+    // saw begin, and the knob sees no release either.
     f.editor.DispatchRelease(121, 131, Right());
-    EXPECT_EQ(Calls(f.plugin), std::vector<std::string>{"end 1"});
+    EXPECT_TRUE(f.plugin.log.empty()) << "no HostEditEnd without a begin";
 
     // A right press on an unbound control reaches it without a menu.
     f.plugin.log.clear();
