@@ -42,7 +42,6 @@ public:
     virtual double Scale() const { return 1.0; }
     virtual void* CreateEditorWindow(void* parent) { return (void)parent, nullptr; }
     virtual void DestroyEditorWindow() {}
-    virtual bool HasWindow() const { return false; }
     // The host's run loop for the window the next CreateEditorWindow opens
     // (nullptr withdraws it; the view sets it around each CreateEditorWindow).
     // A window keeps using the loop it was opened with until it is destroyed,

@@ -90,7 +90,7 @@ public:
     void* CreateEditorWindow(void* parent) override;
     void DestroyEditorWindow() override;
     virtual void* WindowHandle() const;
-    bool HasWindow() const override { return WindowHandle() != nullptr; }
+    bool HasWindow() const { return WindowHandle() != nullptr; }
     // Decoded bitmap of a "PNG" resource, or none. Only a file name ending in
     // ".png" (any case) is accepted. Headless: resources compiled into the
     // program. Called at most once per resource id and process (strip cache),

@@ -10,24 +10,51 @@ namespace zalt::vst3 {
 
 using namespace abi;
 
-// The host's side of one registration, a timer or an fd watch. The host may
-// keep its reference after unregistering; the bridge is cut off then, so a
-// late call does nothing.
-class Vst3EditorView::Bridge final
-    : public vst3::RefCounted<
-          vst3::Faces<vst3::Face<ITimerHandler>, vst3::Face<IEventHandler>, vst3::Face<FUnknown, ITimerHandler>>,
-          ITimerHandler, IEventHandler> {
+namespace {
+
+// The host's side of one registration: a timer or an fd watch. The host
+// may keep its reference after unregistering; the bridge is cut off then,
+// so a late call does nothing. Its address is the registration's key.
+template <typename Handler>
+class Bridge final : public vst3::RefCounted<vst3::Faces<vst3::Face<Handler>, vst3::Face<FUnknown, Handler>>, Handler> {
 public:
     explicit Bridge(HostUiEvents* e) : events(e) {}
     // UI thread; whatever the editor's tick or event dispatch does (no lock of ours).
-    void onTimer() override {
-        if (events) events->TimerFired(reinterpret_cast<std::uintptr_t>(this));
+    void onTimer() {
+        if (events) events->TimerFired(Key());
     }
-    void onFDIsSet(FileDescriptor fd) override {
-        if (events) events->FdReadable(reinterpret_cast<std::uintptr_t>(this), fd);
+    void onFDIsSet(FileDescriptor fd) {
+        if (events) events->FdReadable(Key(), fd);
     }
+    std::uintptr_t Key() const { return reinterpret_cast<std::uintptr_t>(this); }
     HostUiEvents* events;
 };
+using TimerBridge = Bridge<ITimerHandler>;
+using FdBridge = Bridge<IEventHandler>;
+
+// Registers a new bridge through `add` (the loop's call); its key on success.
+template <typename B, typename Add>
+bool RegisterBridge(HostUiEvents* events, std::uintptr_t& key, Add add) {
+    auto* bridge = new (std::nothrow) B(events);
+    if (!bridge) return false;
+    if (add(bridge) != kResultOk) {
+        bridge->release();
+        return false;
+    }
+    key = bridge->Key();
+    return true;
+}
+
+// Cuts the bridge off after the loop's `remove` and drops our reference.
+template <typename B, typename Remove>
+void UnregisterBridge(std::uintptr_t key, Remove remove) {
+    auto* bridge = reinterpret_cast<B*>(key);
+    remove(bridge);
+    bridge->events = nullptr;
+    bridge->release();
+}
+
+}  // namespace
 
 Vst3EditorView::Vst3EditorView(Vst3Plugin& plugin)
     : plugin_(plugin), host_(plugin.Effect(), plugin.Effect().Editor(), this) {
@@ -146,41 +173,26 @@ bool Vst3EditorView::RequestSize(int width, int height) {
 }
 
 bool Vst3EditorView::RegisterTimer(int milliseconds, std::uintptr_t& key) {
-    if (!runLoop_) return false;
-    auto* bridge = new (std::nothrow) Bridge(&host_);
-    if (!bridge) return false;
-    if (runLoop_->registerTimer(bridge, static_cast<TimerInterval>(milliseconds)) != kResultOk) {
-        bridge->release();
-        return false;
-    }
-    key = reinterpret_cast<std::uintptr_t>(bridge);
-    return true;
+    return runLoop_ && RegisterBridge<TimerBridge>(&host_, key, [&](TimerBridge* b) {
+               return runLoop_->registerTimer(b, static_cast<TimerInterval>(milliseconds));
+           });
 }
 
 bool Vst3EditorView::RegisterFd(int fd, std::uintptr_t& key) {
-    if (!runLoop_) return false;
-    auto* bridge = new (std::nothrow) Bridge(&host_);
-    if (!bridge) return false;
-    if (runLoop_->registerEventHandler(bridge, fd) != kResultOk) {
-        bridge->release();
-        return false;
-    }
-    key = reinterpret_cast<std::uintptr_t>(bridge);
-    return true;
+    return runLoop_ &&
+           RegisterBridge<FdBridge>(&host_, key, [&](FdBridge* b) { return runLoop_->registerEventHandler(b, fd); });
 }
 
 void Vst3EditorView::UnregisterTimer(std::uintptr_t key) {
-    auto* bridge = reinterpret_cast<Bridge*>(key);
-    if (runLoop_) runLoop_->unregisterTimer(bridge);
-    bridge->events = nullptr;
-    bridge->release();
+    UnregisterBridge<TimerBridge>(key, [this](TimerBridge* b) {
+        if (runLoop_) runLoop_->unregisterTimer(b);
+    });
 }
 
 void Vst3EditorView::UnregisterFd(std::uintptr_t key) {
-    auto* bridge = reinterpret_cast<Bridge*>(key);
-    if (runLoop_) runLoop_->unregisterEventHandler(bridge);
-    bridge->events = nullptr;
-    bridge->release();
+    UnregisterBridge<FdBridge>(key, [this](FdBridge* b) {
+        if (runLoop_) runLoop_->unregisterEventHandler(b);
+    });
 }
 
 }  // namespace zalt::vst3

@@ -52,7 +52,6 @@ public:
     // Asks the frame for a new size (the plug-in's EditorSizeChanged). UI
     // thread; no allocation; no lock. False without a frame or when refused.
     bool RequestSize(int width, int height);
-    bool IsAttached() const { return host_.IsOpen(); }
 
 private:
     ~Vst3EditorView() override;
@@ -65,8 +64,6 @@ private:
     void UnregisterFd(std::uintptr_t key) override;
 
     abi::tresult Key(abi::char16 key, bool down);
-
-    class Bridge;
 
     Vst3Plugin& plugin_;
     EditorHost host_;

@@ -159,6 +159,36 @@ TEST(GraphicsDispatch, DoubleClickWheelAndKeys) {
     }
 }
 
+// The one key entry: a press goes to the control under the pointer, the
+// release of a key it took is taken too, every other key (and any key before
+// the pointer was seen) stays the host's.
+TEST(GraphicsDispatch, KeysGoToTheControlUnderThePointer) {
+    struct KeyTaker : ProbeControl {
+        using ProbeControl::ProbeControl;
+        bool HandleKey(int, int, int keyCode) override { return keyCode == EditorKey::kSpace; }
+    };
+    GestureFixture f;
+    f.editor.AddControl(std::make_unique<KeyTaker>(f.plugin, PixelRect{200, 300, 250, 350}, -1));
+    const auto key = [](int code, bool down) {
+        EditorKey k;
+        k.code = code;
+        k.down = down;
+        return k;
+    };
+    EXPECT_FALSE(f.editor.OnKey(key(EditorKey::kSpace, true))) << "no pointer seen yet";
+    f.editor.DispatchHover(220, 320, {});
+    EXPECT_FALSE(f.editor.OnKey(key(EditorKey::kUp, true)));
+    EXPECT_FALSE(f.editor.OnKey(key(EditorKey::kUp, false)));
+    EXPECT_FALSE(f.editor.OnKey(key(EditorKey::kNone, true)));
+    EXPECT_TRUE(f.editor.OnKey(key(EditorKey::kSpace, true)));
+    EXPECT_FALSE(f.editor.OnKey(key(EditorKey::kUp, false)));
+    EXPECT_TRUE(f.editor.OnKey(key(EditorKey::kSpace, false)));
+    EXPECT_FALSE(f.editor.OnKey(key(EditorKey::kSpace, false))) << "one release per taken press";
+    f.editor.DispatchHover(150, 150, {});  // the knob takes no keys
+    EXPECT_FALSE(f.editor.OnKey(key(EditorKey::kSpace, true)));
+    EXPECT_FALSE(f.editor.OnKey(key(EditorKey::kSpace, false)));
+}
+
 TEST(GraphicsCore, ShowParamValueReachesEveryBoundControl) {
     EditorTestPlugin plugin;
     SyntheticEditor editor(plugin);
