@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "clap/boundary.h"
 #include "clap/clap_plugin.h"
@@ -168,10 +169,29 @@ void ClapPlugin::OnFd(int fd, std::uint32_t flags) {
 
 namespace {
 
-bool ZALT_CLAP_ABI IsApiSupported(const abi::Plugin* plugin, const char* api, bool floating) {
-    ClapPlugin* self = ClapPlugin::From(plugin);
-    return self && self->GuiApiSupported(api, floating);
-}
+// The C entries: each finds its instance (a record this module did not make
+// is refused and recorded there) and calls the member of the same name;
+// without an instance a void call does nothing and the others answer false.
+template <auto Member>
+struct Entry;
+template <typename R, typename... A, R (ClapPlugin::*Member)(A...)>
+struct Entry<Member> {
+    static R ZALT_CLAP_ABI Call(const abi::Plugin* plugin, A... args) {
+        ClapPlugin* self = ClapPlugin::From(plugin);
+        if constexpr (std::is_void_v<R>) {
+            if (self) (self->*Member)(args...);
+        } else {
+            return self ? (self->*Member)(args...) : R{};
+        }
+    }
+};
+template <typename R, typename... A, R (ClapPlugin::*Member)(A...) const>
+struct Entry<Member> {
+    static R ZALT_CLAP_ABI Call(const abi::Plugin* plugin, A... args) {
+        const ClapPlugin* self = ClapPlugin::From(plugin);
+        return self ? (self->*Member)(args...) : R{};
+    }
+};
 
 bool ZALT_CLAP_ABI PreferredApi(const abi::Plugin* plugin, const char** api, bool* floating) {
     ClapPlugin* self = ClapPlugin::From(plugin);
@@ -181,49 +201,10 @@ bool ZALT_CLAP_ABI PreferredApi(const abi::Plugin* plugin, const char** api, boo
     return true;
 }
 
-bool ZALT_CLAP_ABI Create(const abi::Plugin* plugin, const char* api, bool floating) {
-    ClapPlugin* self = ClapPlugin::From(plugin);
-    return self && self->GuiCreate(api, floating);
-}
-
-void ZALT_CLAP_ABI Destroy(const abi::Plugin* plugin) {
-    if (ClapPlugin* self = ClapPlugin::From(plugin)) self->GuiDestroy();
-}
-
-bool ZALT_CLAP_ABI SetScale(const abi::Plugin* plugin, double scale) {
-    ClapPlugin* self = ClapPlugin::From(plugin);
-    return self && self->GuiSetScale(scale);
-}
-
-bool ZALT_CLAP_ABI GetSize(const abi::Plugin* plugin, std::uint32_t* width, std::uint32_t* height) {
-    ClapPlugin* self = ClapPlugin::From(plugin);
-    return self && self->GuiSize(width, height);
-}
-
 bool ZALT_CLAP_ABI CanResize(const abi::Plugin* plugin) {
     abi::GuiResizeHints hints;
     ClapPlugin* self = ClapPlugin::From(plugin);
     return self && self->GuiResizeHints(&hints);
-}
-
-bool ZALT_CLAP_ABI ResizeHints(const abi::Plugin* plugin, abi::GuiResizeHints* hints) {
-    ClapPlugin* self = ClapPlugin::From(plugin);
-    return self && self->GuiResizeHints(hints);
-}
-
-bool ZALT_CLAP_ABI AdjustSize(const abi::Plugin* plugin, std::uint32_t* width, std::uint32_t* height) {
-    ClapPlugin* self = ClapPlugin::From(plugin);
-    return self && self->GuiAdjustSize(width, height);
-}
-
-bool ZALT_CLAP_ABI SetSize(const abi::Plugin* plugin, std::uint32_t width, std::uint32_t height) {
-    ClapPlugin* self = ClapPlugin::From(plugin);
-    return self && self->GuiSetSize(width, height);
-}
-
-bool ZALT_CLAP_ABI SetParent(const abi::Plugin* plugin, const abi::Window* window) {
-    ClapPlugin* self = ClapPlugin::From(plugin);
-    return self && self->GuiSetParent(window);
 }
 
 bool ZALT_CLAP_ABI SetTransient(const abi::Plugin* plugin, const abi::Window*) {
@@ -232,44 +213,28 @@ bool ZALT_CLAP_ABI SetTransient(const abi::Plugin* plugin, const abi::Window*) {
 
 void ZALT_CLAP_ABI SuggestTitle(const abi::Plugin* plugin, const char*) { (void)ClapPlugin::From(plugin); }
 
-bool ZALT_CLAP_ABI Show(const abi::Plugin* plugin) {
-    ClapPlugin* self = ClapPlugin::From(plugin);
-    return self && self->GuiShow();
-}
-
-bool ZALT_CLAP_ABI Hide(const abi::Plugin* plugin) {
-    ClapPlugin* self = ClapPlugin::From(plugin);
-    return self && self->GuiShow();
-}
-
-void ZALT_CLAP_ABI OnTimerCall(const abi::Plugin* plugin, abi::Id id) {
-    if (ClapPlugin* self = ClapPlugin::From(plugin)) self->OnTimer(id);
-}
-
-void ZALT_CLAP_ABI OnFdCall(const abi::Plugin* plugin, int fd, std::uint32_t flags) {
-    if (ClapPlugin* self = ClapPlugin::From(plugin)) self->OnFd(fd, flags);
-}
-
-bool ZALT_CLAP_ABI MenuPopulateCall(const abi::Plugin* plugin, const abi::ContextMenuTarget* target,
-                                    const abi::ContextMenuBuilder* builder) {
-    ClapPlugin* self = ClapPlugin::From(plugin);
-    return self && self->MenuPopulate(target, builder);
-}
-
-bool ZALT_CLAP_ABI MenuPerformCall(const abi::Plugin* plugin, const abi::ContextMenuTarget* target, abi::Id action) {
-    ClapPlugin* self = ClapPlugin::From(plugin);
-    return self && self->MenuPerform(target, action);
-}
-
 }  // namespace
 
 namespace tables {
-const abi::PluginGui kGui = {&IsApiSupported, &PreferredApi, &Create,       &Destroy,    &SetScale,
-                             &GetSize,        &CanResize,    &ResizeHints,  &AdjustSize, &SetSize,
-                             &SetParent,      &SetTransient, &SuggestTitle, &Show,       &Hide};
-const abi::PluginTimerSupport kTimerSupport = {&OnTimerCall};
-const abi::PluginPosixFdSupport kPosixFdSupport = {&OnFdCall};
-const abi::PluginContextMenu kContextMenu = {&MenuPopulateCall, &MenuPerformCall};
+const abi::PluginGui kGui = {&Entry<&ClapPlugin::GuiApiSupported>::Call,
+                             &PreferredApi,
+                             &Entry<&ClapPlugin::GuiCreate>::Call,
+                             &Entry<&ClapPlugin::GuiDestroy>::Call,
+                             &Entry<&ClapPlugin::GuiSetScale>::Call,
+                             &Entry<&ClapPlugin::GuiSize>::Call,
+                             &CanResize,
+                             &Entry<&ClapPlugin::GuiResizeHints>::Call,
+                             &Entry<&ClapPlugin::GuiAdjustSize>::Call,
+                             &Entry<&ClapPlugin::GuiSetSize>::Call,
+                             &Entry<&ClapPlugin::GuiSetParent>::Call,
+                             &SetTransient,
+                             &SuggestTitle,
+                             &Entry<&ClapPlugin::GuiShow>::Call,
+                             &Entry<&ClapPlugin::GuiShow>::Call};
+const abi::PluginTimerSupport kTimerSupport = {&Entry<&ClapPlugin::OnTimer>::Call};
+const abi::PluginPosixFdSupport kPosixFdSupport = {&Entry<&ClapPlugin::OnFd>::Call};
+const abi::PluginContextMenu kContextMenu = {&Entry<&ClapPlugin::MenuPopulate>::Call,
+                                             &Entry<&ClapPlugin::MenuPerform>::Call};
 }  // namespace tables
 
 }  // namespace zalt::clap
