@@ -92,57 +92,57 @@ struct HostLoop : HostUiLoop {
 
 void* const kParent = reinterpret_cast<void*>(std::uintptr_t{0x1234});
 
+// An editor host over the recording parts, with the loop or without one.
+struct Hosted {
+    explicit Hosted(bool withLoop = true) : host(model, &editor, withLoop ? &loop : nullptr) {}
+    Model model;
+    Editor editor;
+    HostLoop loop;
+    EditorHost host;
+};
+
 // What an editor leaves registered goes at close, whether it tidies up or
 // not, and the host's late calls with those keys reach nobody. A window that
 // fails after registering leaves nothing registered and sends no notice.
 TEST(EditorHost, RegistrationsGoWithTheWindow) {
     for (const bool tidy : {false, true}) {
         SCOPED_TRACE(tidy ? "editor removes its own" : "editor leaves them");
-        Model model;
-        Editor editor;
-        editor.tidy = tidy;
-        HostLoop loop;
-        EditorHost host(model, &editor, &loop);
-        ASSERT_TRUE(host.Open(kParent));
-        EXPECT_EQ(host.Window(), kParent);
-        ASSERT_EQ(loop.live.size(), 2u);
-        EXPECT_EQ(host.RegistrationCount(), 2);
-        host.TimerFired(loop.live[0]);
-        host.FdReadable(loop.live[1], 7);
-        host.TimerFired(999);  // a key of no registration
-        EXPECT_EQ(editor.ticks, 1);
-        EXPECT_EQ(editor.reads, 1);
-        host.Close();
-        EXPECT_TRUE(loop.live.empty());
-        EXPECT_EQ(host.RegistrationCount(), 0);
-        EXPECT_EQ(host.Window(), nullptr);
-        host.TimerFired(1);
-        host.FdReadable(2, 7);
-        EXPECT_EQ(editor.ticks + editor.reads, 2) << "a late host call reached a closed editor";
+        Hosted h;
+        h.editor.tidy = tidy;
+        ASSERT_TRUE(h.host.Open(kParent));
+        EXPECT_EQ(h.host.Window(), kParent);
+        ASSERT_EQ(h.loop.live.size(), 2u);
+        EXPECT_EQ(h.host.RegistrationCount(), 2);
+        h.host.TimerFired(h.loop.live[0]);
+        h.host.FdReadable(h.loop.live[1], 7);
+        h.host.TimerFired(999);  // a key of no registration
+        EXPECT_EQ(h.editor.ticks, 1);
+        EXPECT_EQ(h.editor.reads, 1);
+        h.host.Close();
+        EXPECT_TRUE(h.loop.live.empty());
+        EXPECT_EQ(h.host.RegistrationCount(), 0);
+        EXPECT_EQ(h.host.Window(), nullptr);
+        h.host.TimerFired(1);
+        h.host.FdReadable(2, 7);
+        EXPECT_EQ(h.editor.ticks + h.editor.reads, 2) << "a late host call reached a closed editor";
     }
 
-    Model model;
-    Editor editor;
-    editor.failOpen = true;
-    HostLoop loop;
-    EditorHost host(model, &editor, &loop);
-    EXPECT_FALSE(host.Open(kParent));
-    EXPECT_FALSE(host.IsOpen());
-    EXPECT_TRUE(loop.live.empty());
-    EXPECT_TRUE(model.log.empty());
+    Hosted h;
+    h.editor.failOpen = true;
+    EXPECT_FALSE(h.host.Open(kParent));
+    EXPECT_FALSE(h.host.IsOpen());
+    EXPECT_TRUE(h.loop.live.empty());
+    EXPECT_TRUE(h.model.log.empty());
 }
 
 // Without a host loop (or when it refuses) the editor's registrations fail
 // and the window still opens.
 TEST(EditorHost, OpensWithoutALoop) {
     for (const bool withLoop : {false, true}) {
-        Model model;
-        Editor editor;
-        HostLoop loop;
-        loop.refuse = true;
-        EditorHost host(model, &editor, withLoop ? &loop : nullptr);
-        EXPECT_TRUE(host.Open(kParent));
-        EXPECT_EQ(host.RegistrationCount(), 0);
+        Hosted h(withLoop);
+        h.loop.refuse = true;
+        EXPECT_TRUE(h.host.Open(kParent));
+        EXPECT_EQ(h.host.RegistrationCount(), 0);
     }
 }
 
