@@ -28,7 +28,8 @@ ClapPlugin::ClapPlugin(const abi::Host* host, const abi::PluginDescriptor* descr
     : session_(std::move(effect)),
       channels_(std::min<std::uint32_t>({std::max<std::uint32_t>(channels, 1u),
                                          static_cast<std::uint32_t>(Effect().Inputs().size()),
-                                         static_cast<std::uint32_t>(Effect().Outputs().size())})) {
+                                         static_cast<std::uint32_t>(Effect().Outputs().size())})),
+      editor_(Effect(), Effect().Editor(), this) {
     host_.host = host;
     record_.desc = descriptor;
     record_.pluginData = this;

@@ -11,12 +11,11 @@
 #include "clap/boundary.h"
 #include "clap/edit_queue.h"
 #include "clap/host_extensions.h"
+#include "core/editor_host.h"
 #include "core/host_link.h"
 #include "core/host_session.h"
 #include "core/plugin_base.h"
 #include "core/processing_limits.h"
-#include "core/ui_registrations.h"
-#include "core/ui_run_loop.h"
 
 namespace zalt::clap {
 
@@ -27,7 +26,7 @@ namespace zalt::clap {
 // Life cycle: created → init → (activate → (start → process* → stop)* →
 // deactivate)* → destroy. The effect's parameter indices are the CLAP
 // parameter ids; the host's bypass is one more parameter with its own id.
-class ClapPlugin final : public HostLink, private UiRunLoop {
+class ClapPlugin final : public HostLink, private HostUiLoop {
 public:
     // Factory thread (any); allocates; calls nothing of the host. `channels`
     // (1 or 2) is what the main ports announce and the most that is processed.
@@ -127,12 +126,12 @@ public:
     bool IsRenderingOffline() const override { return offline_.load(std::memory_order_relaxed); }
 
 private:
-    // ---- UiRunLoop over the host's timer-support and posix-fd-support.
-    // UI thread; Add* may allocate a list entry; no lock.
-    bool AddTimer(UiTimerClient* client, int milliseconds) override;
-    bool AddFdWatch(UiFdClient* client, int fd) override;
-    void RemoveTimer(UiTimerClient* client) override;
-    void RemoveFdWatch(UiFdClient* client) override;
+    // ---- HostUiLoop over the host's timer-support and posix-fd-support;
+    // the key is the host's timer id or the fd. UI thread; no allocation; no lock.
+    bool RegisterTimer(int milliseconds, std::uintptr_t& key) override;
+    bool RegisterFd(int fd, std::uintptr_t& key) override;
+    void UnregisterTimer(std::uintptr_t key) override;
+    void UnregisterFd(std::uintptr_t key) override;
 
     // Audio (or flush) thread with the lock held; no allocation. Parameter
     // values join events_ at their sample; the host's bypass and the
@@ -163,8 +162,8 @@ private:
     std::atomic<bool> playing_{false};
 
     bool guiCreated_ = false;
-    UiRegistrations<UiTimerClient, abi::Id> timers_;
-    UiRegistrations<UiFdClient, int> fdWatches_;
+    // After the session: it hosts the session's effect's editor.
+    EditorHost editor_;
 };
 
 }  // namespace zalt::clap

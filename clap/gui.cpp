@@ -15,15 +15,12 @@
 namespace zalt::clap {
 
 namespace {
-#if defined(_WIN32)
-constexpr const char* kOurApi = abi::window_api::kWin32;
-#else
-constexpr const char* kOurApi = abi::window_api::kX11;
-#endif
+constexpr const char* kOurApi = EditorHost::WindowApi(abi::window_api::kX11, abi::window_api::kWin32);
 }  // namespace
 
 bool ClapPlugin::GuiApiSupported(const char* api, bool floating) const {
-    return api && !floating && std::strcmp(api, kOurApi) == 0 && Effect().Editor() != nullptr;
+    return !floating && EditorHost::IsWindowApi(api, abi::window_api::kX11, abi::window_api::kWin32) &&
+           editor_.HasEditor();
 }
 
 bool ClapPlugin::GuiCreate(const char* api, bool floating) {
@@ -37,41 +34,28 @@ bool ClapPlugin::GuiCreate(const char* api, bool floating) {
 void ClapPlugin::GuiDestroy() {
     ExpectMainThread(host_);
     if (!Check(guiCreated_, ClapRule::kGuiCreated)) return;
-    if (EditorLink* editor = Effect().Editor()) {
-        editor->DestroyEditorWindow();
-        editor->UseRunLoop(nullptr);
-    }
-    // The window's registrations go with it; any the editor left are dropped here.
-    while (UiTimerClient* client = timers_.Newest()) RemoveTimer(client);
-    while (UiFdClient* client = fdWatches_.Newest()) RemoveFdWatch(client);
+    editor_.Close();
     guiCreated_ = false;
 }
 
 bool ClapPlugin::GuiSize(std::uint32_t* width, std::uint32_t* height) const {
     if (!Check(width != nullptr && height != nullptr, ClapRule::kArgument)) return false;
     if (!Check(guiCreated_, ClapRule::kGuiCreated)) return false;
-    const EditorLink* editor = Effect().Editor();
-    *width = static_cast<std::uint32_t>(std::max(editor->Width(), 0));
-    *height = static_cast<std::uint32_t>(std::max(editor->Height(), 0));
+    const EditorExtent size = editor_.Size();
+    *width = static_cast<std::uint32_t>(std::max(size.width, 0));
+    *height = static_cast<std::uint32_t>(std::max(size.height, 0));
     return true;
 }
 
 bool ClapPlugin::GuiSetScale(double scale) {
     ExpectMainThread(host_);
     if (!Check(guiCreated_, ClapRule::kGuiCreated)) return false;
-    if (!Check(scale > 0.0 && std::isfinite(scale), ClapRule::kArgument)) return false;
-    // The editor paints its layout at this many device pixels per layout
-    // pixel; get_size answers the physical size from now on. An open window
-    // repaints at once and the host is asked to resize it (request_resize).
-    Effect().ScaleEditor(scale);
-    return true;
+    return Check(editor_.SetScale(scale), ClapRule::kArgument);
 }
 
 bool ClapPlugin::GuiResizeHints(abi::GuiResizeHints* hints) const {
     EditorExtent smallest, largest;
-    const EditorLink* editor = Effect().Editor();
-    if (!Check(hints != nullptr, ClapRule::kArgument) || !editor || !editor->SizeLimits(smallest, largest))
-        return false;
+    if (!Check(hints != nullptr, ClapRule::kArgument) || !editor_.SizeLimits(smallest, largest)) return false;
     *hints = {true, true, true, static_cast<std::uint32_t>(smallest.width),
               static_cast<std::uint32_t>(smallest.height)};
     return true;
@@ -79,10 +63,9 @@ bool ClapPlugin::GuiResizeHints(abi::GuiResizeHints* hints) const {
 
 bool ClapPlugin::GuiAdjustSize(std::uint32_t* width, std::uint32_t* height) const {
     if (!Check(width != nullptr && height != nullptr, ClapRule::kArgument)) return false;
-    const EditorLink* editor = Effect().Editor();
     EditorExtent size{static_cast<std::int32_t>(std::min<std::uint32_t>(*width, INT32_MAX)),
                       static_cast<std::int32_t>(std::min<std::uint32_t>(*height, INT32_MAX))};
-    if (!editor || !editor->ConstrainSize(size)) return false;
+    if (!editor_.Constrain(size)) return false;
     *width = static_cast<std::uint32_t>(size.width);
     *height = static_cast<std::uint32_t>(size.height);
     return true;
@@ -95,7 +78,7 @@ bool ClapPlugin::GuiSetSize(std::uint32_t width, std::uint32_t height) {
     if (!Check(guiCreated_, ClapRule::kGuiCreated)) return false;
     std::uint32_t w = width, h = height;
     if (!GuiAdjustSize(&w, &h)) return false;
-    Effect().Editor()->ResizeTo({static_cast<std::int32_t>(w), static_cast<std::int32_t>(h)});
+    editor_.UserResized({static_cast<std::int32_t>(w), static_cast<std::int32_t>(h)});
     return w == width && h == height;
 }
 
@@ -141,57 +124,49 @@ bool ClapPlugin::GuiSetParent(const abi::Window* window) {
     void* parent = reinterpret_cast<void*>(static_cast<std::uintptr_t>(window->x11));
 #endif
     if (!Check(parent != nullptr, ClapRule::kArgument)) return false;
-    EditorLink* editor = Effect().Editor();
-    editor->UseRunLoop(this);
-    return editor->CreateEditorWindow(parent) != nullptr;
+    return editor_.Open(parent);
 }
 
 bool ClapPlugin::GuiShow() const { return Check(guiCreated_, ClapRule::kGuiCreated); }
 
-bool ClapPlugin::AddTimer(UiTimerClient* client, int milliseconds) {
-    if (!client || timers_.Has(client) || !host_.timers || !host_.timers->registerTimer) return false;
+bool ClapPlugin::RegisterTimer(int milliseconds, std::uintptr_t& key) {
+    if (!host_.timers || !host_.timers->registerTimer) return false;
     abi::Id id = abi::kInvalidId;
-    const auto period = static_cast<std::uint32_t>(std::max(milliseconds, 1));
-    if (!host_.timers->registerTimer(host_.host, period, &id) || id == abi::kInvalidId) return false;
-    timers_.Add(client, id);
+    if (!host_.timers->registerTimer(host_.host, static_cast<std::uint32_t>(milliseconds), &id) ||
+        id == abi::kInvalidId)
+        return false;
+    key = id;
     return true;
 }
 
-bool ClapPlugin::AddFdWatch(UiFdClient* client, int fd) {
-    if (!client || fd < 0 || fdWatches_.Has(client) || !host_.fds || !host_.fds->registerFd) return false;
-    if (!host_.fds->registerFd(host_.host, fd, abi::posix_fd::kRead)) return false;
-    fdWatches_.Add(client, fd);
+bool ClapPlugin::RegisterFd(int fd, std::uintptr_t& key) {
+    if (!host_.fds || !host_.fds->registerFd || !host_.fds->registerFd(host_.host, fd, abi::posix_fd::kRead))
+        return false;
+    key = static_cast<std::uintptr_t>(fd);
     return true;
 }
 
-void ClapPlugin::RemoveTimer(UiTimerClient* client) {
-    abi::Id id = abi::kInvalidId;
-    if (timers_.Remove(client, id) && host_.timers && host_.timers->unregisterTimer)
-        host_.timers->unregisterTimer(host_.host, id);
+void ClapPlugin::UnregisterTimer(std::uintptr_t key) {
+    if (host_.timers && host_.timers->unregisterTimer)
+        host_.timers->unregisterTimer(host_.host, static_cast<abi::Id>(key));
 }
 
-void ClapPlugin::RemoveFdWatch(UiFdClient* client) {
-    int fd = -1;
-    if (fdWatches_.Remove(client, fd) && host_.fds && host_.fds->unregisterFd) host_.fds->unregisterFd(host_.host, fd);
+void ClapPlugin::UnregisterFd(std::uintptr_t key) {
+    if (host_.fds && host_.fds->unregisterFd) host_.fds->unregisterFd(host_.host, static_cast<int>(key));
 }
 
 void ClapPlugin::OnTimer(abi::Id timerId) {
     ExpectMainThread(host_);
-    if (UiTimerClient* client = timers_.ClientOf(timerId)) client->OnUiTimer();
+    editor_.TimerFired(timerId);
 }
 
 void ClapPlugin::OnFd(int fd, std::uint32_t flags) {
     ExpectMainThread(host_);
-    if (!(flags & (abi::posix_fd::kRead | abi::posix_fd::kError))) return;
-    if (UiFdClient* client = fdWatches_.ClientOf(fd)) client->OnUiFdReadable(fd);
+    if (fd >= 0 && (flags & (abi::posix_fd::kRead | abi::posix_fd::kError)))
+        editor_.FdReadable(static_cast<std::uintptr_t>(fd), fd);
 }
 
 namespace {
-
-bool ZALT_CLAP_ABI IsApiSupported(const abi::Plugin* plugin, const char* api, bool floating) {
-    ClapPlugin* self = ClapPlugin::From(plugin);
-    return self && self->GuiApiSupported(api, floating);
-}
 
 bool ZALT_CLAP_ABI PreferredApi(const abi::Plugin* plugin, const char** api, bool* floating) {
     ClapPlugin* self = ClapPlugin::From(plugin);
@@ -201,49 +176,10 @@ bool ZALT_CLAP_ABI PreferredApi(const abi::Plugin* plugin, const char** api, boo
     return true;
 }
 
-bool ZALT_CLAP_ABI Create(const abi::Plugin* plugin, const char* api, bool floating) {
-    ClapPlugin* self = ClapPlugin::From(plugin);
-    return self && self->GuiCreate(api, floating);
-}
-
-void ZALT_CLAP_ABI Destroy(const abi::Plugin* plugin) {
-    if (ClapPlugin* self = ClapPlugin::From(plugin)) self->GuiDestroy();
-}
-
-bool ZALT_CLAP_ABI SetScale(const abi::Plugin* plugin, double scale) {
-    ClapPlugin* self = ClapPlugin::From(plugin);
-    return self && self->GuiSetScale(scale);
-}
-
-bool ZALT_CLAP_ABI GetSize(const abi::Plugin* plugin, std::uint32_t* width, std::uint32_t* height) {
-    ClapPlugin* self = ClapPlugin::From(plugin);
-    return self && self->GuiSize(width, height);
-}
-
 bool ZALT_CLAP_ABI CanResize(const abi::Plugin* plugin) {
     abi::GuiResizeHints hints;
     ClapPlugin* self = ClapPlugin::From(plugin);
     return self && self->GuiResizeHints(&hints);
-}
-
-bool ZALT_CLAP_ABI ResizeHints(const abi::Plugin* plugin, abi::GuiResizeHints* hints) {
-    ClapPlugin* self = ClapPlugin::From(plugin);
-    return self && self->GuiResizeHints(hints);
-}
-
-bool ZALT_CLAP_ABI AdjustSize(const abi::Plugin* plugin, std::uint32_t* width, std::uint32_t* height) {
-    ClapPlugin* self = ClapPlugin::From(plugin);
-    return self && self->GuiAdjustSize(width, height);
-}
-
-bool ZALT_CLAP_ABI SetSize(const abi::Plugin* plugin, std::uint32_t width, std::uint32_t height) {
-    ClapPlugin* self = ClapPlugin::From(plugin);
-    return self && self->GuiSetSize(width, height);
-}
-
-bool ZALT_CLAP_ABI SetParent(const abi::Plugin* plugin, const abi::Window* window) {
-    ClapPlugin* self = ClapPlugin::From(plugin);
-    return self && self->GuiSetParent(window);
 }
 
 bool ZALT_CLAP_ABI SetTransient(const abi::Plugin* plugin, const abi::Window*) {
@@ -252,44 +188,28 @@ bool ZALT_CLAP_ABI SetTransient(const abi::Plugin* plugin, const abi::Window*) {
 
 void ZALT_CLAP_ABI SuggestTitle(const abi::Plugin* plugin, const char*) { (void)ClapPlugin::From(plugin); }
 
-bool ZALT_CLAP_ABI Show(const abi::Plugin* plugin) {
-    ClapPlugin* self = ClapPlugin::From(plugin);
-    return self && self->GuiShow();
-}
-
-bool ZALT_CLAP_ABI Hide(const abi::Plugin* plugin) {
-    ClapPlugin* self = ClapPlugin::From(plugin);
-    return self && self->GuiShow();
-}
-
-void ZALT_CLAP_ABI OnTimerCall(const abi::Plugin* plugin, abi::Id id) {
-    if (ClapPlugin* self = ClapPlugin::From(plugin)) self->OnTimer(id);
-}
-
-void ZALT_CLAP_ABI OnFdCall(const abi::Plugin* plugin, int fd, std::uint32_t flags) {
-    if (ClapPlugin* self = ClapPlugin::From(plugin)) self->OnFd(fd, flags);
-}
-
-bool ZALT_CLAP_ABI MenuPopulateCall(const abi::Plugin* plugin, const abi::ContextMenuTarget* target,
-                                    const abi::ContextMenuBuilder* builder) {
-    ClapPlugin* self = ClapPlugin::From(plugin);
-    return self && self->MenuPopulate(target, builder);
-}
-
-bool ZALT_CLAP_ABI MenuPerformCall(const abi::Plugin* plugin, const abi::ContextMenuTarget* target, abi::Id action) {
-    ClapPlugin* self = ClapPlugin::From(plugin);
-    return self && self->MenuPerform(target, action);
-}
-
 }  // namespace
 
 namespace tables {
-const abi::PluginGui kGui = {&IsApiSupported, &PreferredApi, &Create,       &Destroy,    &SetScale,
-                             &GetSize,        &CanResize,    &ResizeHints,  &AdjustSize, &SetSize,
-                             &SetParent,      &SetTransient, &SuggestTitle, &Show,       &Hide};
-const abi::PluginTimerSupport kTimerSupport = {&OnTimerCall};
-const abi::PluginPosixFdSupport kPosixFdSupport = {&OnFdCall};
-const abi::PluginContextMenu kContextMenu = {&MenuPopulateCall, &MenuPerformCall};
+const abi::PluginGui kGui = {&Entry<&ClapPlugin::GuiApiSupported>::Call,
+                             &PreferredApi,
+                             &Entry<&ClapPlugin::GuiCreate>::Call,
+                             &Entry<&ClapPlugin::GuiDestroy>::Call,
+                             &Entry<&ClapPlugin::GuiSetScale>::Call,
+                             &Entry<&ClapPlugin::GuiSize>::Call,
+                             &CanResize,
+                             &Entry<&ClapPlugin::GuiResizeHints>::Call,
+                             &Entry<&ClapPlugin::GuiAdjustSize>::Call,
+                             &Entry<&ClapPlugin::GuiSetSize>::Call,
+                             &Entry<&ClapPlugin::GuiSetParent>::Call,
+                             &SetTransient,
+                             &SuggestTitle,
+                             &Entry<&ClapPlugin::GuiShow>::Call,
+                             &Entry<&ClapPlugin::GuiShow>::Call};
+const abi::PluginTimerSupport kTimerSupport = {&Entry<&ClapPlugin::OnTimer>::Call};
+const abi::PluginPosixFdSupport kPosixFdSupport = {&Entry<&ClapPlugin::OnFd>::Call};
+const abi::PluginContextMenu kContextMenu = {&Entry<&ClapPlugin::MenuPopulate>::Call,
+                                             &Entry<&ClapPlugin::MenuPerform>::Call};
 }  // namespace tables
 
 }  // namespace zalt::clap

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/editor_key.h"
 #include "core/editor_size.h"
 
 namespace zalt {
@@ -41,7 +42,6 @@ public:
     virtual double Scale() const { return 1.0; }
     virtual void* CreateEditorWindow(void* parent) { return (void)parent, nullptr; }
     virtual void DestroyEditorWindow() {}
-    virtual bool HasWindow() const { return false; }
     // The host's run loop for the window the next CreateEditorWindow opens
     // (nullptr withdraws it; the view sets it around each CreateEditorWindow).
     // A window keeps using the loop it was opened with until it is destroyed,
@@ -68,6 +68,13 @@ public:
     // that resize the parent window and tell the plug-in nothing else (LV2).
     // UI thread; no allocation; no lock.
     virtual void FollowParentSize(bool follow) { (void)follow; }
+
+    // Keys and focus, from the editor host (what a format hands over) and
+    // from the editor's own window alike. Answers whether the editor took
+    // the key; a key it does not take stays the host's (its shortcuts).
+    // UI thread; no allocation; no lock.
+    virtual bool OnKey(const EditorKey& key) { return (void)key, false; }
+    virtual void OnFocus(bool focused) { (void)focused; }
 };
 
 }  // namespace zalt

@@ -249,15 +249,6 @@ bool PluginBase::EditorSizeChanged(std::int32_t width, std::int32_t height) {
     return hostLink_ && editor_ && hostLink_->RequestEditorSize(width, height);
 }
 
-bool PluginBase::ScaleEditor(double scale) {
-    if (!editor_) return false;
-    const int width = editor_->Width(), height = editor_->Height();
-    editor_->SetScale(scale);
-    const bool changed = editor_->Width() != width || editor_->Height() != height;
-    if (changed && editor_->HasWindow()) EditorSizeChanged(editor_->Width(), editor_->Height());
-    return changed;
-}
-
 bool PluginBase::MidiMessageOut(const MidiMessage& message) { return hostLink_ && hostLink_->SendMidi(message); }
 
 void PluginBase::ChangeBlockSize(std::int32_t frames) {

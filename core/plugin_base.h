@@ -8,6 +8,7 @@
 
 #include "core/channels.h"
 #include "core/editor_link.h"
+#include "core/editor_model.h"
 #include "core/host_check.h"
 #include "core/host_link.h"
 #include "core/identity.h"
@@ -56,8 +57,9 @@ using LockGuard = std::lock_guard<ProcessingLock>;
 // buffers, the attached editor, the processing lock, and the overridable
 // operations through which effect and editor meet. A plug-in format's wrapper
 // owns one, drives it through these operations and answers its requests to
-// the host through the HostLink it installs.
-class PluginBase {
+// the host through the HostLink it installs. The editor sees it only as its
+// EditorModel.
+class PluginBase : public EditorModel {
 public:
     struct Identity {
         const char* effectName = Product().name;
@@ -86,9 +88,9 @@ public:
     // Unused 32-bit twin of the pass-through; no allocation.
     virtual void ProcessBlockSingle(float* const* inputs, float* const* outputs, std::int32_t frames);
     // UI thread, after the editor window opened; no lock.
-    virtual void EditorOpened() {}
+    void EditorOpened() override {}
     // UI thread, before the editor window closes; no lock.
-    virtual void EditorClosing() {}
+    void EditorClosing() override {}
     // UI thread; takes the lock; no allocation.
     virtual void ActivationChanged(bool active);
     // Audio thread; forwards to MidiMessageOut; no allocation.
@@ -117,9 +119,9 @@ public:
     // UI thread, end of the host's initialisation; may allocate.
     virtual void HostInitialised() {}
     // UI thread, right press on a bound control; no lock held.
-    virtual void ShowHostParamMenu(int index, int x, int y);
+    void ShowHostParamMenu(int index, int x, int y) override;
     // UI thread, from a control's MarkDirty(true); takes the lock; no allocation.
-    virtual void ParameterEditedInEditor(int index, double normalised);
+    void ParameterEditedInEditor(int index, double normalised) override;
     // UI thread (a menu's "Reset to default"); takes the lock; no allocation.
     // The parameter back at its default as one gesture to the host, shown by
     // the editor. False for an unknown index.
@@ -127,24 +129,18 @@ public:
     // UI thread, gesture start / edit / end for the host's undo and automation;
     // no allocation; no lock. Forwarded to the host link; a begin only for a
     // closed gesture, an end only for an open one (the watch pairs them).
-    virtual void HostEditBegin(int index);
+    void HostEditBegin(int index) override;
     virtual void HostEdit(int index, double normalised);
-    virtual void HostEditEnd(int index);
+    void HostEditEnd(int index) override;
     // Any thread; no allocation; no lock. Answered by the host link.
     virtual bool IsRenderingOffline() const;
     virtual HostTransport HostTimeInfo() const;
     std::int32_t HostSamplePosition() const;
     double HostTempo() const { return HostTimeInfo().tempo; }
     void HostTimeSignature(std::int32_t& numerator, std::int32_t& denominator) const;
-    virtual std::int32_t BindingKind() const { return bindingKind_; }
+    std::int32_t BindingKind() const override { return bindingKind_; }
     // UI thread; asks the host for a new editor size; no allocation; no lock.
-    virtual bool EditorSizeChanged(std::int32_t width, std::int32_t height);
-    // UI thread; no lock; may allocate (art and back buffer for the scale).
-    // Hands the editor a host's new screen scale (EditorLink::SetScale, which
-    // repaints an open window at the new size); when an open window changed
-    // size, asks the host for it through EditorSizeChanged. Answers whether
-    // the editor's physical size changed.
-    bool ScaleEditor(double scale);
+    bool EditorSizeChanged(std::int32_t width, std::int32_t height) override;
     // Construction thread; takes the lock; may allocate (the editor's surface).
     virtual void AttachEditor(std::unique_ptr<EditorLink> editor);
     // Set-up only (allocates the delay store); no lock. Tells the host first.
@@ -169,7 +165,7 @@ public:
     HostLink* Link() const { return hostLink_; }
 
     PlugParam* ParamAt(int index);
-    const PlugParam* ParamAt(int index) const;
+    const PlugParam* ParamAt(int index) const override;
     int ParamCount() const { return static_cast<int>(params_.size()); }
     // Goes up with every change of any parameter's value, from any thread:
     // the audio thread reads the values again only when it moved, since they

@@ -31,6 +31,7 @@ public:
     }
     // The newest registration's client, or null when there is none.
     Client* Newest() const { return entries_.empty() ? nullptr : entries_.back().client; }
+    int Count() const { return static_cast<int>(entries_.size()); }
 
 private:
     struct Entry {

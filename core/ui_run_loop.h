@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 
 namespace zalt {
 
@@ -42,6 +43,35 @@ public:
 
 protected:
     ~UiRunLoop() = default;
+};
+
+// The host's side of a loop, as a format lends it to the editor host: one
+// registration per call, known by the key the format gives it (the host's
+// timer id, a file descriptor, a handler object of ours). The format hands
+// the key back through HostUiEvents when the host calls. UI thread only;
+// Register* may allocate; no lock.
+class HostUiLoop {
+public:
+    // False when the host refuses or lends no loop.
+    virtual bool RegisterTimer(int milliseconds, std::uintptr_t& key) = 0;
+    virtual bool RegisterFd(int fd, std::uintptr_t& key) = 0;
+    // After these return the key is never handed back again.
+    virtual void UnregisterTimer(std::uintptr_t key) = 0;
+    virtual void UnregisterFd(std::uintptr_t key) = 0;
+
+protected:
+    ~HostUiLoop() = default;
+};
+
+// Where a format hands the host's calls back. UI thread; no allocation; no
+// lock. An unknown key is ignored.
+class HostUiEvents {
+public:
+    virtual void TimerFired(std::uintptr_t key) = 0;
+    virtual void FdReadable(std::uintptr_t key, int fd) = 0;
+
+protected:
+    ~HostUiEvents() = default;
 };
 
 }  // namespace zalt

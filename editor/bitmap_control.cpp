@@ -11,12 +11,12 @@ PixelRect StripRectAt(int x, int y, const BitmapStrip& strip) {
 }
 }  // namespace
 
-BitmapControl::BitmapControl(PluginBase& plugin, int x, int y, int paramIndex, const BitmapStrip& strip,
+BitmapControl::BitmapControl(EditorModel& model, int x, int y, int paramIndex, const BitmapStrip& strip,
                              std::int32_t blendMethod)
-    : Control(plugin, StripRectAt(x, y, strip), paramIndex, BlendSpec{blendMethod, 1.0f}), strip_(strip) {}
+    : Control(model, StripRectAt(x, y, strip), paramIndex, BlendSpec{blendMethod, 1.0f}), strip_(strip) {}
 
-BitmapControl::BitmapControl(PluginBase& plugin, const BitmapStrip& strip)
-    : BitmapControl(plugin, 0, 0, -1, strip, BlendAlpha) {}
+BitmapControl::BitmapControl(EditorModel& model, const BitmapStrip& strip)
+    : BitmapControl(model, 0, 0, -1, strip, BlendAlpha) {}
 
 bool BitmapControl::Paint(Graphics& graphics) {
     return graphics.BlitStripFrame(strip_, rect_, FrameForValue(strip_.frameCount, Value()), blend_);

@@ -10,9 +10,9 @@ namespace zalt {
 class BitmapControl : public Control {
 public:
     // Rectangle (x, y, x + strip width, y + frame height).
-    BitmapControl(PluginBase& plugin, int x, int y, int paramIndex, const BitmapStrip& strip, std::int32_t blendMethod);
+    BitmapControl(EditorModel& model, int x, int y, int paramIndex, const BitmapStrip& strip, std::int32_t blendMethod);
     // Full size at (0, 0), unbound, BlendAlpha.
-    BitmapControl(PluginBase& plugin, const BitmapStrip& strip);
+    BitmapControl(EditorModel& model, const BitmapStrip& strip);
 
     bool Paint(Graphics& graphics) override;
     const BitmapStrip& Strip() const { return strip_; }

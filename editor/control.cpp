@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/plugin_base.h"
+#include "core/editor_model.h"
 
 namespace zalt {
 
@@ -10,8 +10,8 @@ namespace {
 constexpr auto kRelaxed = std::memory_order_relaxed;
 }
 
-Control::Control(PluginBase& plugin, const PixelRect& rect, int paramIndex, BlendSpec blend)
-    : rect_(rect), blend_(blend), plugin_(plugin), targetRect_(rect), paramIndex_(paramIndex) {}
+Control::Control(EditorModel& model, const PixelRect& rect, int paramIndex, BlendSpec blend)
+    : rect_(rect), blend_(blend), model_(model), targetRect_(rect), paramIndex_(paramIndex) {}
 
 Control::~Control() = default;
 
@@ -83,7 +83,7 @@ void Control::MarkDirty(bool send) {
         SetValue(v);
     }
     dirty_.store(true, kRelaxed);
-    if (send && paramIndex_ >= 0) plugin_.ParameterEditedInEditor(paramIndex_, v);
+    if (send && paramIndex_ >= 0) model_.ParameterEditedInEditor(paramIndex_, v);
 }
 
 void Control::MarkClean() {

@@ -10,7 +10,7 @@
 namespace zalt {
 
 class Graphics;
-class PluginBase;
+class EditorModel;
 
 // An extra parameter a control shows besides its main binding.
 struct AuxBinding {
@@ -29,7 +29,7 @@ struct AuxBinding {
 // one tick late is harmless. The last writer of the value wins.
 class Control {
 public:
-    Control(PluginBase& plugin, const PixelRect& rect, int paramIndex, BlendSpec blend);
+    Control(EditorModel& model, const PixelRect& rect, int paramIndex, BlendSpec blend);
     virtual ~Control();
     Control(const Control&) = delete;
     Control& operator=(const Control&) = delete;
@@ -80,7 +80,7 @@ public:
     bool IsHidden() const { return hidden_; }
     bool IsGreyed() const { return greyed_; }
     const BlendSpec& Blend() const { return blend_; }
-    PluginBase& Plugin() const { return plugin_; }
+    EditorModel& Model() const { return model_; }
 
     // Auxiliary bindings are set up at construction, before the editor is
     // attached; the list never changes afterwards.
@@ -102,7 +102,7 @@ protected:
     BlendSpec blend_;
 
 private:
-    PluginBase& plugin_;
+    EditorModel& model_;
     PixelRect targetRect_;
     std::int32_t paramIndex_;
     std::deque<AuxBinding> aux_;  // deque: elements hold atomics and never move

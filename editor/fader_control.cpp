@@ -10,17 +10,17 @@ constexpr int kNeedleTop = 42;
 constexpr int kNeedleTrack = 202;
 }  // namespace
 
-FaderControl::FaderControl(PluginBase& plugin, const PixelRect& rect, int trackLength, const BitmapStrip& strip,
+FaderControl::FaderControl(EditorModel& model, const PixelRect& rect, int trackLength, const BitmapStrip& strip,
                            Direction direction, bool hitHandleOnly, int paramIndex, std::int32_t blendMethod)
-    : Control(plugin, rect, paramIndex, BlendSpec{blendMethod, 1.0f}),
+    : Control(model, rect, paramIndex, BlendSpec{blendMethod, 1.0f}),
       trackLength_(trackLength),
       handleLength_(direction == Horizontal ? strip.width : strip.height),
       strip_(strip),
       direction_(direction),
       hitHandleOnly_(hitHandleOnly) {}
 
-FaderControl::FaderControl(PluginBase& plugin, const BitmapStrip& strip)
-    : FaderControl(plugin, PixelRect{kNeedleLeft, kNeedleTop, kNeedleLeft + kNeedleTrack, kNeedleTop + strip.height},
+FaderControl::FaderControl(EditorModel& model, const BitmapStrip& strip)
+    : FaderControl(model, PixelRect{kNeedleLeft, kNeedleTop, kNeedleLeft + kNeedleTrack, kNeedleTop + strip.height},
                    kNeedleTrack, strip, Horizontal, true, -1, BlendAlpha) {}
 
 void FaderControl::MoveTo(int x, int y) {

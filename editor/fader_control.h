@@ -12,11 +12,11 @@ public:
 
     // General form: the handle is the whole strip; the track runs from the
     // rectangle's left (or top) over trackLength pixels.
-    FaderControl(PluginBase& plugin, const PixelRect& rect, int trackLength, const BitmapStrip& strip,
+    FaderControl(EditorModel& model, const PixelRect& rect, int trackLength, const BitmapStrip& strip,
                  Direction direction, bool hitHandleOnly, int paramIndex, std::int32_t blendMethod);
     // The meter needle: rectangle (55, 42, 257, 42 + strip height), track 202,
     // horizontal, hit on the handle only, unbound, BlendAlpha.
-    FaderControl(PluginBase& plugin, const BitmapStrip& strip);
+    FaderControl(EditorModel& model, const BitmapStrip& strip);
 
     void HandlePress(int x, int y, const MouseMods& mods) override;
     void HandleDrag(int x, int y, int dx, int dy, const MouseMods& mods) override;

@@ -11,9 +11,9 @@ PixelRect KnobRect(int x, int y, const BitmapStrip& strip) {
 }
 }  // namespace
 
-FrameKnobControl::FrameKnobControl(PluginBase& plugin, int x, int y, int paramIndex, const BitmapStrip& strip,
+FrameKnobControl::FrameKnobControl(EditorModel& model, int x, int y, int paramIndex, const BitmapStrip& strip,
                                    double dragScale)
-    : KnobControl(plugin, KnobRect(x, y, strip), paramIndex, Vertical, dragScale, BlendSpec{BlendAlpha, 1.0f}),
+    : KnobControl(model, KnobRect(x, y, strip), paramIndex, Vertical, dragScale, BlendSpec{BlendAlpha, 1.0f}),
       strip_(strip) {}
 
 bool FrameKnobControl::Paint(Graphics& graphics) {

@@ -8,7 +8,7 @@ namespace zalt {
 // from minimum to maximum. Vertical, BlendAlpha.
 class FrameKnobControl : public KnobControl {
 public:
-    FrameKnobControl(PluginBase& plugin, int x, int y, int paramIndex, const BitmapStrip& strip, double dragScale);
+    FrameKnobControl(EditorModel& model, int x, int y, int paramIndex, const BitmapStrip& strip, double dragScale);
 
     bool Paint(Graphics& graphics) override;
     const BitmapStrip& Strip() const { return strip_; }

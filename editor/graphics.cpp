@@ -7,7 +7,8 @@
 #include "editor/bitmap_strip.h"
 #include "editor/readout_control.h"
 
-#include "core/plugin_base.h"
+#include "core/editor_model.h"
+#include "core/plug_param.h"
 #include "editor/raster/embedded_resources.h"
 #include "editor/raster/raster_bitmap.h"
 
@@ -67,7 +68,7 @@ bool HasPngExtension(const char* fileName) {
     return dot != nullptr && EqualsIgnoringCase(dot + 1, "png");
 }
 
-Graphics::Graphics(PluginBase& plugin) : plugin_(plugin) {}
+Graphics::Graphics(EditorModel& model) : model_(model) {}
 
 Graphics::~Graphics() {
     while (!controls_.empty()) controls_.pop_back();
@@ -295,7 +296,7 @@ const RasterBitmap* Graphics::ArtFor(const BitmapStrip& strip) {
 
 void Graphics::ShowParamValue(int index, double value, bool normalised) {
     if (!normalised) {
-        const PlugParam* param = plugin_.ParamAt(index);
+        const PlugParam* param = model_.ParamAt(index);
         if (param == nullptr) return;
         value = param->ToNormalised(value);
     }
@@ -412,7 +413,7 @@ void Graphics::UpdateReadout() {
     if (readout_ == nullptr) return;
     const int source = captureIndex_ >= 0 ? captureIndex_ : hoverIndex_;
     const Control* c = ControlAt(source);
-    const PlugParam* param = c != nullptr && c->ParamIndex() >= 0 ? plugin_.ParamAt(c->ParamIndex()) : nullptr;
+    const PlugParam* param = c != nullptr && c->ParamIndex() >= 0 ? model_.ParamAt(c->ParamIndex()) : nullptr;
     if (param == nullptr) {
         if (readoutLinger_ > 0 && --readoutLinger_ > 0) return;
         readout_->Hide();
@@ -464,6 +465,8 @@ void Graphics::ClearCapture() {
 
 void Graphics::DispatchPress(int x, int y, const MouseMods& mods) {
     ClearCapture();
+    pointerX_ = x;
+    pointerY_ = y;
     swallowRelease_ = false;
     const int hit = HitSearch(x, y);
     if (hit < 0) return;
@@ -472,22 +475,25 @@ void Graphics::DispatchPress(int x, int y, const MouseMods& mods) {
     lastY_ = y;
     Control& c = *controls_[static_cast<std::size_t>(hit)];
     const int param = c.ParamIndex();
-    if (plugin_.BindingKind() == 1 && mods.right && param >= 0) {
+    if (model_.BindingKind() == 1 && mods.right && param >= 0) {
         ClearCapture();
         // The host places its menu in the view's own (physical) pixels.
-        plugin_.ShowHostParamMenu(param, ToPhysical(x), ToPhysical(y));
+        model_.ShowHostParamMenu(param, ToPhysical(x), ToPhysical(y));
+        // The menu took the press without a gesture: its release must not
+        // end one the host never saw begin.
+        swallowRelease_ = true;
         return;
     }
     if (mods.control && !mods.right && param >= 0 && c.CanReset()) {
         ClearCapture();
-        plugin_.HostEditBegin(param);
+        model_.HostEditBegin(param);
         c.ResetToDefault();
-        plugin_.HostEditEnd(param);
+        model_.HostEditEnd(param);
         swallowRelease_ = true;
         return;
     }
     c.HandlePress(x, y, mods);
-    if (param >= 0) plugin_.HostEditBegin(param);
+    if (param >= 0) model_.HostEditBegin(param);
 }
 
 void Graphics::DispatchDrag(int x, int y, const MouseMods& mods) {
@@ -518,7 +524,7 @@ void Graphics::DispatchRelease(int x, int y, const MouseMods& mods) {
     if (target < 0) return;
     Control& c = *controls_[static_cast<std::size_t>(target)];
     c.HandleRelease(x, y, mods);
-    if (c.ParamIndex() >= 0) plugin_.HostEditEnd(c.ParamIndex());
+    if (c.ParamIndex() >= 0) model_.HostEditEnd(c.ParamIndex());
 }
 
 bool Graphics::DispatchDoubleClick(int x, int y, const MouseMods& mods) {
@@ -532,17 +538,21 @@ bool Graphics::DispatchDoubleClick(int x, int y, const MouseMods& mods) {
         c.HandleDoubleClick(x, y, mods);
         return false;
     }
-    plugin_.HostEditBegin(param);
+    model_.HostEditBegin(param);
     if (c.CanReset())
         c.ResetToDefault();
     else
         c.HandleDoubleClick(x, y, mods);
-    plugin_.HostEditEnd(param);
+    model_.HostEditEnd(param);
     swallowRelease_ = true;
     return false;
 }
 
-void Graphics::DispatchHover(int x, int y, const MouseMods&) { hoverIndex_ = HitSearch(x, y); }
+void Graphics::DispatchHover(int x, int y, const MouseMods&) {
+    pointerX_ = x;
+    pointerY_ = y;
+    hoverIndex_ = HitSearch(x, y);
+}
 
 void Graphics::DispatchLeave() { hoverIndex_ = -1; }
 
@@ -566,6 +576,17 @@ Control* Graphics::ControlAt(int index) {
 const Control* Graphics::ControlAt(int index) const {
     if (index < 0 || index >= ControlCount()) return nullptr;
     return controls_[static_cast<std::size_t>(index)].get();
+}
+
+bool Graphics::OnKey(const EditorKey& key) {
+    if (!key.down) {
+        if (takenKey_ == EditorKey::kNone || key.code != takenKey_) return false;
+        takenKey_ = EditorKey::kNone;
+        return true;
+    }
+    if (key.code == EditorKey::kNone || !DispatchKey(pointerX_, pointerY_, key.code)) return false;
+    takenKey_ = key.code;
+    return true;
 }
 
 }  // namespace zalt

@@ -14,7 +14,7 @@
 
 namespace zalt {
 
-class PluginBase;
+class EditorModel;
 class ReadoutControl;
 
 // The platform-neutral editor: owns the controls (list order = paint order,
@@ -31,7 +31,8 @@ class ReadoutControl;
 //                                               DispatchDoubleClick / DispatchWheel
 //   - pointer moving with no button held / leaving the window
 //                                             → DispatchHover / DispatchLeave
-//   - key down, translated to a key code      → DispatchKey; false means pass the key on
+//   - key down / up, translated to EditorKey   → OnKey, the one entry the editor host's
+//                                               keys take too; false means pass the key on
 //   - after creating its window               → MarkAllDirty() so the first tick paints everything
 // The base class is headless: it has no window, TimerTick paints at once into
 // the surface, PaintScreen does nothing and bitmaps come from the resources
@@ -63,11 +64,12 @@ public:
     static constexpr int kDefaultFrameRate = 25;
 
     // Key codes of DispatchKey.
-    static constexpr int kKeySpace = 0, kKeyUp = 1, kKeyDown = 2, kKeyLeft = 3, kKeyRight = 4;
-    static constexpr int kKeyDigit0 = 5;    // digits 0…9 → 5…14
-    static constexpr int kKeyLetterA = 15;  // letters A…Z → 15…40
+    static constexpr int kKeySpace = EditorKey::kSpace, kKeyUp = EditorKey::kUp, kKeyDown = EditorKey::kDown,
+                         kKeyLeft = EditorKey::kLeft, kKeyRight = EditorKey::kRight;
+    static constexpr int kKeyDigit0 = EditorKey::kDigit0;    // digits 0…9 → 5…14
+    static constexpr int kKeyLetterA = EditorKey::kLetterA;  // letters A…Z → 15…40
 
-    explicit Graphics(PluginBase& plugin);
+    explicit Graphics(EditorModel& model);
     // Destroys the controls from the last to the first, then the surface.
     // A window host must close its window in its own destructor: by the time
     // this one runs, its overrides are gone.
@@ -88,7 +90,7 @@ public:
     void* CreateEditorWindow(void* parent) override;
     void DestroyEditorWindow() override;
     virtual void* WindowHandle() const;
-    bool HasWindow() const override { return WindowHandle() != nullptr; }
+    bool HasWindow() const { return WindowHandle() != nullptr; }
     // Decoded bitmap of a "PNG" resource, or none. Only a file name ending in
     // ".png" (any case) is accepted. Headless: resources compiled into the
     // program. Called at most once per resource id and process (strip cache),
@@ -220,6 +222,11 @@ public:
     void DispatchLeave();
     void DispatchWheel(int x, int y, const MouseMods& mods, int notches);
     bool DispatchKey(int x, int y, int keyCode);
+    // A press goes to the control under the pointer (or the captured one);
+    // the release of a key a control took is taken too, every other key is
+    // left to the host. Focus changes change nothing yet.
+    bool OnKey(const EditorKey& key) override;
+    void OnFocus(bool focused) override { (void)focused; }
 
     // ---- Inspection ----
     Control* ControlAt(int index);
@@ -232,7 +239,7 @@ public:
     // List position of the control the pointer rests on, or -1.
     int HoverIndex() const { return hoverIndex_; }
     ReadoutControl* Readout() const { return readout_; }
-    PluginBase& Plugin() const { return plugin_; }
+    EditorModel& Model() const { return model_; }
 
 private:
     // One resource a strip of this editor paints from, and its art at the
@@ -263,7 +270,7 @@ private:
     void ScaleChanged(int before);
 
     std::vector<std::unique_ptr<Control>> controls_;
-    PluginBase& plugin_;
+    EditorModel& model_;
     PixelRect paintRegion_;
     PixelRect physicalPaintRegion_;
     std::unique_ptr<SurfaceBitmap> surface_;
@@ -280,7 +287,12 @@ private:
     ReadoutControl* readout_ = nullptr;
     std::int32_t hoverIndex_ = -1;
     std::int32_t readoutLinger_ = 0;
-    // A reset took the press (or double click): its release is not a gesture end.
+    // Where the pointer was last seen, layout pixels, for keys.
+    std::int32_t pointerX_ = -1;
+    std::int32_t pointerY_ = -1;
+    int takenKey_ = EditorKey::kNone;
+    // A reset or the host's menu took the press (or double click): its
+    // release is not a gesture end.
     bool swallowRelease_ = false;
 };
 

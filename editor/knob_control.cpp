@@ -1,12 +1,13 @@
 #include "editor/knob_control.h"
 
-#include "core/plugin_base.h"
+#include "core/editor_model.h"
+#include "core/plug_param.h"
 
 namespace zalt {
 
-KnobControl::KnobControl(PluginBase& plugin, const PixelRect& rect, int paramIndex, Direction direction,
+KnobControl::KnobControl(EditorModel& model, const PixelRect& rect, int paramIndex, Direction direction,
                          double dragScale, BlendSpec blend)
-    : Control(plugin, rect, paramIndex, blend), direction_(direction), dragScale_(dragScale) {}
+    : Control(model, rect, paramIndex, blend), direction_(direction), dragScale_(dragScale) {}
 
 void KnobControl::HandleDrag(int, int, int dx, int dy, const MouseMods& mods) {
     double g = dragScale_;
@@ -20,10 +21,10 @@ void KnobControl::HandleDrag(int, int, int dx, int dy, const MouseMods& mods) {
     MarkDirty(true);
 }
 
-bool KnobControl::CanReset() const { return ParamIndex() >= 0 && Plugin().ParamAt(ParamIndex()) != nullptr; }
+bool KnobControl::CanReset() const { return ParamIndex() >= 0 && Model().ParamAt(ParamIndex()) != nullptr; }
 
 void KnobControl::ResetToDefault() {
-    const PlugParam* param = ParamIndex() >= 0 ? Plugin().ParamAt(ParamIndex()) : nullptr;
+    const PlugParam* param = ParamIndex() >= 0 ? Model().ParamAt(ParamIndex()) : nullptr;
     if (param == nullptr) return;
     SetValue(param->ToNormalised(param->defaultValue));
     MarkDirty(true);

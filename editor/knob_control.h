@@ -9,7 +9,7 @@ class KnobControl : public Control {
 public:
     enum Direction : std::int32_t { Vertical = 0, Horizontal = 1 };
 
-    KnobControl(PluginBase& plugin, const PixelRect& rect, int paramIndex, Direction direction, double dragScale,
+    KnobControl(EditorModel& model, const PixelRect& rect, int paramIndex, Direction direction, double dragScale,
                 BlendSpec blend);
 
     // The whole range takes dragScale × the control's extent in pixels, ten

@@ -10,18 +10,18 @@
 
 namespace zalt {
 
-std::unique_ptr<EditorLink> MakePlatformEditor(PluginBase& plugin, int& meterControlIndex) {
+std::unique_ptr<EditorLink> MakePlatformEditor(EditorModel& model, int& meterControlIndex) {
 #if defined(ZALT_EDITOR_X11)
-    auto editor = std::make_unique<X11Graphics>(plugin);
+    auto editor = std::make_unique<X11Graphics>(model);
     AddZaltControls(*editor, meterControlIndex);
     return editor;
 #elif defined(ZALT_EDITOR_WIN32)
     // Window class and bitmaps belong to the module the entry recorded.
-    auto editor = std::make_unique<Win32Graphics>(plugin, EditorResourceModule());
+    auto editor = std::make_unique<Win32Graphics>(model, EditorResourceModule());
     AddZaltControls(*editor, meterControlIndex);
     return editor;
 #else
-    return BuildZaltEditor(plugin, meterControlIndex);
+    return BuildZaltEditor(model, meterControlIndex);
 #endif
 }
 

@@ -6,9 +6,9 @@
 
 namespace zalt {
 
-RadioButtonsControl::RadioButtonsControl(PluginBase& plugin, const PixelRect& rect, const BitmapStrip& strip,
+RadioButtonsControl::RadioButtonsControl(EditorModel& model, const PixelRect& rect, const BitmapStrip& strip,
                                          int paramIndex)
-    : Control(plugin, rect, paramIndex, BlendSpec{BlendAlpha, 1.0f}), strip_(strip) {
+    : Control(model, rect, paramIndex, BlendSpec{BlendAlpha, 1.0f}), strip_(strip) {
     const int w = strip.width;
     const int frames = strip.frameCount < 1 ? 1 : strip.frameCount;
     const int buttonHeight = static_cast<int>(std::trunc(static_cast<double>(strip.height) / frames));

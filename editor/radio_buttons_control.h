@@ -13,7 +13,7 @@ public:
     static constexpr int kButtonCount = 3;
 
     // The spare width of `rect` is split evenly into the two gaps.
-    RadioButtonsControl(PluginBase& plugin, const PixelRect& rect, const BitmapStrip& strip, int paramIndex = 6);
+    RadioButtonsControl(EditorModel& model, const PixelRect& rect, const BitmapStrip& strip, int paramIndex = 6);
 
     void HandlePress(int x, int y, const MouseMods& mods) override;
     bool Paint(Graphics& graphics) override;

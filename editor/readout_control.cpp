@@ -22,8 +22,8 @@ bool CopyLine(char (&field)[ReadoutControl::kMaxLine + 1], const char* text) {
 }
 }  // namespace
 
-ReadoutControl::ReadoutControl(PluginBase& plugin, int x, int y, const BitmapStrip& panel, const BitmapStrip& font)
-    : Control(plugin, PixelRect{x, y, x + panel.width, y + panel.height}, -1, BlendSpec{BlendAlpha, 1.0f}),
+ReadoutControl::ReadoutControl(EditorModel& model, int x, int y, const BitmapStrip& panel, const BitmapStrip& font)
+    : Control(model, PixelRect{x, y, x + panel.width, y + panel.height}, -1, BlendSpec{BlendAlpha, 1.0f}),
       panel_(panel),
       font_(font) {}
 

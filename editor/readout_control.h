@@ -16,7 +16,7 @@ public:
     static constexpr char kFirstCharacter = ' ';
 
     // Rectangle (x, y, x + panel width, y + panel height).
-    ReadoutControl(PluginBase& plugin, int x, int y, const BitmapStrip& panel, const BitmapStrip& font);
+    ReadoutControl(EditorModel& model, int x, int y, const BitmapStrip& panel, const BitmapStrip& font);
 
     // UI thread; no lock, no allocation. Copies both lines (cut at kMaxLine
     // characters) and marks the readout dirty only when they differ from

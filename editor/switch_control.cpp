@@ -2,9 +2,9 @@
 
 namespace zalt {
 
-SwitchControl::SwitchControl(PluginBase& plugin, int x, int y, int paramIndex, const BitmapStrip& strip,
+SwitchControl::SwitchControl(EditorModel& model, int x, int y, int paramIndex, const BitmapStrip& strip,
                              std::int32_t blendMethod)
-    : BitmapControl(plugin, x, y, paramIndex, strip, blendMethod) {}
+    : BitmapControl(model, x, y, paramIndex, strip, blendMethod) {}
 
 void SwitchControl::HandlePress(int, int, const MouseMods&) {
     const int n = strip_.frameCount;

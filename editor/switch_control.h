@@ -7,7 +7,7 @@ namespace zalt {
 // first after the last. With two frames every press toggles.
 class SwitchControl : public BitmapControl {
 public:
-    SwitchControl(PluginBase& plugin, int x, int y, int paramIndex, const BitmapStrip& strip, std::int32_t blendMethod);
+    SwitchControl(EditorModel& model, int x, int y, int paramIndex, const BitmapStrip& strip, std::int32_t blendMethod);
 
     void HandlePress(int x, int y, const MouseMods& mods) override;
     // A double click arrives after the press of the same click pair, so the

@@ -144,17 +144,22 @@ LRESULT CALLBACK EditorWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
                                 ModsFrom(wParam), Win32Graphics::WheelNotches(wParam));
             return 0;
         }
-        case WM_KEYDOWN: {
-            const int code = Win32Graphics::TranslateKey(static_cast<unsigned>(wParam));
-            if (code >= 0) {
+        case WM_KEYDOWN:
+        case WM_KEYUP: {
+            EditorKey key;
+            key.code = Win32Graphics::TranslateKey(static_cast<unsigned>(wParam));
+            key.down = message == WM_KEYDOWN;
+            // Keys go to the control under the pointer.
+            if (key.down) {
                 POINT p{};
                 GetCursorPos(&p);
                 ScreenToClient(hwnd, &p);
-                if (self->DispatchKey(self->ToLogical(p.x), self->ToLogical(p.y), code)) return 0;
+                self->DispatchHover(self->ToLogical(p.x), self->ToLogical(p.y), MouseMods{});
             }
+            if (self->OnKey(key)) return 0;
             // Keys the editor does not use belong to the host (transport,
             // shortcuts): hand them to its top-level window.
-            SendMessageA(GetAncestor(hwnd, GA_ROOT), WM_KEYDOWN, wParam, lParam);
+            SendMessageA(GetAncestor(hwnd, GA_ROOT), message, wParam, lParam);
             return DefWindowProcA(hwnd, message, wParam, lParam);
         }
         case WM_CLOSE:
@@ -162,6 +167,7 @@ LRESULT CALLBACK EditorWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
             return 0;
         case WM_SETFOCUS:
         case WM_KILLFOCUS:
+            self->OnFocus(message == WM_SETFOCUS);
             return 0;
         default:
             return DefWindowProcA(hwnd, message, wParam, lParam);
@@ -173,8 +179,8 @@ LRESULT CALLBACK EditorWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
 void SetEditorResourceModule(void* moduleInstance) { resourceModule.store(moduleInstance); }
 void* EditorResourceModule() { return resourceModule.load(); }
 
-Win32Graphics::Win32Graphics(PluginBase& plugin, void* moduleInstance)
-    : Graphics(plugin), moduleInstance_(moduleInstance ? moduleInstance : ThisModule()) {}
+Win32Graphics::Win32Graphics(EditorModel& model, void* moduleInstance)
+    : Graphics(model), moduleInstance_(moduleInstance ? moduleInstance : ThisModule()) {}
 
 Win32Graphics::~Win32Graphics() { DestroyEditorWindow(); }
 

@@ -20,7 +20,7 @@ public:
 
     // `moduleInstance` (an HINSTANCE) owns the window class and the bitmap
     // resources; none means the module this code was linked into.
-    Win32Graphics(PluginBase& plugin, void* moduleInstance);
+    Win32Graphics(EditorModel& model, void* moduleInstance);
     // Closes the window first: the overrides are gone once Graphics' own
     // destructor runs.
     ~Win32Graphics() override;

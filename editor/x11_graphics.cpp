@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/plugin_base.h"
+#include "core/editor_model.h"
 #include "editor/raster/raster_bitmap.h"
 #include "editor/x11_api.h"
 
@@ -185,7 +185,7 @@ void X11Connection::Forget(X11Graphics* window) {
 
 // ---------------------------------------------------------------------------
 
-X11Graphics::X11Graphics(PluginBase& plugin) : Graphics(plugin) {}
+X11Graphics::X11Graphics(EditorModel& model) : Graphics(model) {}
 
 X11Graphics::~X11Graphics() { DestroyEditorWindow(); }
 
@@ -569,21 +569,21 @@ void X11Graphics::HandleEvent(XEvent& event) {
             break;
         case KeyPress: {
             XKeyEvent& e = event.xkey;
-            const int code = TranslateKeysym(Xlib().XLookupKeysym(&e, 0));
-            if (code >= 0 && DispatchKey(ToLogical(e.x), ToLogical(e.y), code)) {
-                takenKeycode_ = e.keycode;
-                break;
-            }
-            ForwardKey(event);
+            // The key event says where the pointer rests: keys go to the
+            // control under it.
+            if (buttonsDown_ == 0) DispatchHover(ToLogical(e.x), ToLogical(e.y), ModsOf(e.state, 0, false));
+            EditorKey key;
+            key.code = TranslateKeysym(Xlib().XLookupKeysym(&e, 0));
+            if (!OnKey(key)) ForwardKey(event);
             break;
         }
-        case KeyRelease:
-            if (event.xkey.keycode == takenKeycode_) {
-                takenKeycode_ = 0;
-                break;
-            }
-            ForwardKey(event);
+        case KeyRelease: {
+            EditorKey key;
+            key.code = TranslateKeysym(Xlib().XLookupKeysym(&event.xkey, 0));
+            key.down = false;
+            if (!OnKey(key)) ForwardKey(event);
             break;
+        }
         case ConfigureNotify:
             // The host resized its window: the editor takes the largest size
             // that fits in it.
@@ -593,7 +593,7 @@ void X11Graphics::HandleEvent(XEvent& event) {
                 parentHeight_ = event.xconfigure.height;
                 // Hosts that size their window from the editor learn the
                 // size it settled on.
-                if (ResizeTo(EditorExtent{parentWidth_, parentHeight_})) Plugin().EditorSizeChanged(Width(), Height());
+                if (ResizeTo(EditorExtent{parentWidth_, parentHeight_})) Model().EditorSizeChanged(Width(), Height());
             }
             break;
         case DestroyNotify:

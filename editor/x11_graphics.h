@@ -20,7 +20,7 @@ namespace zalt {
 // costs a failed attach and nothing more.
 class X11Graphics : public Graphics, private UiTimerClient {
 public:
-    explicit X11Graphics(PluginBase& plugin);
+    explicit X11Graphics(EditorModel& model);
     // Closes the window first: Graphics' destructor can no longer reach ours.
     ~X11Graphics() override;
 
@@ -97,7 +97,6 @@ private:
     unsigned long lastLeftTime_ = 0;
     int lastLeftX_ = 0, lastLeftY_ = 0;
     bool lastLeftValid_ = false;
-    unsigned takenKeycode_ = 0;
     bool followParent_ = false;
     bool watchingParent_ = false;             // our connection selected the parent's structure events
     int parentWidth_ = 0, parentHeight_ = 0;  // as last seen: a move alone resizes nothing

@@ -1,7 +1,7 @@
 #include "editor/zalt_editor_layout.h"
 
+#include "core/editor_model.h"
 #include "core/param_table.h"
-#include "core/plugin_base.h"
 #include "editor/bitmap_control.h"
 #include "editor/fader_control.h"
 #include "editor/frame_knob_control.h"
@@ -16,12 +16,12 @@ constexpr double kKnobDragScale = 4.0;
 }
 
 void AddZaltControls(Graphics& editor, int& meterControlIndex) {
-    PluginBase& plugin = editor.Plugin();
+    EditorModel& model = editor.Model();
 
     // The meter panel is copied without alpha, so every paint pass starts
     // from it: it resets the whole region before anything is laid over it.
     const BitmapStrip panel = editor.LoadStrip(kImageMeterPanel, "resources/img/VUBG1.png", 1);
-    editor.AddBackground(std::make_unique<BitmapControl>(plugin, 0, 0, -1, panel, BlendCopy));
+    editor.AddBackground(std::make_unique<BitmapControl>(model, 0, 0, -1, panel, BlendCopy));
 
     const BitmapStrip faceplate = editor.LoadStrip(kImageFaceplate, "resources/img/BG1.png", 1);
     const BitmapStrip lamp = editor.LoadStrip(kImageLamp, "resources/img/LED.png", 2);
@@ -31,11 +31,11 @@ void AddZaltControls(Graphics& editor, int& meterControlIndex) {
     const BitmapStrip glass = editor.LoadStrip(kImageBypassGlass, "resources/img/Bypass.png", 2);
 
     // The needle sits under the faceplate, whose meter window lets it show.
-    editor.AddControl(std::make_unique<FaderControl>(plugin, needle));
+    editor.AddControl(std::make_unique<FaderControl>(model, needle));
     meterControlIndex = editor.ControlCount() - 1;
 
-    editor.AddControl(std::make_unique<BitmapControl>(plugin, faceplate));
-    editor.AddControl(std::make_unique<RadioButtonsControl>(plugin, PixelRect{105, 16, 261, 34}, lamp, kVuMode));
+    editor.AddControl(std::make_unique<BitmapControl>(model, faceplate));
+    editor.AddControl(std::make_unique<RadioButtonsControl>(model, PixelRect{105, 16, 261, 34}, lamp, kVuMode));
 
     struct KnobPlace {
         int x, y, param;
@@ -50,10 +50,10 @@ void AddZaltControls(Graphics& editor, int& meterControlIndex) {
         {169, 246, kFreqResponse, largeKnob},        // RESPONSE
     };
     for (const KnobPlace& k : knobs)
-        editor.AddControl(std::make_unique<FrameKnobControl>(plugin, k.x, k.y, k.param, k.strip, kKnobDragScale));
+        editor.AddControl(std::make_unique<FrameKnobControl>(model, k.x, k.y, k.param, k.strip, kKnobDragScale));
 
     // Last, so the glass over the meter is hit before the needle and panel.
-    editor.AddControl(std::make_unique<SwitchControl>(plugin, 57, 41, kBypass, glass, BlendAlpha));
+    editor.AddControl(std::make_unique<SwitchControl>(model, 57, 41, kBypass, glass, BlendAlpha));
 
     // The later controls stand in the column between the large knobs
     // (x 135 to 168), clear of every earlier control's rectangle, so none
@@ -63,16 +63,16 @@ void AddZaltControls(Graphics& editor, int& meterControlIndex) {
     const BitmapStrip qualityLever = editor.LoadStrip(kImageQualityLever, "resources/img/Quality.png", 2);
     const BitmapStrip readoutGlass = editor.LoadStrip(kImageReadoutGlass, "resources/img/Readout.png", 1);
     const BitmapStrip readoutFont = editor.LoadStrip(kImageReadoutFont, "resources/img/Font.png", 95);
-    editor.AddControl(std::make_unique<SwitchControl>(plugin, 138, 161, kAutoGain, autoGainLamp, BlendAlpha));
-    editor.AddControl(std::make_unique<FrameKnobControl>(plugin, 136, 216, kMix, mixKnob, kKnobDragScale));
-    editor.AddControl(std::make_unique<SwitchControl>(plugin, 145, 284, kQuality, qualityLever, BlendAlpha));
+    editor.AddControl(std::make_unique<SwitchControl>(model, 138, 161, kAutoGain, autoGainLamp, BlendAlpha));
+    editor.AddControl(std::make_unique<FrameKnobControl>(model, 136, 216, kMix, mixKnob, kKnobDragScale));
+    editor.AddControl(std::make_unique<SwitchControl>(model, 145, 284, kQuality, qualityLever, BlendAlpha));
     auto* readout = static_cast<ReadoutControl*>(editor.AddControl(
-        std::make_unique<ReadoutControl>(plugin, kReadoutRect.left, kReadoutRect.top, readoutGlass, readoutFont)));
+        std::make_unique<ReadoutControl>(model, kReadoutRect.left, kReadoutRect.top, readoutGlass, readoutFont)));
     editor.SetReadout(readout);
 }
 
-std::unique_ptr<Graphics> BuildZaltEditor(PluginBase& plugin, int& meterControlIndex) {
-    auto editor = std::make_unique<Graphics>(plugin);
+std::unique_ptr<Graphics> BuildZaltEditor(EditorModel& model, int& meterControlIndex) {
+    auto editor = std::make_unique<Graphics>(model);
     AddZaltControls(*editor, meterControlIndex);
     return editor;
 }

@@ -6,7 +6,7 @@
 
 namespace zalt {
 
-class PluginBase;
+class EditorModel;
 
 // Resource ids of the editor's embedded bitmaps.
 enum ZaltImage : int {
@@ -59,12 +59,12 @@ void AddZaltControls(Graphics& editor, int& meterControlIndex);
 
 // Creates a headless Graphics for the plug-in and lays it out. For a window
 // host, construct the platform subclass yourself and use AddZaltControls.
-std::unique_ptr<Graphics> BuildZaltEditor(PluginBase& plugin, int& meterControlIndex);
+std::unique_ptr<Graphics> BuildZaltEditor(EditorModel& model, int& meterControlIndex);
 
 // The editor a module that shows one hands the effect (an EditorMaker of
 // effect/zalt.h): the window host of the platform the module is built for
 // (X11 on Linux, Win32 on Windows), laid out like BuildZaltEditor; the
 // headless editor where no window host exists. Construction thread; allocates.
-std::unique_ptr<EditorLink> MakePlatformEditor(PluginBase& plugin, int& meterControlIndex);
+std::unique_ptr<EditorLink> MakePlatformEditor(EditorModel& model, int& meterControlIndex);
 
 }  // namespace zalt

@@ -11,12 +11,12 @@
 namespace zalt {
 
 // Makes the editor the effect attaches at construction, laid out for
-// `plugin`, and sets meterControlIndex to the needle's control. The module's
+// `model`, and sets meterControlIndex to the needle's control. The module's
 // entry file chooses: the window host of the platform (MakePlatformEditor in
 // editor/zalt_editor_layout.h) where a host may show the editor, kNoEditor in
 // binaries that never show one, which then link neither a window host nor the
 // pictures. Construction thread; allocates.
-using EditorMaker = std::unique_ptr<EditorLink> (*)(PluginBase& plugin, int& meterControlIndex);
+using EditorMaker = std::unique_ptr<EditorLink> (*)(EditorModel& model, int& meterControlIndex);
 // Parameters, state, processing and the needle (NeedlePosition) work the same
 // without an editor.
 inline constexpr EditorMaker kNoEditor = nullptr;

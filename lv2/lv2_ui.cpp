@@ -45,7 +45,7 @@ Lv2Ui* Lv2Ui::Create(const UiHooks& hooks, const char* pluginUri, LV2UI_Write_Fu
                      LV2UI_Controller controller, LV2UI_Widget* widget, const LV2_Feature* const* features) {
     const LV2_Feature* parent = FindFeature(features, LV2_UI__parent);
     const Variant* variant = OurVariant(pluginUri);
-    if (!hooks.create || !hooks.meterControl || !widget || !variant || !parent || !parent->data) return nullptr;
+    if (!hooks.makeEditor || !widget || !variant || !parent || !parent->data) return nullptr;
     try {
         std::unique_ptr<Lv2Ui> ui(new Lv2Ui());
         ui->variant_ = variant;
@@ -55,17 +55,19 @@ Lv2Ui* Lv2Ui::Create(const UiHooks& hooks, const char* pluginUri, LV2UI_Write_Fu
             ui->resize_ = static_cast<const LV2UI_Resize*>(f->data);
         if (const LV2_Feature* f = FindFeature(features, LV2_UI__touch))
             ui->touch_ = static_cast<const LV2UI_Touch*>(f->data);
-        ui->effect_ = hooks.create();
-        EditorLink* editor = ui->effect_ ? ui->effect_->Editor() : nullptr;
+        for (const ParamDescriptor& d : kZaltParams) DefineFromDescriptor(ui->params_[d.id], d);
+        ui->editor_ = hooks.makeEditor(*ui, ui->meterControl_);
+        EditorLink* editor = ui->editor_.get();
         if (!editor) return nullptr;
-        ui->meterControl_ = hooks.meterControl(*ui->effect_);
+        for (int i = 0; i < kZaltParamCount; ++i) editor->ShowParamValue(i, ui->params_[i].Normalised(), true);
+        editor->CreateSurface();
         // A control takes its first host value as its default without
         // repainting; the needle, bound to no parameter, gets none before the
         // host's first port event. Its rest position first, as it is drawn,
         // so that event moves it on screen.
         if (ui->meterControl_ >= 0 && ui->meterControl_ < editor->ControlCount())
             editor->ApplyHostValueAt(ui->meterControl_, 0.0);
-        ui->effect_->SetHostLink(ui.get());
+        ui->host_ = std::make_unique<EditorHost>(*ui, editor, &ui->loop_);
         // Physical size from the host's scale; without one the editor asks the desktop.
         if (const LV2_Feature* map = FindFeature(features, LV2_URID__map); map && map->data) {
             const auto* urids = static_cast<const LV2_URID_Map*>(map->data);
@@ -77,25 +79,22 @@ Lv2Ui* Lv2Ui::Create(const UiHooks& hooks, const char* pluginUri, LV2UI_Write_Fu
         if (const LV2_Feature* options = FindFeature(features, LV2_OPTIONS__options); options && options->data)
             for (const auto* o = static_cast<const LV2_Options_Option*>(options->data); o->key != 0; ++o)
                 if (const double scale = ScaleOption(*o, ui->scaleKey_, ui->floatType_); scale > 0.0)
-                    editor->SetScale(scale);
-        editor->UseRunLoop(&ui->loop_);
-        editor->FollowParentSize(true);
-        void* window = editor->CreateEditorWindow(parent->data);
-        editor->UseRunLoop(nullptr);
-        if (!window) return nullptr;
-        *widget = window;
-        ui->RequestEditorSize(editor->Width(), editor->Height());
+                    ui->host_->SetScale(scale);
+        ui->host_->FollowParentSize(true);
+        if (!ui->host_->Open(parent->data)) return nullptr;
+        *widget = ui->host_->Window();
+        const EditorExtent size = ui->host_->Size();
+        ui->EditorSizeChanged(size.width, size.height);
         return ui.release();
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
 }
 
-Lv2Ui::~Lv2Ui() {
-    if (!effect_) return;
-    if (EditorLink* editor = effect_->Editor()) editor->DestroyEditorWindow();
-    effect_->SetHostLink(nullptr);
-    effect_.reset();
+Lv2Ui::~Lv2Ui() { host_.reset(); }
+
+const PlugParam* Lv2Ui::ParamAt(int index) const {
+    return index >= 0 && index < kZaltParamCount ? &params_[static_cast<std::size_t>(index)] : nullptr;
 }
 
 void Lv2Ui::PortEvent(std::uint32_t port, std::uint32_t size, std::uint32_t format, const void* buffer) {
@@ -103,19 +102,18 @@ void Lv2Ui::PortEvent(std::uint32_t port, std::uint32_t size, std::uint32_t form
     float v;
     std::memcpy(&v, buffer, sizeof v);
     if (std::isnan(v)) return;
-    EditorLink* editor = effect_->Editor();
-    if (const int index = ParamOfPort(*variant_, port); index >= 0 && effect_->ParamAt(index)) {
-        PlugParam& p = *effect_->ParamAt(index);
+    if (const int index = ParamOfPort(*variant_, port); index >= 0 && index < kZaltParamCount) {
+        PlugParam& p = params_[static_cast<std::size_t>(index)];
         p.SetValue(SettledPlain(p, static_cast<double>(v)));
-        if (editor) editor->ShowParamValue(index, p.Value(), false);
+        editor_->ShowParamValue(index, p.Value(), false);
     } else if (port == kNeedlePort) {
-        if (editor && meterControl_ >= 0 && meterControl_ < editor->ControlCount())
-            editor->ApplyHostValueAt(meterControl_, static_cast<double>(v));
+        if (meterControl_ >= 0 && meterControl_ < editor_->ControlCount())
+            editor_->ApplyHostValueAt(meterControl_, static_cast<double>(v));
     }
 }
 
 int Lv2Ui::Idle() {
-    loop_.Serve();
+    loop_.Serve(*host_);
     return 0;
 }
 
@@ -127,8 +125,7 @@ std::uint32_t Lv2Ui::GetOptions(LV2_Options_Option* options) {
         } else if (scaleKey_ == 0 || o->key != scaleKey_) {
             status |= LV2_OPTIONS_ERR_BAD_KEY;
         } else {
-            const EditorLink* editor = effect_->Editor();
-            scaleAnswer_ = static_cast<float>(editor ? editor->Scale() : 1.0);
+            scaleAnswer_ = static_cast<float>(host_->Scale());
             o->size = sizeof scaleAnswer_;
             o->type = floatType_;
             o->value = &scaleAnswer_;
@@ -145,7 +142,7 @@ std::uint32_t Lv2Ui::SetOptions(const LV2_Options_Option* options) {
         } else if (scaleKey_ == 0 || o->key != scaleKey_) {
             status |= LV2_OPTIONS_ERR_BAD_KEY;
         } else if (const double scale = ScaleOption(*o, scaleKey_, floatType_); scale > 0.0) {
-            effect_->ScaleEditor(scale);
+            host_->SetScale(scale);
         } else {
             status |= LV2_OPTIONS_ERR_BAD_VALUE;
         }
@@ -158,19 +155,19 @@ void Lv2Ui::Touch(int index, bool grabbed) {
         touch_->touch(touch_->handle, ParamPort(*variant_, index), grabbed);
 }
 
-void Lv2Ui::BeginEdit(int index) { Touch(index, true); }
-void Lv2Ui::EndEdit(int index) { Touch(index, false); }
+void Lv2Ui::HostEditBegin(int index) { Touch(index, true); }
+void Lv2Ui::HostEditEnd(int index) { Touch(index, false); }
+void Lv2Ui::ShowHostParamMenu(int, int, int) {}
 
-// The editor has already set the parameter from `normalised`: its plain
-// value is what the port carries.
-void Lv2Ui::PerformEdit(int index, double) {
-    const PlugParam* p = effect_->ParamAt(index);
-    if (!write_ || !p || index >= kZaltParamCount) return;
-    const float plain = static_cast<float>(p->Value());
-    write_(controller_, ParamPort(*variant_, index), sizeof plain, 0, &plain);
+void Lv2Ui::ParameterEditedInEditor(int index, double normalised) {
+    if (index < 0 || index >= kZaltParamCount) return;
+    PlugParam& p = params_[static_cast<std::size_t>(index)];
+    p.SetFromNormalised(normalised);
+    const float plain = static_cast<float>(p.Value());
+    if (write_) write_(controller_, ParamPort(*variant_, index), sizeof plain, 0, &plain);
 }
 
-bool Lv2Ui::RequestEditorSize(std::int32_t width, std::int32_t height) {
+bool Lv2Ui::EditorSizeChanged(std::int32_t width, std::int32_t height) {
     return resize_ && resize_->ui_resize && resize_->ui_resize(resize_->handle, width, height) == 0;
 }
 

@@ -1,10 +1,8 @@
 #include "vst3/vst3_editor_view.h"
 
-#include <cmath>
 #include <cstring>
 #include <new>
 
-#include "core/editor_link.h"
 #include "vst3/boundary.h"
 #include "vst3/vst3_plugin.h"
 
@@ -12,120 +10,124 @@ namespace zalt::vst3 {
 
 using namespace abi;
 
-#if defined(_WIN32)
-const char* const Vst3EditorView::kPlatformType = "HWND";
-#else
-const char* const Vst3EditorView::kPlatformType = "X11EmbedWindowID";
-#endif
+namespace {
 
-// The host's side of one registration. The host may keep its reference after
-// unregistering; the client is cut off then, so a late call does nothing.
-class Vst3EditorView::TimerBridge final
-    : public vst3::RefCounted<vst3::Faces<vst3::Face<ITimerHandler>, vst3::Face<FUnknown, ITimerHandler>>,
-                              ITimerHandler> {
+// The host's side of one registration: a timer or an fd watch. The host
+// may keep its reference after unregistering; the bridge is cut off then,
+// so a late call does nothing. Its address is the registration's key.
+template <typename Handler>
+class Bridge final : public vst3::RefCounted<vst3::Faces<vst3::Face<Handler>, vst3::Face<FUnknown, Handler>>, Handler> {
 public:
-    explicit TimerBridge(UiTimerClient* c) : client(c) {}
-    // UI thread; whatever the editor's tick does (no allocation, no lock).
-    void onTimer() override {
-        if (client) client->OnUiTimer();
+    explicit Bridge(HostUiEvents* e) : events(e) {}
+    // UI thread; whatever the editor's tick or event dispatch does (no lock of ours).
+    void onTimer() {
+        if (events) events->TimerFired(Key());
     }
-    UiTimerClient* client;
-};
-
-class Vst3EditorView::FdBridge final
-    : public vst3::RefCounted<vst3::Faces<vst3::Face<IEventHandler>, vst3::Face<FUnknown, IEventHandler>>,
-                              IEventHandler> {
-public:
-    explicit FdBridge(UiFdClient* c) : client(c) {}
-    // UI thread; the editor's event dispatch (no lock of ours).
-    void onFDIsSet(FileDescriptor fd) override {
-        if (client) client->OnUiFdReadable(fd);
+    void onFDIsSet(FileDescriptor fd) {
+        if (events) events->FdReadable(Key(), fd);
     }
-    UiFdClient* client;
+    std::uintptr_t Key() const { return reinterpret_cast<std::uintptr_t>(this); }
+    HostUiEvents* events;
 };
+using TimerBridge = Bridge<ITimerHandler>;
+using FdBridge = Bridge<IEventHandler>;
 
-Vst3EditorView::Vst3EditorView(Vst3Plugin& plugin) : plugin_(plugin) {
+// Registers a new bridge through `add` (the loop's call); its key on success.
+template <typename B, typename Add>
+bool RegisterBridge(HostUiEvents* events, std::uintptr_t& key, Add add) {
+    auto* bridge = new (std::nothrow) B(events);
+    if (!bridge) return false;
+    if (add(bridge) != kResultOk) {
+        bridge->release();
+        return false;
+    }
+    key = bridge->Key();
+    return true;
+}
+
+// Cuts the bridge off after the loop's `remove` and drops our reference.
+template <typename B, typename Remove>
+void UnregisterBridge(std::uintptr_t key, Remove remove) {
+    auto* bridge = reinterpret_cast<B*>(key);
+    remove(bridge);
+    bridge->events = nullptr;
+    bridge->release();
+}
+
+}  // namespace
+
+Vst3EditorView::Vst3EditorView(Vst3Plugin& plugin)
+    : plugin_(plugin), host_(plugin.Effect(), plugin.Effect().Editor(), this) {
     plugin_.addRef();
     plugin_.RegisterView(this);
 }
 
 Vst3EditorView::~Vst3EditorView() {
     // A host that lets go of an attached view still gets the window closed.
-    if (attached_) Detach();
-    DropRunLoop();
+    host_.Close();
+    vst3::ReleaseAndClear(runLoop_);
     plugin_.UnregisterView(this);
     plugin_.release();  // may destroy the plug-in when the host already let it go
 }
 
 tresult Vst3EditorView::isPlatformTypeSupported(FIDString type) {
-    if (!type || !plugin_.Effect().Editor()) return kResultFalse;
+    if (!type || !host_.HasEditor()) return kResultFalse;
     return std::strcmp(type, kPlatformType) == 0 ? kResultOk : kResultFalse;
 }
 
 tresult Vst3EditorView::attached(void* parent, FIDString type) {
-    EditorLink* editor = plugin_.Effect().Editor();
-    if (!editor) return kResultFalse;
+    if (!host_.HasEditor()) return kResultFalse;
     ZALT_HOST_CHECK(type, kInvalidArgument);
-    if (attached_) return kResultFalse;  // removed() must come first
-    if (std::strcmp(type, kPlatformType) == 0) {
-        ZALT_HOST_CHECK(parent, kInvalidArgument);
-        if (frame_) {
-            void* found = nullptr;
-            if (frame_->queryInterface(IRunLoop::iid, &found) == kResultOk && found)
-                runLoop_ = static_cast<IRunLoop*>(found);
-        }
-        editor->UseRunLoop(this);
-        void* window = editor->CreateEditorWindow(parent);
-        editor->UseRunLoop(nullptr);
-        if (!window) {
-            DropRunLoop();
-            return kResultFalse;
-        }
-    }
+    if (host_.IsOpen()) return kResultFalse;  // removed() must come first
     // Another platform type opens no window but still counts as attached.
-    attached_ = true;
-    plugin_.Effect().EditorOpened();
-    return kResultOk;
+    const bool ours = std::strcmp(type, kPlatformType) == 0;
+    if (ours) {
+        ZALT_HOST_CHECK(parent, kInvalidArgument);
+        void* found = nullptr;
+        if (frame_ && frame_->queryInterface(IRunLoop::iid, &found) == kResultOk && found)
+            runLoop_ = static_cast<IRunLoop*>(found);
+    }
+    if (host_.Open(ours ? parent : nullptr)) return kResultOk;
+    vst3::ReleaseAndClear(runLoop_);
+    return kResultFalse;
 }
 
 tresult Vst3EditorView::removed() {
-    if (!attached_) return kResultFalse;
-    Detach();
+    if (!host_.IsOpen()) return kResultFalse;
+    host_.Close();
+    vst3::ReleaseAndClear(runLoop_);
     return kResultOk;
 }
 
-void Vst3EditorView::Detach() {
-    attached_ = false;
-    if (EditorLink* editor = plugin_.Effect().Editor()) {
-        plugin_.Effect().EditorClosing();
-        editor->DestroyEditorWindow();
-    }
-    DropRunLoop();
-}
-
-// Registrations the editor left behind (none when it tidies up) are undone
-// before the host's loop is let go.
-void Vst3EditorView::DropRunLoop() {
-    while (UiTimerClient* client = timers_.Newest()) RemoveTimer(client);
-    while (UiFdClient* client = fdWatches_.Newest()) RemoveFdWatch(client);
-    vst3::ReleaseAndClear(runLoop_);
-}
-
 tresult Vst3EditorView::onWheel(float) { return kResultFalse; }
-tresult Vst3EditorView::onKeyDown(char16, int16, int16) { return kResultFalse; }
-tresult Vst3EditorView::onKeyUp(char16, int16, int16) { return kResultFalse; }
-tresult Vst3EditorView::onFocus(TBool) { return kResultFalse; }
+
+// The host's character and virtual key, as the editor's key; kResultFalse
+// leaves the key to the host's shortcuts.
+tresult Vst3EditorView::Key(char16 key, bool down) {
+    EditorKey k;
+    k.character = static_cast<std::uint32_t>(key);
+    k.code = EditorKey::CodeOfCharacter(k.character);
+    k.down = down;
+    return host_.Key(k) ? kResultTrue : kResultFalse;
+}
+
+tresult Vst3EditorView::onKeyDown(char16 key, int16, int16) { return Key(key, true); }
+tresult Vst3EditorView::onKeyUp(char16 key, int16, int16) { return Key(key, false); }
+
+tresult Vst3EditorView::onFocus(TBool state) {
+    host_.Focus(state != 0);
+    return kResultOk;
+}
+
 tresult Vst3EditorView::canResize() {
     EditorExtent smallest, largest;
-    const EditorLink* editor = plugin_.Effect().Editor();
-    return editor && editor->SizeLimits(smallest, largest) ? kResultTrue : kResultFalse;
+    return host_.SizeLimits(smallest, largest) ? kResultTrue : kResultFalse;
 }
 
 tresult Vst3EditorView::checkSizeConstraint(ViewRect* rect) {
     ZALT_HOST_CHECK(rect, kInvalidArgument);
-    const EditorLink* editor = plugin_.Effect().Editor();
     EditorExtent size{rect->right - rect->left, rect->bottom - rect->top};
-    if (!editor || !editor->ConstrainSize(size)) return kResultFalse;
+    if (!host_.Constrain(size)) return kResultFalse;
     rect->right = rect->left + size.width;
     rect->bottom = rect->top + size.height;
     return kResultTrue;
@@ -133,27 +135,22 @@ tresult Vst3EditorView::checkSizeConstraint(ViewRect* rect) {
 
 tresult Vst3EditorView::getSize(ViewRect* size) {
     ZALT_HOST_CHECK(size, kInvalidArgument);
-    EditorLink* editor = plugin_.Effect().Editor();
-    if (!editor) return kResultFalse;
-    *size = ViewRect{0, 0, editor->Width(), editor->Height()};
+    if (!host_.HasEditor()) return kResultFalse;
+    const EditorExtent e = host_.Size();
+    *size = ViewRect{0, 0, e.width, e.height};
     return kResultOk;
 }
 
 tresult Vst3EditorView::onSize(ViewRect* newSize) {
     ZALT_HOST_CHECK(newSize, kInvalidArgument);
-    rect_ = *newSize;
-    EditorLink* editor = plugin_.Effect().Editor();
-    // A size we did not ask for is the user's, from dragging the host's
-    // window (after checkSizeConstraint): the editor takes it and keeps it.
-    if (!expectingSize_ && editor) editor->ResizeTo({rect_.right - rect_.left, rect_.bottom - rect_.top});
+    const ViewRect r = *newSize;
     if (expectingSize_) {
         expectingSize_ = false;
-        EditorRect r;
-        r.left = rect_.left;
-        r.top = rect_.top;
-        r.right = rect_.right;
-        r.bottom = rect_.bottom;
-        plugin_.Effect().EditorResized(r);
+        plugin_.Effect().EditorResized(EditorRect{r.left, r.top, r.right, r.bottom});
+    } else {
+        // A size we did not ask for is the user's, from dragging the host's
+        // window (after checkSizeConstraint): the editor takes it and keeps it.
+        host_.UserResized({r.right - r.left, r.bottom - r.top});
     }
     return kResultOk;
 }
@@ -164,61 +161,38 @@ tresult Vst3EditorView::setFrame(IPlugFrame* frame) {
 }
 
 tresult Vst3EditorView::setContentScaleFactor(float factor) {
-    EditorLink* editor = plugin_.Effect().Editor();
-    if (!editor) return kResultFalse;
-    if (!(factor > 0.0f) || !std::isfinite(factor)) return kInvalidArgument;
-    const int width = editor->Width(), height = editor->Height();
-    editor->SetScale(factor);
-    if (attached_ && (editor->Width() != width || editor->Height() != height))
-        RequestSize(editor->Width(), editor->Height());
-    return kResultOk;
+    if (!host_.HasEditor()) return kResultFalse;
+    return host_.SetScale(factor) ? kResultOk : kInvalidArgument;
 }
 
 bool Vst3EditorView::RequestSize(int width, int height) {
-    if (!frame_ || !plugin_.Effect().Editor()) return false;
+    if (!frame_ || !host_.HasEditor()) return false;
     expectingSize_ = true;
     ViewRect r{0, 0, width, height};
     return frame_->resizeView(this, &r) == kResultOk;
 }
 
-bool Vst3EditorView::AddTimer(UiTimerClient* client, int milliseconds) {
-    if (!runLoop_ || !client || milliseconds <= 0 || timers_.Has(client)) return false;
-    auto* bridge = new (std::nothrow) TimerBridge(client);
-    if (!bridge) return false;
-    if (runLoop_->registerTimer(bridge, static_cast<TimerInterval>(milliseconds)) != kResultOk) {
-        bridge->release();
-        return false;
-    }
-    timers_.Add(client, bridge);
-    return true;
+bool Vst3EditorView::RegisterTimer(int milliseconds, std::uintptr_t& key) {
+    return runLoop_ && RegisterBridge<TimerBridge>(&host_, key, [&](TimerBridge* b) {
+               return runLoop_->registerTimer(b, static_cast<TimerInterval>(milliseconds));
+           });
 }
 
-bool Vst3EditorView::AddFdWatch(UiFdClient* client, int fd) {
-    if (!runLoop_ || !client || fd < 0 || fdWatches_.Has(client)) return false;
-    auto* bridge = new (std::nothrow) FdBridge(client);
-    if (!bridge) return false;
-    if (runLoop_->registerEventHandler(bridge, fd) != kResultOk) {
-        bridge->release();
-        return false;
-    }
-    fdWatches_.Add(client, bridge);
-    return true;
+bool Vst3EditorView::RegisterFd(int fd, std::uintptr_t& key) {
+    return runLoop_ &&
+           RegisterBridge<FdBridge>(&host_, key, [&](FdBridge* b) { return runLoop_->registerEventHandler(b, fd); });
 }
 
-void Vst3EditorView::RemoveTimer(UiTimerClient* client) {
-    TimerBridge* bridge = nullptr;
-    if (!timers_.Remove(client, bridge)) return;
-    if (runLoop_) runLoop_->unregisterTimer(bridge);
-    bridge->client = nullptr;
-    bridge->release();
+void Vst3EditorView::UnregisterTimer(std::uintptr_t key) {
+    UnregisterBridge<TimerBridge>(key, [this](TimerBridge* b) {
+        if (runLoop_) runLoop_->unregisterTimer(b);
+    });
 }
 
-void Vst3EditorView::RemoveFdWatch(UiFdClient* client) {
-    FdBridge* bridge = nullptr;
-    if (!fdWatches_.Remove(client, bridge)) return;
-    if (runLoop_) runLoop_->unregisterEventHandler(bridge);
-    bridge->client = nullptr;
-    bridge->release();
+void Vst3EditorView::UnregisterFd(std::uintptr_t key) {
+    UnregisterBridge<FdBridge>(key, [this](FdBridge* b) {
+        if (runLoop_) runLoop_->unregisterEventHandler(b);
+    });
 }
 
 }  // namespace zalt::vst3

@@ -167,7 +167,6 @@ protected:
     // The editor view registers itself here while it exists.
     void RegisterView(abi::IPlugView* view);
     void UnregisterView(abi::IPlugView* view);
-    const std::vector<abi::IPlugView*>& OpenViews() const { return openViews_; }
     // The set-up the host last gave (zero before the first).
     const abi::ProcessSetup& CurrentSetup() const { return setup_; }
 

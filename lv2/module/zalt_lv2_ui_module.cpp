@@ -1,11 +1,9 @@
-// The LV2 UI binary: ties the LV2 UI to the editor, bound to the parameter
-// table (the sound is the DSP binary's; the UI holds values, not a signal
-// chain), and exports nothing but lv2ui_descriptor.
+// The LV2 UI binary: ties the LV2 UI, a model over the parameter table (the
+// sound is the DSP binary's; the UI holds values, not a signal chain), to
+// the editor, and exports nothing but lv2ui_descriptor.
 #include <memory>
 #include <string_view>
 
-#include "core/param_table.h"
-#include "core/plugin_base.h"
 #include "editor/zalt_editor_layout.h"
 #include "lv2/lv2_boundary.h"
 #include "lv2/lv2_layout.h"
@@ -16,23 +14,7 @@ namespace {
 using zalt::lv2::Checked;
 using zalt::lv2::Lv2Ui;
 
-// What the editor binds to: the parameter table's values and the needle
-// control the host's needle port feeds. No processing, no presets.
-class ParamTableView final : public zalt::PluginBase {
-public:
-    // UI thread; allocates (the parameters and the editor).
-    ParamTableView() : PluginBase(zalt::kZaltParamCount, "1-1 2-2", 1, Identity{}, 6, 1, false) {
-        for (const zalt::ParamDescriptor& d : zalt::kZaltParams) DefineFromDescriptor(*ParamAt(d.id), d);
-        AttachEditor(zalt::MakePlatformEditor(*this, meterControl));
-    }
-    int meterControl = -1;
-};
-
-int MeterControl(zalt::PluginBase& view) { return static_cast<ParamTableView&>(view).meterControl; }
-
-std::unique_ptr<zalt::PluginBase> MakeView() { return std::make_unique<ParamTableView>(); }
-
-const zalt::lv2::UiHooks kHooks{MakeView, MeterControl};
+const zalt::lv2::UiHooks kHooks{zalt::MakePlatformEditor};
 
 LV2UI_Handle Instantiate(const LV2UI_Descriptor*, const char* pluginUri, const char*, LV2UI_Write_Function write,
                          LV2UI_Controller controller, LV2UI_Widget* widget, const LV2_Feature* const* features) {

@@ -1,61 +1,58 @@
-// The run loop an editor gets from a host that only calls it when idle.
+// The loop an editor gets from a host that only calls it when idle.
 #include "core/idle_run_loop.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <vector>
 
 namespace zalt {
 namespace {
 
 using std::chrono::milliseconds;
 
-struct Ticks : UiTimerClient {
-    void OnUiTimer() override {
-        ++count;
-        if (removeSelf) loop->RemoveTimer(this);
+// Counts the calls per key; unregisters `dropOnTick` from inside its tick.
+struct Events : HostUiEvents {
+    void TimerFired(std::uintptr_t key) override {
+        ticks.push_back(key);
+        if (key == dropOnTick) loop->UnregisterTimer(key);
     }
-    int count = 0;
-    bool removeSelf = false;
+    void FdReadable(std::uintptr_t, int fd) override {
+        char byte;
+        reads += static_cast<int>(read(fd, &byte, 1));
+    }
+    std::vector<std::uintptr_t> ticks;
+    int reads = 0;
+    std::uintptr_t dropOnTick = 0;
     IdleRunLoop* loop = nullptr;
 };
 
-struct Reads : UiFdClient {
-    void OnUiFdReadable(int fd) override {
-        char byte;
-        count += static_cast<int>(read(fd, &byte, 1));
-    }
-    int count = 0;
-};
-
 // A timer fires at the first idle call at or after it is due, once however
-// late that call is; a client removing itself from its tick is never called
-// again; one registration per client.
+// late that call is; one removed from its own tick is never called again.
 TEST(IdleRunLoop, TimersFireWhenDueAndGoWhenRemoved) {
     IdleRunLoop loop;
-    Ticks a, b;
-    b.removeSelf = true;
-    b.loop = &loop;
+    Events events;
+    events.loop = &loop;
+    std::uintptr_t a = 0, b = 0, unused = 0;
     const auto start = IdleRunLoop::Clock::now();
-    ASSERT_TRUE(loop.AddTimer(&a, 40));
-    ASSERT_TRUE(loop.AddTimer(&b, 40));
-    EXPECT_FALSE(loop.AddTimer(&a, 10));
-    EXPECT_FALSE(loop.AddTimer(nullptr, 10));
-    EXPECT_FALSE(loop.AddTimer(&a, 0));
-    loop.Serve(start);
-    EXPECT_EQ(a.count + b.count, 0);
-    loop.Serve(start + milliseconds(500));
-    EXPECT_EQ(a.count, 1);
-    EXPECT_EQ(b.count, 1);
+    ASSERT_TRUE(loop.RegisterTimer(40, a));
+    ASSERT_TRUE(loop.RegisterTimer(40, b));
+    EXPECT_NE(a, b);
+    EXPECT_FALSE(loop.RegisterTimer(0, unused));
+    events.dropOnTick = b;
+    loop.Serve(events, start);
+    EXPECT_TRUE(events.ticks.empty());
+    loop.Serve(events, start + milliseconds(500));
+    EXPECT_EQ(events.ticks, (std::vector<std::uintptr_t>{a, b}));
     EXPECT_EQ(loop.TimerCount(), 1);
-    loop.Serve(start + milliseconds(520));
-    EXPECT_EQ(a.count, 1) << "the next tick is due 40 ms after the last";
-    loop.Serve(start + milliseconds(540));
-    EXPECT_EQ(a.count, 2);
-    loop.RemoveTimer(&a);
-    loop.Serve(start + milliseconds(900));
-    EXPECT_EQ(a.count, 2);
+    loop.Serve(events, start + milliseconds(520));
+    EXPECT_EQ(events.ticks.size(), 2u) << "the next tick is due 40 ms after the last";
+    loop.Serve(events, start + milliseconds(540));
+    EXPECT_EQ(events.ticks, (std::vector<std::uintptr_t>{a, b, a}));
+    loop.UnregisterTimer(a);
+    loop.Serve(events, start + milliseconds(900));
+    EXPECT_EQ(events.ticks.size(), 3u);
     EXPECT_EQ(loop.TimerCount(), 0);
 }
 
@@ -63,18 +60,19 @@ TEST(IdleRunLoop, WatchedFdsAreServedOnlyWhenReadable) {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     IdleRunLoop loop;
-    Reads reads;
-    ASSERT_TRUE(loop.AddFdWatch(&reads, fds[0]));
-    EXPECT_FALSE(loop.AddFdWatch(&reads, fds[0]));
-    loop.Serve();
-    EXPECT_EQ(reads.count, 0);
+    Events events;
+    std::uintptr_t key = 0;
+    ASSERT_TRUE(loop.RegisterFd(fds[0], key));
+    EXPECT_FALSE(loop.RegisterFd(-1, key));
+    loop.Serve(events);
+    EXPECT_EQ(events.reads, 0);
     ASSERT_EQ(write(fds[1], "x", 1), 1);
-    loop.Serve();
-    EXPECT_EQ(reads.count, 1);
-    loop.RemoveFdWatch(&reads);
+    loop.Serve(events);
+    EXPECT_EQ(events.reads, 1);
+    loop.UnregisterFd(key);
     ASSERT_EQ(write(fds[1], "y", 1), 1);
-    loop.Serve();
-    EXPECT_EQ(reads.count, 1);
+    loop.Serve(events);
+    EXPECT_EQ(events.reads, 1);
     EXPECT_EQ(loop.FdWatchCount(), 0);
     close(fds[0]);
     close(fds[1]);

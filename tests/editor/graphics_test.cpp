@@ -89,9 +89,10 @@ TEST(GraphicsDispatch, RightPressOnBoundControlOpensHostMenuOnly) {
     ASSERT_EQ(f.plugin.menus.size(), 1u);
     EXPECT_EQ(f.plugin.menus[0], "1 at 120,130");
     EXPECT_TRUE(f.plugin.log.empty()) << "no HostEditBegin, nothing edited";
-    // The release hit-tests anew and still ends a gesture for the knob.
+    // The menu took the press: its release ends no gesture the host never
+    // saw begin, and the knob sees no release either.
     f.editor.DispatchRelease(121, 131, Right());
-    EXPECT_EQ(Calls(f.plugin), std::vector<std::string>{"end 1"});
+    EXPECT_TRUE(f.plugin.log.empty()) << "no HostEditEnd without a begin";
 
     // A right press on an unbound control reaches it without a menu.
     f.plugin.log.clear();
@@ -156,6 +157,36 @@ TEST(GraphicsDispatch, DoubleClickWheelAndKeys) {
         EXPECT_FALSE(f.editor.DispatchKey(150, 150, key));
         EXPECT_FALSE(f.editor.DispatchKey(5, 5, key));  // the background never takes keys
     }
+}
+
+// The one key entry: a press goes to the control under the pointer, the
+// release of a key it took is taken too, every other key (and any key before
+// the pointer was seen) stays the host's.
+TEST(GraphicsDispatch, KeysGoToTheControlUnderThePointer) {
+    struct KeyTaker : ProbeControl {
+        using ProbeControl::ProbeControl;
+        bool HandleKey(int, int, int keyCode) override { return keyCode == EditorKey::kSpace; }
+    };
+    GestureFixture f;
+    f.editor.AddControl(std::make_unique<KeyTaker>(f.plugin, PixelRect{200, 300, 250, 350}, -1));
+    const auto key = [](int code, bool down) {
+        EditorKey k;
+        k.code = code;
+        k.down = down;
+        return k;
+    };
+    EXPECT_FALSE(f.editor.OnKey(key(EditorKey::kSpace, true))) << "no pointer seen yet";
+    f.editor.DispatchHover(220, 320, {});
+    EXPECT_FALSE(f.editor.OnKey(key(EditorKey::kUp, true)));
+    EXPECT_FALSE(f.editor.OnKey(key(EditorKey::kUp, false)));
+    EXPECT_FALSE(f.editor.OnKey(key(EditorKey::kNone, true)));
+    EXPECT_TRUE(f.editor.OnKey(key(EditorKey::kSpace, true)));
+    EXPECT_FALSE(f.editor.OnKey(key(EditorKey::kUp, false)));
+    EXPECT_TRUE(f.editor.OnKey(key(EditorKey::kSpace, false)));
+    EXPECT_FALSE(f.editor.OnKey(key(EditorKey::kSpace, false))) << "one release per taken press";
+    f.editor.DispatchHover(150, 150, {});  // the knob takes no keys
+    EXPECT_FALSE(f.editor.OnKey(key(EditorKey::kSpace, true)));
+    EXPECT_FALSE(f.editor.OnKey(key(EditorKey::kSpace, false)));
 }
 
 TEST(GraphicsCore, ShowParamValueReachesEveryBoundControl) {

@@ -193,6 +193,7 @@ TEST_F(ViewTest, LendsTheHostsRunLoopToTheEditorWindow) {
     view->setFrame(&frame);
     ASSERT_EQ(view->attached(reinterpret_cast<void*>(0x1234), "X11EmbedWindowID"), kResultOk);
     EXPECT_EQ(log, (std::vector<std::string>{"loop", "create 4660", "timer on", "fd on", "no loop"}));
+    EXPECT_EQ(fx->core.notices, "opened ");
     ASSERT_NE(loop.timer, nullptr);
     ASSERT_NE(loop.fdHandler, nullptr);
     EXPECT_EQ(loop.lastFd, 7);
@@ -207,6 +208,7 @@ TEST_F(ViewTest, LendsTheHostsRunLoopToTheEditorWindow) {
     log.clear();
     EXPECT_EQ(view->removed(), kResultOk);
     EXPECT_EQ(log, std::vector<std::string>{"destroy"});
+    EXPECT_EQ(fx->core.notices, "opened closing ");
     EXPECT_EQ(loop.timer, nullptr);
     EXPECT_EQ(loop.refs, 1);  // the view let go of the loop
     // The host still holds the handlers: a late call reaches nobody.

@@ -171,7 +171,7 @@ TEST_F(EditorOnScreen, PointerAndKeysReachTheHost) {
         {"wheel up one notch", "click 4", {"perform 1 0.010000"}},
         {"wheel down one notch", "click 5", {"perform 1 0.000000"}},
         {"horizontal wheel is ignored", "click 6 click 7", {}},
-        {"right press asks for the host's menu", "click 3", {"menu 1"}},
+        {"right press asks for the host's menu and ends no gesture", "click 3", {"menu 1"}},
     };
     for (const Case& c : cases) {
         fx.handler.log.clear();

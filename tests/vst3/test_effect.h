@@ -22,6 +22,8 @@ public:
     void ParameterChanged(int index) override { changed.push_back(index); }
     void ResetState() override { ++resets; }
     void ActivationChanged(bool active) override { activations += active ? "on " : "off "; }
+    void EditorOpened() override { notices += "opened "; }
+    void EditorClosing() override { notices += "closing "; }
     void ProcessBlock(double* const* inputs, double* const* outputs, std::int32_t frames) override {
         ++blocks;
         largestBlock = std::max(largestBlock, frames);
@@ -31,6 +33,7 @@ public:
 
     std::vector<int> changed;
     std::string activations;  // "on " / "off " per ActivationChanged
+    std::string notices;      // "opened " / "closing " per editor notice
     int resets = 0;
     int blocks = 0;
     std::int32_t largestBlock = 0;
