@@ -117,6 +117,12 @@ public:
     // scale change): the window host resizes its window and rebuilds what it
     // keeps over the surface. A full repaint follows. UI thread; may allocate.
     virtual void SurfaceResized() {}
+    // Keyboard focus for the editor's window: taken when the user clicks the
+    // editor, so its keys come here; given back (to the host's window) when
+    // the user is done with the keyboard, so the host's shortcuts work
+    // again. Headless: nothing. UI thread; no allocation.
+    virtual void TakeKeyboardFocus() {}
+    virtual void ReleaseKeyboardFocus() {}
 
     static constexpr int kHiResResourceOffset = 100;
     static constexpr double kMinScale = 1.0;

@@ -219,9 +219,12 @@ TEST(EditorKey, CodesOfTypedCharacters) {
     const struct {
         std::uint32_t character;
         int code;
-    } cases[] = {{' ', EditorKey::kSpace},   {'0', EditorKey::kDigit0},       {'9', EditorKey::kDigit0 + 9},
-                 {'a', EditorKey::kLetterA}, {'Z', EditorKey::kLetterA + 25}, {'z', EditorKey::kLetterA + 25},
-                 {'@', EditorKey::kNone},    {0, EditorKey::kNone},           {0xE9, EditorKey::kNone}};
+    } cases[] = {{' ', EditorKey::kSpace},          {'0', EditorKey::kDigit0},
+                 {'9', EditorKey::kDigit0 + 9},     {'a', EditorKey::kLetterA},
+                 {'Z', EditorKey::kLetterA + 25},   {'z', EditorKey::kLetterA + 25},
+                 {'@', EditorKey::kOtherCharacter}, {'~', EditorKey::kOtherCharacter},
+                 {0x7F, EditorKey::kNone},          {0, EditorKey::kNone},
+                 {0xE9, EditorKey::kNone}};
     for (const auto& c : cases) EXPECT_EQ(EditorKey::CodeOfCharacter(c.character), c.code) << c.character;
 }
 
