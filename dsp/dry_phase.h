@@ -61,6 +61,15 @@ struct DryPhase {
         }
     }
 
+    // The twin hears the input's exact silence (the wet path has its noise
+    // floor): its filters' subnormal state goes at the end of each run.
+    void FlushState() {
+        up.FlushState();
+        down.FlushState();
+        highUp.FlushState();
+        highDown.FlushState();
+    }
+
     // Back to silence, coefficients kept.
     void Clear() { *this = DryPhase{}; }
 };

@@ -38,6 +38,12 @@ struct Stages {
         four.Clear();
         eight.Clear();
     }
+
+    void FlushState() {
+        two.FlushState();
+        four.FlushState();
+        eight.FlushState();
+    }
 };
 
 }  // namespace high

@@ -11,16 +11,17 @@ namespace zalt {
 // form's output, gain 2 included), decimation ½·(A'·even + z^-1·B'·odd).
 // The same filter as HalfBandFilter for the same coefficients, with half the
 // work. V is double, or Double2 for two signals through the same filter.
-// Each section's output, and the decimator's, is flushed as every other
-// filter's is: fed silence, an allpass decays into the subnormal range and,
-// rounding, can stay there; the next stage keeps what it is given.
+// Fed exact silence, an allpass decays into the subnormal range and,
+// rounding, can stay there: an owner that feeds it silence calls FlushState
+// at the end of each run (per sample it would cost the 8x path a fifth of
+// its time; within a run the audio call's flush-to-zero mode covers it).
 template <int kA, int kB, class V = double>
 struct PolyphaseHalfBand {
     struct Section {
         V a{}, x1{}, y1{};
-        // y[n] = a·(x[n] − y[n−1]) + x[n−1], flushed
+        // y[n] = a·(x[n] − y[n−1]) + x[n−1]
         V Process(V x) {
-            const V y = Flush((x - y1) * a + x1);
+            const V y = (x - y1) * a + x1;
             x1 = x;
             y1 = y;
             return y;
@@ -52,6 +53,13 @@ struct PolyphaseHalfBand {
         for (int i = 0; i < kB; ++i) chainB[i].a = Splat(b[i]);
     }
 
+    // Subnormal state to zero; what is not subnormal stays exactly as it is.
+    void FlushState() {
+        for (Section& s : chainA) s.x1 = Flush(s.x1), s.y1 = Flush(s.y1);
+        for (Section& s : chainB) s.x1 = Flush(s.x1), s.y1 = Flush(s.y1);
+        held = Flush(held);
+    }
+
     // Zeroes the state, keeps the coefficients.
     void Clear() {
         for (Section& s : chainA) s.x1 = s.y1 = Splat(0.0);
@@ -71,7 +79,7 @@ struct PolyphaseHalfBand {
     V Down(V even, V odd) {
         V a = even;
         for (Section& s : chainA) a = s.Process(a);
-        const V result = Flush((a + held) * Splat(0.5));
+        const V result = (a + held) * Splat(0.5);
         V b = odd;
         for (Section& s : chainB) b = s.Process(b);
         held = b;

@@ -129,6 +129,7 @@ void ZaltChain::ProcessMono(const double* in, double* out, std::int32_t frames, 
         meter.Accumulate(vuMode == kVuInput ? x : o, x, o);
     }
     if (frames > 0) meter.Finish(vuMode);
+    dryLeft.FlushState();
     gains = to;
 }
 
@@ -185,6 +186,8 @@ void ZaltChain::ProcessStereo(const double* inL, const double* inR, double* outL
         meter.Accumulate(vuMode == kVuInput ? inMean : outMean, inMean, outMean);
     }
     if (frames > 0) meter.Finish(vuMode);
+    dryLeft.FlushState();
+    dryRight.FlushState();
     gains = to;
 }
 

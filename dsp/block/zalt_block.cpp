@@ -222,6 +222,7 @@ void RunMono(ZaltChain& c, const double* in, double* out, std::int32_t frames, c
     Run<double>(c.engine, frames, source, sink);
     sink.squares.Store(sink.meter.rms);
     sink.meter.Finish(c.vuMode);
+    c.dryLeft.FlushState();
     c.meter = sink.meter;
     c.noiseLeft = sink.noise;
     StoreBiquad(sink.shape, c.noiseShapeLeft);
@@ -261,6 +262,8 @@ void RunStereo(ZaltChain& c, const double* inL, const double* inR, double* outL,
                              c.dryRunning ? &c.dryRight : nullptr};
     Run<Double2>(c.engine, frames, source, sink);
     sink.meter.Finish(c.vuMode);
+    c.dryLeft.FlushState();
+    c.dryRight.FlushState();
     c.meter = sink.meter;
     c.noiseLeft = sink.noiseL;
     c.noiseRight = sink.sameNoise ? sink.noiseL : sink.noiseR;
