@@ -44,8 +44,7 @@ ClapPlugin::ClapPlugin(const abi::Host* host, const abi::PluginDescriptor* descr
     record_.getExtension = &Entry<&ClapPlugin::Extension>::Call;
     record_.onMainThread = &OnMainThreadCall;
 
-    for (std::size_t j = 0; j < Effect().Inputs().size(); ++j) Effect().Inputs()[j].connected = j < channels_;
-    for (std::size_t j = 0; j < Effect().Outputs().size(); ++j) Effect().Outputs()[j].connected = j < channels_;
+    session_.UseChannels(channels_);
     Effect().SetHostLink(this);
 }
 
@@ -226,13 +225,10 @@ void ClapPlugin::RouteAudio(const abi::Process& process, SessionAudio& audio) co
                 audio.out32[k] = ChannelOf(out.data32, k);
         }
     }
-    for (std::uint32_t k = used; k < out.channelCount; ++k) {
-        if (outDouble) {
-            if (double* dst = ChannelOf(out.data64, k)) std::fill_n(dst, process.framesCount, 0.0);
-        } else if (float* dst = ChannelOf(out.data32, k)) {
-            std::fill_n(dst, process.framesCount, 0.0f);
-        }
-    }
+    const std::size_t sampleBytes = outDouble ? sizeof(double) : sizeof(float);
+    for (std::uint32_t k = used; k < out.channelCount; ++k)
+        if (void* dst = outDouble ? static_cast<void*>(ChannelOf(out.data64, k)) : ChannelOf(out.data32, k))
+            std::memset(dst, 0, process.framesCount * sampleBytes);
 }
 
 void ClapPlugin::TakeEvents(const abi::InputEvents* in) {
@@ -271,16 +267,20 @@ void ClapPlugin::TakeParamValue(std::uint32_t time, abi::Id id, double plain) {
     session_.TakeValue(offset, static_cast<int>(id), plain, ValueScale::kPlain);
 }
 
+// What the event leaves out keeps its last value; the position is in the
+// samples of the rate the block runs at.
 void ClapPlugin::KeepTransport(const abi::EventTransport& t) {
-    if (t.flags & abi::transport_flags::kHasTempo) tempo_.store(t.tempo, std::memory_order_relaxed);
+    HostTransport kept = transport_.Load();
+    if (t.flags & abi::transport_flags::kHasTempo) kept.tempo = t.tempo;
     if (t.flags & abi::transport_flags::kHasSecondsTimeline)
-        songSeconds_.store(static_cast<double>(t.songPosSeconds) / static_cast<double>(abi::kSecTimeFactor),
-                           std::memory_order_relaxed);
+        kept.samplePosition =
+            static_cast<double>(t.songPosSeconds) / static_cast<double>(abi::kSecTimeFactor) * Effect().sampleRate;
     if (t.flags & abi::transport_flags::kHasTimeSignature) {
-        tsigNum_.store(t.tsigNum, std::memory_order_relaxed);
-        tsigDenom_.store(t.tsigDenom, std::memory_order_relaxed);
+        kept.numerator = t.tsigNum;
+        kept.denominator = t.tsigDenom;
     }
-    playing_.store((t.flags & abi::transport_flags::kIsPlaying) != 0, std::memory_order_relaxed);
+    kept.playing = (t.flags & abi::transport_flags::kIsPlaying) != 0;
+    transport_.Store(kept);
 }
 
 void ClapPlugin::PushQueuedEdits(const abi::OutputEvents* out) {
@@ -335,16 +335,6 @@ void ClapPlugin::EndEdit(int index) {
 bool ClapPlugin::RequestEditorSize(std::int32_t width, std::int32_t height) {
     if (!guiCreated_ || width <= 0 || height <= 0 || !host_.gui || !host_.gui->requestResize) return false;
     return host_.gui->requestResize(host_.host, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
-}
-
-HostTransport ClapPlugin::TransportInfo() const {
-    HostTransport t;
-    t.tempo = tempo_.load(std::memory_order_relaxed);
-    t.samplePosition = songSeconds_.load(std::memory_order_relaxed) * Effect().sampleRate;
-    t.numerator = tsigNum_.load(std::memory_order_relaxed);
-    t.denominator = tsigDenom_.load(std::memory_order_relaxed);
-    t.playing = playing_.load(std::memory_order_relaxed);
-    return t;
 }
 
 }  // namespace zalt::clap

@@ -9,8 +9,8 @@
 #include "clap/abi/extensions.h"
 #include "clap/abi/gui.h"
 #include "clap/boundary.h"
-#include "clap/edit_queue.h"
 #include "clap/host_extensions.h"
+#include "core/edit_queue.h"
 #include "core/editor_host.h"
 #include "core/host_link.h"
 #include "core/host_session.h"
@@ -122,7 +122,7 @@ public:
     // parameter, where its context-menu extension can pop one up.
     void ShowParamMenu(int index, int x, int y) override;
     // Any thread; no allocation; no lock. From the last process call.
-    HostTransport TransportInfo() const override;
+    HostTransport TransportInfo() const override { return transport_.Load(); }
     bool IsRenderingOffline() const override { return offline_.load(std::memory_order_relaxed); }
 
 private:
@@ -156,10 +156,7 @@ private:
     EditQueue edits_;
 
     // Transport of the last block, read by the editor on its thread.
-    std::atomic<double> tempo_{120.0};
-    std::atomic<double> songSeconds_{0.0};
-    std::atomic<std::int32_t> tsigNum_{4}, tsigDenom_{4};
-    std::atomic<bool> playing_{false};
+    SharedTransport transport_;
 
     bool guiCreated_ = false;
     // After the session: it hosts the session's effect's editor.

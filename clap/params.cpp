@@ -32,13 +32,9 @@ bool ClapPlugin::ParamInfo(std::uint32_t index, abi::ParamInfo* info) const {
 
 bool ClapPlugin::ParamValue(abi::Id id, double* value) const {
     if (!Check(value != nullptr, ClapRule::kArgument)) return false;
-    if (id == kHostBypassId) {
-        *value = Effect().hostBypass.load(std::memory_order_relaxed) ? 1.0 : 0.0;
-        return true;
-    }
-    const PlugParam* p = ParamView(Effect()).Find(id);
-    if (!Check(p != nullptr, ClapRule::kKnownParam)) return false;
-    *value = p->Value();
+    const ParamView view(Effect());
+    if (!Check(view.Find(id) != nullptr, ClapRule::kKnownParam)) return false;
+    *value = view.Value(id);
     return true;
 }
 

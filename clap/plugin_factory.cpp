@@ -3,8 +3,6 @@
 #include "core/identity.h"
 
 #include <atomic>
-#include <cctype>
-#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -20,34 +18,6 @@ std::mutex entryLock;
 int entryCount = 0;
 std::atomic<ClapEffectMaker> effectMaker{nullptr};
 
-// "com.<vendor>.<effect>", lower-case letters and digits, from the identity
-// every format shares, so the id stays what the vendor's name makes it. The
-// mono plug-in's id and name add their own suffix, as the LV2 bundle's do.
-struct DescriptorTexts {
-    char id[128] = {};
-    char name[128] = {};
-    DescriptorTexts(const char* idSuffix, const char* nameSuffix) {
-        const PluginBase::Identity identity;
-        std::size_t n = 0;
-        auto word = [&](const char* text) {
-            for (; *text && n + 2 < sizeof id; ++text) {
-                const auto c = static_cast<unsigned char>(*text);
-                if (std::isalnum(c)) id[n++] = static_cast<char>(std::tolower(c));
-            }
-        };
-        word("com");
-        id[n++] = '.';
-        word(identity.makerName);
-        id[n++] = '.';
-        word(identity.effectName);
-        if (*idSuffix) {
-            id[n++] = '.';
-            word(idSuffix);
-        }
-        std::snprintf(name, sizeof name, "%s%s", identity.effectName, nameSuffix);
-    }
-};
-
 constexpr const char* kStereoFeatures[] = {abi::feature::kAudioEffect, abi::feature::kDistortion, abi::feature::kStereo,
                                            abi::feature::kMono, nullptr};
 constexpr const char* kMonoFeatures[] = {abi::feature::kAudioEffect, abi::feature::kDistortion, abi::feature::kMono,
@@ -58,7 +28,7 @@ struct Variant {
     std::uint32_t channels;
 };
 
-abi::PluginDescriptor MakeDescriptor(const DescriptorTexts& texts, const char* const* features) {
+abi::PluginDescriptor MakeDescriptor(const PluginIdTexts& texts, const char* const* features) {
     return {
         abi::kVersion,         texts.id, texts.name, Product().maker, "", "", "", Product().version,
         Product().description, features,
@@ -67,8 +37,10 @@ abi::PluginDescriptor MakeDescriptor(const DescriptorTexts& texts, const char* c
 
 // Built once, on the first call (C++ makes that thread-safe); read-only after.
 const Variant* Variants() {
-    static const DescriptorTexts stereoTexts("", "");
-    static const DescriptorTexts monoTexts("mono", " Mono");
+    // The mono plug-in's id and name add their own suffix, as the LV2 bundle's do.
+    static const PluginBase::Identity identity;
+    static const PluginIdTexts stereoTexts(identity.makerName, identity.effectName, "", "");
+    static const PluginIdTexts monoTexts(identity.makerName, identity.effectName, "mono", " Mono");
     static const Variant variants[kClapPluginCount] = {
         {MakeDescriptor(stereoTexts, kStereoFeatures), 2},
         {MakeDescriptor(monoTexts, kMonoFeatures), 1},
@@ -79,7 +51,7 @@ const Variant* Variants() {
 std::uint32_t ZALT_CLAP_ABI PluginCount(const abi::PluginFactory*) { return kClapPluginCount; }
 
 const abi::PluginDescriptor* ZALT_CLAP_ABI Descriptor(const abi::PluginFactory*, std::uint32_t index) {
-    return Require(nullptr, index < kClapPluginCount, ClapRule::kArgument) ? &Variants()[index].descriptor : nullptr;
+    return Require(nullptr, index < kClapPluginCount, ClapRule::kArgument) ? ClapDescriptor(index) : nullptr;
 }
 
 // No host call may happen here: the host is only remembered.

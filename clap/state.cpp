@@ -32,11 +32,7 @@ bool ClapPlugin::LoadState(const abi::IStream* stream) {
     ExpectMainThread(host_);
     // Every byte arrives before anything changes: the stream to its end.
     std::vector<std::uint8_t> bytes;
-    try {
-        bytes.resize(static_cast<std::size_t>(kMaxStateBytes) + 1);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    if (!MakeStateBuffer(bytes)) return false;
     std::uint64_t have = 0;
     for (;;) {
         const std::uint64_t room = bytes.size() - have;

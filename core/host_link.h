@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 namespace zalt {
@@ -13,6 +14,31 @@ struct HostTransport {
     double tempo = 120.0;
     std::int32_t numerator = 4, denominator = 4;
     bool playing = false;
+};
+
+// The transport of the host's last block, kept where the audio thread
+// writes it and the editor reads it on its own thread. Each field is atomic
+// on its own: a reader may see parts of two blocks, never a torn number.
+// Any thread; no allocation; lock-free.
+class SharedTransport {
+public:
+    void Store(const HostTransport& t) {
+        samplePosition_.store(t.samplePosition, std::memory_order_relaxed);
+        tempo_.store(t.tempo, std::memory_order_relaxed);
+        numerator_.store(t.numerator, std::memory_order_relaxed);
+        denominator_.store(t.denominator, std::memory_order_relaxed);
+        playing_.store(t.playing, std::memory_order_relaxed);
+    }
+    HostTransport Load() const {
+        return {samplePosition_.load(std::memory_order_relaxed), tempo_.load(std::memory_order_relaxed),
+                numerator_.load(std::memory_order_relaxed), denominator_.load(std::memory_order_relaxed),
+                playing_.load(std::memory_order_relaxed)};
+    }
+
+private:
+    std::atomic<double> samplePosition_{0.0}, tempo_{120.0};
+    std::atomic<std::int32_t> numerator_{4}, denominator_{4};
+    std::atomic<bool> playing_{false};
 };
 
 // What the effect and its editor may ask of whichever host wraps them. Each

@@ -16,6 +16,23 @@ HostSession::HostSession(std::unique_ptr<PluginBase> effect) : effect_(std::move
     if (!effect_->Delay()) effect_->CreateBypassDelay();
 }
 
+void HostSession::UseChannels(std::uint32_t count) {
+    for (std::size_t j = 0; j < effect_->Inputs().size(); ++j) effect_->Inputs()[j].connected = j < count;
+    for (std::size_t j = 0; j < effect_->Outputs().size(); ++j) effect_->Outputs()[j].connected = j < count;
+}
+
+void HostSession::DetachChannels() {
+    for (InputChannel& c : effect_->Inputs()) {
+        c.connected = false;
+        *c.slot = c.scratch.empty() ? nullptr : c.scratch.data();
+    }
+    for (OutputChannel& c : effect_->Outputs()) {
+        c.connected = false;
+        *c.slot = c.scratch.empty() ? nullptr : c.scratch.data();
+        c.singleDestination = nullptr;
+    }
+}
+
 HostSession::SetupResult HostSession::Setup(double rate, std::int32_t maxFrames) {
     if (!SampleRateUsable(rate) || !BlockLengthUsable(maxFrames)) return SetupResult::kRefused;
     LockGuard guard(effect_->Lock());
@@ -116,6 +133,15 @@ void HostSession::Run(const SessionAudio& audio, std::uint32_t frames) {
         events_.Clear();
         done += static_cast<std::uint32_t>(run);
     } while (done < frames);
+}
+
+bool MakeStateBuffer(std::vector<std::uint8_t>& bytes) {
+    try {
+        bytes.assign(static_cast<std::size_t>(kMaxStateBytes) + 1, 0);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
 
 bool BuildStateFrame(PluginBase& effect, bool hostBypass, StateChunk& frame) {

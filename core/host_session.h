@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/life_cycle.h"
 #include "core/param_events.h"
@@ -40,6 +41,10 @@ struct FrameLoad {
 // an empty frame, is refused and changes nothing. Any thread; takes the
 // effect's lock; may allocate.
 FrameLoad ApplyStateFrame(PluginBase& effect, const std::uint8_t* bytes, std::int32_t size, bool& hostBypass);
+
+// Room for a state a host hands over: one byte more than the longest taken,
+// so a longer one shows. False when memory runs out. Any thread; allocates.
+bool MakeStateBuffer(std::vector<std::uint8_t>& bytes);
 
 // Set-ups within core/processing_limits.h.
 bool SampleRateUsable(double rate);
@@ -118,6 +123,15 @@ public:
     bool TakeValue(std::int32_t offset, int index, double value, ValueScale scale);
     // Applies every collected change at once (a call without audio).
     void ApplyChangesNow();
+
+    // Construction or set-up thread; no allocation; no lock. The first
+    // `count` inputs and outputs connected, the rest not: a plug-in variant
+    // with fewer channels than the effect.
+    void UseChannels(std::uint32_t count);
+    // Set-up thread with the lock held; no allocation. Every channel
+    // disconnected and reading and writing its scratch, until a run routes
+    // the host's buffers again.
+    void DetachChannels();
 
     // Any thread; no lock. The host's bypass sends the input through the
     // bypass delay instead of the effect.

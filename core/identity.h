@@ -24,4 +24,14 @@ struct ProductIdentity {
 // Any thread; a constant.
 const ProductIdentity& Product();
 
+// A plug-in's id for hosts that name plug-ins in reverse-domain form,
+// "com.<maker>.<effect>[.<idSuffix>]" in lower-case letters and digits, so
+// the id stays what the maker's name makes it; and its name, the effect's
+// with `nameSuffix` (a second variant's " Mono"). Any thread; no allocation.
+struct PluginIdTexts {
+    char id[128] = {};
+    char name[128] = {};
+    PluginIdTexts(const char* maker, const char* effect, const char* idSuffix, const char* nameSuffix);
+};
+
 }  // namespace zalt

@@ -57,6 +57,13 @@ std::int32_t StepCount(const PlugParam& p) {
     return static_cast<std::int32_t>(std::lround((p.max - p.min) / p.step));
 }
 
+const char* UnitShown(const PlugParam& p) {
+    const double current = p.Value();
+    const bool named = std::isfinite(current) && std::fabs(current) < 2147483647.0 &&
+                       p.DisplayTextOf(static_cast<std::int32_t>(current))[0] != '\0';
+    return named ? "" : p.unitLabel;
+}
+
 bool HasNamedValues(const PlugParam& p) { return p.kind != ParamKind::Continuous && !p.displayTexts.empty(); }
 
 double SettledPlain(const PlugParam& p, double plain) {
@@ -102,6 +109,12 @@ std::uint32_t ParamView::IdAt(std::uint32_t index) const {
 const PlugParam* ParamView::Find(std::uint32_t id) const {
     if (id == kHostBypassId) return &HostBypassParam();
     return id < static_cast<std::uint32_t>(effect_->ParamCount()) ? effect_->ParamAt(static_cast<int>(id)) : nullptr;
+}
+
+double ParamView::Value(std::uint32_t id) const {
+    if (id == kHostBypassId) return effect_->hostBypass.load(std::memory_order_relaxed) ? 1.0 : 0.0;
+    const PlugParam* p = Find(id);
+    return p ? p->Value() : 0.0;
 }
 
 }  // namespace zalt

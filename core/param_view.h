@@ -27,6 +27,10 @@ const PlugParam& HostBypassParam();
 std::int32_t StepCount(const PlugParam& p);
 // Whether its values have names, so a host shows it as a list.
 bool HasNamedValues(const PlugParam& p);
+// The unit a host shows beside the parameter, chosen once when the host
+// learns of it: none while its current value has a name of its own
+// ("Off" needs no "dB"), its unit label otherwise.
+const char* UnitShown(const PlugParam& p);
 // What the effect keeps when it is handed a plain value: clamped into the
 // range, a stepped parameter on its nearest step (NaN gives the default).
 double SettledPlain(const PlugParam& p, double plain);
@@ -54,6 +58,9 @@ public:
     std::uint32_t IdAt(std::uint32_t index) const;
     // The parameter an id names, the host bypass included; null for others.
     const PlugParam* Find(std::uint32_t id) const;
+    // The plain value an id names now: the host bypass's 0 or 1 from the
+    // effect's flag. 0 for an id Find does not know.
+    double Value(std::uint32_t id) const;
 
 private:
     const PluginBase* effect_;

@@ -59,15 +59,10 @@ std::string ParamPortText(const Variant& v, const ParamDescriptor& d) {
     s += "        lv2:index " + std::to_string(ParamPort(v, d.id)) + " ;\n";
     s += "        lv2:symbol " + Quoted(d.symbol) + " ;\n";
     s += "        lv2:name " + Quoted(p.name) + " ;\n";
-    if (named) {
-        s += "        lv2:default " + std::to_string(static_cast<int>(p.defaultValue)) + " ;\n";
-        s += "        lv2:minimum " + std::to_string(static_cast<int>(p.min)) + " ;\n";
-        s += "        lv2:maximum " + std::to_string(static_cast<int>(p.max)) + " ;\n";
-    } else {
-        s += "        lv2:default " + Decimal(p.defaultValue) + " ;\n";
-        s += "        lv2:minimum " + Decimal(p.min) + " ;\n";
-        s += "        lv2:maximum " + Decimal(p.max) + " ;\n";
-    }
+    auto number = [named](double x) { return named ? std::to_string(static_cast<int>(x)) : Decimal(x); };
+    s += "        lv2:default " + number(p.defaultValue) + " ;\n";
+    s += "        lv2:minimum " + number(p.min) + " ;\n";
+    s += "        lv2:maximum " + number(p.max) + " ;\n";
     if (std::string(p.unitLabel) == "dB") s += "        units:unit units:db ;\n";
     if (std::string(p.unitLabel) == "%") s += "        units:unit units:pc ;\n";
     if (p.kind == ParamKind::Boolean) {
@@ -80,6 +75,14 @@ std::string ParamPortText(const Variant& v, const ParamDescriptor& d) {
     }
     s.erase(s.size() - 2);  // the last " ;"
     return s + "\n    ]";
+}
+
+// A control port of the host's own (no parameter): `rest` holds its further
+// statements, the last without its " ;".
+std::string HostPort(bool input, std::uint32_t index, const char* symbol, const char* name, const char* rest) {
+    return std::string("    [\n        a ") + (input ? "lv2:InputPort" : "lv2:OutputPort") +
+           ", lv2:ControlPort ;\n        lv2:index " + std::to_string(index) + " ;\n        lv2:symbol " +
+           Quoted(symbol) + " ;\n        lv2:name " + Quoted(name) + " ;\n" + rest + "\n    ]";
 }
 
 std::string AudioPort(std::uint32_t index, bool input, std::uint32_t channel, std::uint32_t channels) {
@@ -106,23 +109,19 @@ std::string Plugin(const Variant& v) {
     s += "    ui:ui <" + std::string(kUiUri) + "> ;\n";
     s += "    lv2:port\n";
     for (int id = 0; id < kLeadingParamCount; ++id) s += ParamPortText(v, kZaltParams[id]) + " ,\n";
-    s += "    [\n        a lv2:InputPort, lv2:ControlPort ;\n        lv2:index " + std::to_string(kEnabledPort) +
-         " ;\n        lv2:symbol " + Quoted(kEnabledSymbol) +
-         " ;\n        lv2:name \"Enabled\" ;\n        lv2:designation lv2:enabled ;\n"
-         "        lv2:portProperty lv2:toggled, lv2:integer ;\n"
-         "        lv2:default 1 ;\n        lv2:minimum 0 ;\n        lv2:maximum 1\n    ] ,\n";
-    s += "    [\n        a lv2:OutputPort, lv2:ControlPort ;\n        lv2:index " + std::to_string(kNeedlePort) +
-         " ;\n        lv2:symbol " + Quoted(kNeedleSymbol) +
-         " ;\n        lv2:name \"VU Needle\" ;\n        lv2:minimum 0.0 ;\n        lv2:maximum 1.0\n    ]";
+    s += HostPort(true, kEnabledPort, kEnabledSymbol, "Enabled",
+                  "        lv2:designation lv2:enabled ;\n        lv2:portProperty lv2:toggled, lv2:integer ;\n"
+                  "        lv2:default 1 ;\n        lv2:minimum 0 ;\n        lv2:maximum 1") +
+         " ,\n";
+    s += HostPort(false, kNeedlePort, kNeedleSymbol, "VU Needle", "        lv2:minimum 0.0 ;\n        lv2:maximum 1.0");
     for (std::uint32_t c = 0; c < v.channels; ++c) s += " ,\n" + AudioPort(kFirstAudioPort + c, true, c, v.channels);
     for (std::uint32_t c = 0; c < v.channels; ++c)
         s += " ,\n" + AudioPort(FirstOutputPort(v) + c, false, c, v.channels);
     for (int id = kLeadingParamCount; id < kZaltParamCount; ++id) s += " ,\n" + ParamPortText(v, kZaltParams[id]);
-    s += " ,\n    [\n        a lv2:OutputPort, lv2:ControlPort ;\n        lv2:index " + std::to_string(LatencyPort(v)) +
-         " ;\n        lv2:symbol " + Quoted(kLatencySymbol) +
-         " ;\n        lv2:name \"Latency\" ;\n        lv2:designation lv2:latency ;\n"
-         "        lv2:portProperty lv2:reportsLatency, lv2:integer ;\n"
-         "        units:unit units:frame ;\n        lv2:minimum 0 ;\n        lv2:maximum 8192\n    ]";
+    s += " ,\n" + HostPort(false, LatencyPort(v), kLatencySymbol, "Latency",
+                           "        lv2:designation lv2:latency ;\n"
+                           "        lv2:portProperty lv2:reportsLatency, lv2:integer ;\n"
+                           "        units:unit units:frame ;\n        lv2:minimum 0 ;\n        lv2:maximum 8192");
     return s + " .\n\n";
 }
 

@@ -17,17 +17,11 @@ namespace zalt::lv2 {
 
 namespace {
 
-const void* FindFeature(const LV2_Feature* const* features, const char* uri) {
-    for (const LV2_Feature* const* f = features; f && *f; ++f)
-        if ((*f)->URI && std::strcmp((*f)->URI, uri) == 0) return (*f)->data;
-    return nullptr;
-}
-
 // The host's maximum block length when it names one through the options
 // feature (the nominal length as a second choice); 0 when it does not.
 std::int32_t HostBlockLength(const LV2_Feature* const* features) {
-    const auto* map = static_cast<const LV2_URID_Map*>(FindFeature(features, LV2_URID__map));
-    const auto* options = static_cast<const LV2_Options_Option*>(FindFeature(features, LV2_OPTIONS__options));
+    const auto* map = static_cast<const LV2_URID_Map*>(FeatureData(features, LV2_URID__map));
+    const auto* options = static_cast<const LV2_Options_Option*>(FeatureData(features, LV2_OPTIONS__options));
     if (!map || !map->map || !options) return 0;
     const LV2_URID intType = map->map(map->handle, LV2_ATOM__Int);
     const LV2_URID maxLength = map->map(map->handle, LV2_BUF_SIZE__maxBlockLength);
@@ -68,11 +62,7 @@ Lv2Plugin* Lv2Plugin::Create(const Variant& variant, double sampleRate, const LV
         // is an object of its own): the lock guards nothing here, and run()
         // must not block on it (lv2:hardRTCapable).
         e.Lock().SwitchOff();
-        for (std::size_t j = 0; j < e.Inputs().size(); ++j) {
-            const bool used = j < variant.channels;
-            e.Inputs()[j].connected = used;
-            e.Outputs()[j].connected = used;
-        }
+        plugin->session_.UseChannels(variant.channels);
         plugin->session_.Enter(LifeCall::kInitialize);
         if (plugin->session_.Setup(sampleRate, hostBlock > 0 ? hostBlock : kDefaultBlock) !=
             HostSession::SetupResult::kOk)

@@ -15,17 +15,17 @@ namespace zalt::lv2 {
 
 namespace {
 
-const LV2_Feature* FindFeature(const LV2_Feature* const* features, const char* uri) {
-    for (const LV2_Feature* const* f = features; f && *f; ++f)
-        if ((*f)->URI && std::strcmp((*f)->URI, uri) == 0) return *f;
-    return nullptr;
-}
-
 const Variant* OurVariant(const char* uri) {
     if (!uri) return nullptr;
     for (const Variant& v : kVariants)
         if (std::strcmp(uri, v.uri) == 0) return &v;
     return nullptr;
+}
+
+// Why an option is not this UI's to answer or take: 0 when it is.
+std::uint32_t OptionRefusal(const LV2_Options_Option& o, std::uint32_t scaleKey) {
+    if (o.context != LV2_OPTIONS_INSTANCE) return LV2_OPTIONS_ERR_BAD_SUBJECT;
+    return scaleKey == 0 || o.key != scaleKey ? LV2_OPTIONS_ERR_BAD_KEY : 0;
 }
 
 // A ui:scaleFactor option for this instance, as a float, or 0 when the
@@ -43,18 +43,16 @@ double ScaleOption(const LV2_Options_Option& o, std::uint32_t scaleKey, std::uin
 
 Lv2Ui* Lv2Ui::Create(const UiHooks& hooks, const char* pluginUri, LV2UI_Write_Function write,
                      LV2UI_Controller controller, LV2UI_Widget* widget, const LV2_Feature* const* features) {
-    const LV2_Feature* parent = FindFeature(features, LV2_UI__parent);
+    void* parent = const_cast<void*>(FeatureData(features, LV2_UI__parent));
     const Variant* variant = OurVariant(pluginUri);
-    if (!hooks.makeEditor || !widget || !variant || !parent || !parent->data) return nullptr;
+    if (!hooks.makeEditor || !widget || !variant || !parent) return nullptr;
     try {
         std::unique_ptr<Lv2Ui> ui(new Lv2Ui());
         ui->variant_ = variant;
         ui->write_ = write;
         ui->controller_ = controller;
-        if (const LV2_Feature* f = FindFeature(features, LV2_UI__resize))
-            ui->resize_ = static_cast<const LV2UI_Resize*>(f->data);
-        if (const LV2_Feature* f = FindFeature(features, LV2_UI__touch))
-            ui->touch_ = static_cast<const LV2UI_Touch*>(f->data);
+        ui->resize_ = static_cast<const LV2UI_Resize*>(FeatureData(features, LV2_UI__resize));
+        ui->touch_ = static_cast<const LV2UI_Touch*>(FeatureData(features, LV2_UI__touch));
         for (const ParamDescriptor& d : kZaltParams) DefineFromDescriptor(ui->params_[d.id], d);
         ui->editor_ = hooks.makeEditor(*ui, ui->meterControl_);
         EditorLink* editor = ui->editor_.get();
@@ -69,19 +67,18 @@ Lv2Ui* Lv2Ui::Create(const UiHooks& hooks, const char* pluginUri, LV2UI_Write_Fu
             editor->ApplyHostValueAt(ui->meterControl_, 0.0);
         ui->host_ = std::make_unique<EditorHost>(*ui, editor, &ui->loop_);
         // Physical size from the host's scale; without one the editor asks the desktop.
-        if (const LV2_Feature* map = FindFeature(features, LV2_URID__map); map && map->data) {
-            const auto* urids = static_cast<const LV2_URID_Map*>(map->data);
-            if (urids->map) {
-                ui->scaleKey_ = urids->map(urids->handle, LV2_UI__scaleFactor);
-                ui->floatType_ = urids->map(urids->handle, LV2_ATOM__Float);
-            }
+        const auto* urids = static_cast<const LV2_URID_Map*>(FeatureData(features, LV2_URID__map));
+        if (urids && urids->map) {
+            ui->scaleKey_ = urids->map(urids->handle, LV2_UI__scaleFactor);
+            ui->floatType_ = urids->map(urids->handle, LV2_ATOM__Float);
         }
-        if (const LV2_Feature* options = FindFeature(features, LV2_OPTIONS__options); options && options->data)
-            for (const auto* o = static_cast<const LV2_Options_Option*>(options->data); o->key != 0; ++o)
+        const auto* options = static_cast<const LV2_Options_Option*>(FeatureData(features, LV2_OPTIONS__options));
+        if (options)
+            for (const LV2_Options_Option* o = options; o->key != 0; ++o)
                 if (const double scale = ScaleOption(*o, ui->scaleKey_, ui->floatType_); scale > 0.0)
                     ui->host_->SetScale(scale);
         ui->host_->FollowParentSize(true);
-        if (!ui->host_->Open(parent->data)) return nullptr;
+        if (!ui->host_->Open(parent)) return nullptr;
         *widget = ui->host_->Window();
         const EditorExtent size = ui->host_->Size();
         ui->EditorSizeChanged(size.width, size.height);
@@ -120,10 +117,8 @@ int Lv2Ui::Idle() {
 std::uint32_t Lv2Ui::GetOptions(LV2_Options_Option* options) {
     std::uint32_t status = LV2_OPTIONS_SUCCESS;
     for (LV2_Options_Option* o = options; o && o->key != 0; ++o) {
-        if (o->context != LV2_OPTIONS_INSTANCE) {
-            status |= LV2_OPTIONS_ERR_BAD_SUBJECT;
-        } else if (scaleKey_ == 0 || o->key != scaleKey_) {
-            status |= LV2_OPTIONS_ERR_BAD_KEY;
+        if (const std::uint32_t refusal = OptionRefusal(*o, scaleKey_)) {
+            status |= refusal;
         } else {
             scaleAnswer_ = static_cast<float>(host_->Scale());
             o->size = sizeof scaleAnswer_;
@@ -137,10 +132,8 @@ std::uint32_t Lv2Ui::GetOptions(LV2_Options_Option* options) {
 std::uint32_t Lv2Ui::SetOptions(const LV2_Options_Option* options) {
     std::uint32_t status = LV2_OPTIONS_SUCCESS;
     for (const LV2_Options_Option* o = options; o && o->key != 0; ++o) {
-        if (o->context != LV2_OPTIONS_INSTANCE) {
-            status |= LV2_OPTIONS_ERR_BAD_SUBJECT;
-        } else if (scaleKey_ == 0 || o->key != scaleKey_) {
-            status |= LV2_OPTIONS_ERR_BAD_KEY;
+        if (const std::uint32_t refusal = OptionRefusal(*o, scaleKey_)) {
+            status |= refusal;
         } else if (const double scale = ScaleOption(*o, scaleKey_, floatType_); scale > 0.0) {
             host_->SetScale(scale);
         } else {

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
 
 #include "core/host_check.h"
 #include "core/plug_param.h"
@@ -30,13 +29,6 @@ inline void WidenInto(abi::char16 (&field)[N], const char* text) {
 
 // Same for a host's String128 argument (128 units, at most 127 characters).
 inline void WidenInto128(abi::char16* field, const char* text) { WidenInto(field, abi::kString128Length, text); }
-
-inline std::u16string Widen(const char* text) {
-    std::u16string out;
-    if (text)
-        for (; *text; ++text) out.push_back(static_cast<abi::char16>(static_cast<unsigned char>(*text)));
-    return out;
-}
 
 // Narrows a host's zero-terminated UTF-16 text of at most N − 1 units into
 // a field of N bytes; a unit outside ASCII becomes a byte no parser reads

@@ -1,6 +1,5 @@
 #include "vst3/plugin_factory.h"
 
-#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -33,13 +32,29 @@ std::mutex& FactoryLock() {
     return lock;
 }
 PluginFactory* liveFactory = nullptr;  // guarded by FactoryLock
-std::atomic<void*> moduleHandle{nullptr};
 
-void FillCommon(int8* cid, int32& cardinality, char8 (&category)[kClassCategorySize]) {
-    std::memcpy(cid, kEffectClassId.bytes, kTuidSize);
-    cardinality = kManyInstances;
-    CopyText(category, kAudioModuleClass);
+// What every class record says, `put` writing its texts in the record's width.
+template <typename Info, typename Put>
+void FillClass(Info& info, Put put) {
+    info = Info{};
+    std::memcpy(info.cid, kEffectClassId.bytes, kTuidSize);
+    info.cardinality = kManyInstances;
+    CopyText(info.category, kAudioModuleClass);
+    put(info.name, Product().name);
 }
+
+template <typename Info, typename Put>
+void FillClass2(Info& info, Put put) {
+    FillClass(info, put);
+    info.classFlags = component_flags::kSimpleModeSupported;
+    CopyText(info.subCategories, kSubCategories);
+    put(info.vendor, kClassVendor);
+    put(info.version, Product().version);
+    put(info.sdkVersion, kSdkVersion);
+}
+
+const auto kNarrow = [](auto& field, const char* text) { CopyText(field, text); };
+const auto kWide = [](auto& field, const char* text) { vst3::WidenInto(field, text); };
 
 }  // namespace
 
@@ -47,9 +62,6 @@ std::mutex& CreationLock() {
     static std::mutex lock;
     return lock;
 }
-
-void SetModuleHandle(void* handle) { moduleHandle.store(handle); }
-void* ModuleHandle() { return moduleHandle.load(); }
 
 IPluginFactory* AcquirePluginFactory(CreateEffectFn create) {
     std::lock_guard<std::mutex> guard(FactoryLock());
@@ -79,35 +91,19 @@ int32 PluginFactory::countClasses() { return 1; }
 
 tresult PluginFactory::getClassInfo(int32 index, PClassInfo* info) {
     ZALT_HOST_CHECK(info && index == 0, kInvalidArgument);
-    *info = PClassInfo{};
-    FillCommon(info->cid, info->cardinality, info->category);
-    CopyText(info->name, Product().name);
+    FillClass(*info, kNarrow);
     return kResultOk;
 }
 
 tresult PluginFactory::getClassInfo2(int32 index, PClassInfo2* info) {
     ZALT_HOST_CHECK(info && index == 0, kInvalidArgument);
-    *info = PClassInfo2{};
-    FillCommon(info->cid, info->cardinality, info->category);
-    CopyText(info->name, Product().name);
-    info->classFlags = component_flags::kSimpleModeSupported;
-    CopyText(info->subCategories, kSubCategories);
-    CopyText(info->vendor, kClassVendor);
-    CopyText(info->version, Product().version);
-    CopyText(info->sdkVersion, kSdkVersion);
+    FillClass2(*info, kNarrow);
     return kResultOk;
 }
 
 tresult PluginFactory::getClassInfoUnicode(int32 index, PClassInfoW* info) {
     ZALT_HOST_CHECK(info && index == 0, kInvalidArgument);
-    *info = PClassInfoW{};
-    FillCommon(info->cid, info->cardinality, info->category);
-    vst3::WidenInto(info->name, Product().name);
-    info->classFlags = component_flags::kSimpleModeSupported;
-    CopyText(info->subCategories, kSubCategories);
-    vst3::WidenInto(info->vendor, kClassVendor);
-    vst3::WidenInto(info->version, Product().version);
-    vst3::WidenInto(info->sdkVersion, kSdkVersion);
+    FillClass2(*info, kWide);
     return kResultOk;
 }
 

@@ -58,9 +58,4 @@ abi::IPluginFactory* AcquirePluginFactory(CreateEffectFn create);
 // Serialises effect construction across the module.
 std::mutex& CreationLock();
 
-// The handle the module was loaded with (dlopen handle or instance handle),
-// for loading embedded resources.
-void SetModuleHandle(void* handle);
-void* ModuleHandle();
-
 }  // namespace zalt::vst3

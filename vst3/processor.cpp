@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <new>
 
@@ -21,31 +22,17 @@ tresult Vst3Plugin::setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
     ZALT_HOST_CHECK(numIns >= 0 && numOuts >= 0, kInvalidArgument);
     ZALT_HOST_CHECK((numIns == 0 || inputs) && (numOuts == 0 || outputs), kInvalidArgument);
     LockGuard guard(Effect().Lock());
-    for (InputChannel& c : Effect().Inputs()) {
-        c.connected = false;
-        *c.slot = c.scratch.empty() ? nullptr : c.scratch.data();
-    }
-    for (OutputChannel& c : Effect().Outputs()) {
-        c.connected = false;
-        *c.slot = c.scratch.empty() ? nullptr : c.scratch.data();
-        c.singleDestination = nullptr;
-    }
+    session_.DetachChannels();
     const int32 i = numIns > 0 ? ChannelCount(inputs[0]) : 0;
     const int32 o = numOuts > 0 ? ChannelCount(outputs[0]) : 0;
     if (!Effect().SupportsChannels(i, o)) return kResultFalse;
+    // A bus whose channel count changes is made anew, with the default name.
+    auto rebuild = [](std::vector<vst3::AudioBus>& buses, const char* name, int32 channels) {
+        if (!buses.empty() && buses[0].ChannelCount() != channels) buses[0] = vst3::AudioBus({name}, channels);
+    };
     try {
-        if (!audioBuses_.inputs.empty() && audioBuses_.inputs[0].ChannelCount() != i) {
-            vst3::AudioBus bus;
-            bus.name = u"Input";
-            bus.arrangement = vst3::ArrangementFor(i);
-            audioBuses_.inputs[0] = bus;
-        }
-        if (!audioBuses_.outputs.empty() && audioBuses_.outputs[0].ChannelCount() != o) {
-            vst3::AudioBus bus;
-            bus.name = u"Output";
-            bus.arrangement = vst3::ArrangementFor(o);
-            audioBuses_.outputs[0] = bus;
-        }
+        rebuild(audioBuses_.inputs, "Input", i);
+        rebuild(audioBuses_.outputs, "Output", o);
     } catch (const std::bad_alloc&) {
         return kOutOfMemory;
     }
@@ -107,10 +94,9 @@ void Vst3Plugin::ApplyParameterChanges(IParameterChanges* changes) {
         if (id == kHostBypassId || id == kPresetId) {
             int32 offset = 0;
             ParamValue value = 0.0;
-            if (queue->getPoint(points - 1, &offset, &value) != kResultOk) continue;
-            if (std::isnan(value)) continue;
+            if (queue->getPoint(points - 1, &offset, &value) != kResultOk || std::isnan(value)) continue;
             if (id == kHostBypassId) {
-                SetHostBypass(value > 0.5);
+                session_.SetHostBypass(value > 0.5);
                 shownBypass_.store(value > 0.5, std::memory_order_relaxed);
             } else {
                 const double index = std::trunc(value * Effect().PresetCount());
@@ -127,7 +113,16 @@ void Vst3Plugin::ApplyParameterChanges(IParameterChanges* changes) {
     }
 }
 
-void Vst3Plugin::ApplyEventsNow() { session_.ApplyChangesNow(); }
+namespace {
+
+// A host channel in the call's sample size (the two tables share one
+// pointer); zeros written there are 0.0 in either size.
+void* HostChannel(const AudioBusBuffers& bus, int32 k) { return bus.channelBuffers32[k]; }
+void Zero(void* channel, int32 frames, bool single) {
+    if (channel) std::memset(channel, 0, static_cast<std::size_t>(frames) * (single ? sizeof(float) : sizeof(double)));
+}
+
+}  // namespace
 
 // A channel the host gives no buffer for reads silence. Inactive or
 // undeclared output buses and missing buffers are not written: the effect
@@ -153,15 +148,12 @@ void Vst3Plugin::RouteAudio(const ProcessData& data, bool single, SessionAudio& 
         const bool active = declared && declared->active && bus.channelBuffers32;
         for (int32 k = 0; active && k < n; ++k) {
             const int32 j = first + k;
-            if (single) {
-                float* dst = bus.channelBuffers32[k];
-                if (dst && j >= ours) std::fill_n(dst, data.numSamples, 0.0f);
-                if (dst && j < ours) audio.out32[j] = dst;
-            } else {
-                double* dst = bus.channelBuffers64[k];
-                if (dst && j >= ours) std::fill_n(dst, data.numSamples, 0.0);
-                if (dst && j < ours) audio.out64[j] = dst;
-            }
+            if (j >= ours)
+                Zero(HostChannel(bus, k), data.numSamples, single);
+            else if (single && bus.channelBuffers32[k])
+                audio.out32[j] = bus.channelBuffers32[k];
+            else if (!single && bus.channelBuffers64[k])
+                audio.out64[j] = bus.channelBuffers64[k];
         }
         first += n;
     }
@@ -172,14 +164,8 @@ void Vst3Plugin::WriteSilence(const ProcessData& data, bool single) {
     if (!data.outputs || data.numSamples <= 0) return;
     for (int32 b = 0; b < data.numOutputs; ++b) {
         const AudioBusBuffers& bus = data.outputs[b];
-        if (!bus.channelBuffers32) continue;
-        for (int32 k = 0; k < bus.numChannels; ++k) {
-            if (single) {
-                if (bus.channelBuffers32[k]) std::fill_n(bus.channelBuffers32[k], data.numSamples, 0.0f);
-            } else {
-                if (bus.channelBuffers64[k]) std::fill_n(bus.channelBuffers64[k], data.numSamples, 0.0);
-            }
-        }
+        for (int32 k = 0; bus.channelBuffers32 && k < bus.numChannels; ++k)
+            Zero(HostChannel(bus, k), data.numSamples, single);
     }
 }
 
@@ -200,20 +186,14 @@ tresult Vst3Plugin::process(ProcessData* data) {
     LockGuard guard(Effect().Lock());
     if (data->processContext) std::memcpy(&context_, data->processContext, sizeof context_);
     ApplyParameterChanges(data->inputParameterChanges);
-    if (data->numSamples <= 0) {  // a flush: parameter changes only
-        ApplyEventsNow();
-        return kResultOk;
-    }
-
     const int32 declared = data->symbolicSampleSize;
-    if (declared != sample_size::kSample32 && declared != sample_size::kSample64) {
-        ApplyEventsNow();
-        return kResultOk;
-    }
     const bool single = declared == sample_size::kSample32;
-    if (!AudioRuns(declared)) {
-        ApplyEventsNow();
-        WriteSilence(*data, single);
+    const bool sized = single || declared == sample_size::kSample64;
+    // A flush or buffers of no known size: parameter changes only. A call
+    // that may not run also gets silence in every buffer.
+    if (data->numSamples <= 0 || !sized || !AudioRuns(declared)) {
+        session_.ApplyChangesNow();
+        if (data->numSamples > 0 && sized) WriteSilence(*data, single);
         return kResultOk;
     }
     SessionAudio audio;

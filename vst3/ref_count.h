@@ -3,33 +3,13 @@
 // it answers, and RefCounted supplies queryInterface, addRef and release.
 #pragma once
 
-#include <atomic>
 #include <type_traits>
 
+#include "core/ref_count.h"
 #include "vst3/abi/funknown.h"
 #include "vst3/boundary.h"
 
 namespace zalt::vst3 {
-
-// A count that starts at 1: whoever creates an object holds its first reference.
-class RefCount {
-public:
-    abi::uint32 Add() { return count_.fetch_add(1, std::memory_order_relaxed) + 1; }
-    // Answers the new count; the caller deletes the object at 0.
-    abi::uint32 Drop() { return count_.fetch_sub(1, std::memory_order_acq_rel) - 1; }
-    // Adds a reference unless the count already reached 0 (an object being
-    // destroyed must not be revived by a concurrent lookup).
-    bool AddIfAlive() {
-        abi::uint32 n = count_.load(std::memory_order_relaxed);
-        while (n != 0)
-            if (count_.compare_exchange_weak(n, n + 1, std::memory_order_acq_rel)) return true;
-        return false;
-    }
-    abi::uint32 Current() const { return count_.load(std::memory_order_relaxed); }
-
-private:
-    std::atomic<abi::uint32> count_{1};
-};
 
 // One id an object answers: a query for Interface::iid hands out the object
 // as `Via` (one of the interfaces it derives from, Interface itself or one

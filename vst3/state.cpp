@@ -47,11 +47,7 @@ tresult Vst3Plugin::setState(IBStream* stream) {
     LockGuard guard(Effect().Lock());
     // The values, the flag, then whatever follows (a newer state's block).
     std::vector<std::uint8_t> bytes;
-    try {
-        bytes.assign(static_cast<std::size_t>(kMaxStateBytes) + 1, 0);
-    } catch (const std::bad_alloc&) {
-        return kOutOfMemory;
-    }
+    if (!MakeStateBuffer(bytes)) return kOutOfMemory;
     const int32 list = Effect().StateListBytes();
     int32 have = ReadUpTo(stream, bytes.data(), list);
     // Without its flag the state still sets the values; the host's bypass

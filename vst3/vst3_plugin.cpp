@@ -71,18 +71,8 @@ void Vst3Plugin::BuildBusesAndParams() {
     {
         LockGuard guard(Effect().Lock());
         const int32 m = static_cast<int32>(Effect().Inputs().size());
-        if (m >= 1 && m <= 6) {
-            vst3::AudioBus in;
-            in.name =
-                vst3::Widen(Effect().InputBusNames().empty() ? "" : Effect().InputBusNames()[0].c_str()).substr(0, 127);
-            in.arrangement = vst3::ArrangementFor(m);
-            audioBuses_.inputs.push_back(in);
-        }
-        vst3::AudioBus out;
-        out.name =
-            vst3::Widen(Effect().OutputBusNames().empty() ? "" : Effect().OutputBusNames()[0].c_str()).substr(0, 127);
-        out.arrangement = vst3::ArrangementFor(static_cast<int32>(Effect().Outputs().size()));
-        audioBuses_.outputs.push_back(out);
+        if (m >= 1 && m <= 6) audioBuses_.inputs.emplace_back(Effect().InputBusNames(), m);
+        audioBuses_.outputs.emplace_back(Effect().OutputBusNames(), static_cast<int32>(Effect().Outputs().size()));
     }
 
     if (Effect().PresetCount() > 0) hostParams_.Add(vst3::PresetInfo(kPresetId, Effect().PresetCount()));
@@ -90,12 +80,8 @@ void Vst3Plugin::BuildBusesAndParams() {
         vst3::InfoOf(kHostBypassId, HostBypassParam(), "", param_flags::kCanAutomate | param_flags::kIsBypass));
     for (int i = 0; i < Effect().ParamCount(); ++i) {
         const PlugParam& p = *Effect().ParamAt(i);
-        // The units are fixed when the object is made: a value that has its own name needs no unit.
-        const double current = p.Value();
-        const bool named = std::isfinite(current) && std::fabs(current) < 2147483647.0 &&
-                           p.DisplayTextOf(static_cast<std::int32_t>(current))[0] != '\0';
-        hostParams_.Add(vst3::InfoOf(static_cast<ParamID>(i), p, named ? "" : p.unitLabel,
-                                     p.automatable ? param_flags::kCanAutomate : 0));
+        hostParams_.Add(
+            vst3::InfoOf(static_cast<ParamID>(i), p, UnitShown(p), p.automatable ? param_flags::kCanAutomate : 0));
     }
 }
 
@@ -137,10 +123,7 @@ tresult Vst3Plugin::getBusInfo(MediaType type, BusDirection dir, int32 index, Bu
     info->mediaType = media_type::kAudio;
     info->direction = dir;
     info->channelCount = bus->ChannelCount();
-    std::size_t i = 0;
-    for (; i < bus->name.size() && i + 1 < static_cast<std::size_t>(kString128Length); ++i)
-        info->name[i] = bus->name[i];
-    info->name[i] = 0;
+    vst3::WidenInto(info->name, bus->name.c_str());
     info->busType = bus->type;
     info->flags = bus->flags;
     return kResultOk;
@@ -218,9 +201,5 @@ bool Vst3Plugin::RequestEditorSize(std::int32_t width, std::int32_t height) {
 void Vst3Plugin::LatencyChanging(std::int32_t) {
     if (handler_) handler_->restartComponent(restart_flags::kLatencyChanged);
 }
-
-bool Vst3Plugin::HostBypassed() const { return session_.HostBypassed(); }
-
-void Vst3Plugin::SetHostBypass(bool on) { session_.SetHostBypass(on); }
 
 }  // namespace zalt::vst3

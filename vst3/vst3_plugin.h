@@ -167,8 +167,6 @@ protected:
     // The editor view registers itself here while it exists.
     void RegisterView(abi::IPlugView* view);
     void UnregisterView(abi::IPlugView* view);
-    // The set-up the host last gave (zero before the first).
-    const abi::ProcessSetup& CurrentSetup() const { return setup_; }
 
 private:
     void BuildBusesAndParams();
@@ -176,17 +174,12 @@ private:
     // effect's parameters into the session, to be applied at its sample offset.
     // Audio thread with the lock held; no allocation.
     void ApplyParameterChanges(abi::IParameterChanges* changes);
-    // The collected changes applied at once, for calls that process no
-    // audio. Audio thread with the lock held; no allocation.
-    void ApplyEventsNow();
     // The session's view of the host's buffers for one call; host channels
     // beyond the effect's get silence. Audio thread; no allocation.
     void RouteAudio(const abi::ProcessData& data, bool single, SessionAudio& audio);
     void WriteSilence(const abi::ProcessData& data, bool single);
     // Whether a call's audio of this sample size may run. Audio thread with the lock held.
     bool AudioRuns(abi::int32 sampleSize) const;
-    bool HostBypassed() const;
-    void SetHostBypass(bool on);
 
     // Owns the life cycle; its calls here are made under the effect's processing lock.
     HostSession session_;
@@ -202,7 +195,6 @@ private:
     // by the processor's bypass queue points and by a loaded state. Any
     // thread; no lock.
     std::atomic<bool> shownBypass_{false};
-    // The timed parameter changes of the current process call.
 };
 
 }  // namespace zalt::vst3

@@ -11,7 +11,8 @@
 
 namespace {
 
-using zalt::lv2::Checked;
+using zalt::lv2::Destroy;
+using zalt::lv2::Entry;
 using zalt::lv2::Lv2Plugin;
 
 double Needle(zalt::PluginBase& effect) { return static_cast<const zalt::Zalt&>(effect).NeedlePosition(); }
@@ -25,28 +26,11 @@ LV2_Handle Instantiate(const LV2_Descriptor*, double rate, const char*, const LV
     return Lv2Plugin::Create(zalt::lv2::kVariants[V], rate, features, kHooks);
 }
 
-void ConnectPort(LV2_Handle handle, uint32_t port, void* data) {
-    if (Lv2Plugin* p = Checked<Lv2Plugin>(handle)) p->ConnectPort(port, data);
-}
-
-void Activate(LV2_Handle handle) {
-    if (Lv2Plugin* p = Checked<Lv2Plugin>(handle)) p->Activate();
-}
-
-void Run(LV2_Handle handle, uint32_t frames) {
-    if (Lv2Plugin* p = Checked<Lv2Plugin>(handle)) p->Run(frames);
-}
-
-void Deactivate(LV2_Handle handle) {
-    if (Lv2Plugin* p = Checked<Lv2Plugin>(handle)) p->Deactivate();
-}
-
-void Cleanup(LV2_Handle handle) {
-    if (Lv2Plugin* p = Checked<Lv2Plugin>(handle)) {
-        p->tag.value = 0;
-        delete p;
-    }
-}
+constexpr auto ConnectPort = &Entry<&Lv2Plugin::ConnectPort>::Call;
+constexpr auto Activate = &Entry<&Lv2Plugin::Activate>::Call;
+constexpr auto Run = &Entry<&Lv2Plugin::Run>::Call;
+constexpr auto Deactivate = &Entry<&Lv2Plugin::Deactivate>::Call;
+constexpr auto Cleanup = &Destroy<Lv2Plugin>;
 
 const void* ExtensionData(const char*) { return nullptr; }
 

@@ -11,7 +11,8 @@
 
 namespace {
 
-using zalt::lv2::Checked;
+using zalt::lv2::Destroy;
+using zalt::lv2::Entry;
 using zalt::lv2::Lv2Ui;
 
 const zalt::lv2::UiHooks kHooks{zalt::MakePlatformEditor};
@@ -21,35 +22,13 @@ LV2UI_Handle Instantiate(const LV2UI_Descriptor*, const char* pluginUri, const c
     return Lv2Ui::Create(kHooks, pluginUri, write, controller, widget, features);
 }
 
-void Cleanup(LV2UI_Handle handle) {
-    if (Lv2Ui* ui = Checked<Lv2Ui>(handle)) {
-        ui->tag.value = 0;
-        delete ui;
-    }
-}
-
-void PortEvent(LV2UI_Handle handle, uint32_t port, uint32_t size, uint32_t format, const void* buffer) {
-    if (Lv2Ui* ui = Checked<Lv2Ui>(handle)) ui->PortEvent(port, size, format, buffer);
-}
-
-int Idle(LV2UI_Handle handle) {
-    Lv2Ui* ui = Checked<Lv2Ui>(handle);
-    return ui ? ui->Idle() : 1;
-}
-
-const LV2UI_Idle_Interface kIdle{Idle};
-
-uint32_t GetOptions(LV2_Handle handle, LV2_Options_Option* options) {
-    Lv2Ui* ui = Checked<Lv2Ui>(handle);
-    return ui ? ui->GetOptions(options) : static_cast<uint32_t>(LV2_OPTIONS_ERR_UNKNOWN);
-}
-
-uint32_t SetOptions(LV2_Handle handle, const LV2_Options_Option* options) {
-    Lv2Ui* ui = Checked<Lv2Ui>(handle);
-    return ui ? ui->SetOptions(options) : static_cast<uint32_t>(LV2_OPTIONS_ERR_UNKNOWN);
-}
-
-const LV2_Options_Interface kOptions{GetOptions, SetOptions};
+constexpr auto Cleanup = &Destroy<Lv2Ui>;
+constexpr auto PortEvent = &Entry<&Lv2Ui::PortEvent>::Call;
+// A refused handle: 1 stops the host's idle calls, and the options answer unknown.
+const LV2UI_Idle_Interface kIdle{&Entry<&Lv2Ui::Idle, 1>::Call};
+constexpr auto kUnknown = static_cast<uint32_t>(LV2_OPTIONS_ERR_UNKNOWN);
+const LV2_Options_Interface kOptions{&Entry<&Lv2Ui::GetOptions, kUnknown>::Call,
+                                     &Entry<&Lv2Ui::SetOptions, kUnknown>::Call};
 
 const void* ExtensionData(const char* uri) {
     if (!uri) return nullptr;

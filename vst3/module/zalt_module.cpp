@@ -40,7 +40,6 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
 }
 
 ZALT_EXPORT bool InitDll() {
-    zalt::vst3::SetModuleHandle(instanceHandle);
     // The editors the effect builds load their bitmaps from, and register
     // their window class for, this module.
     zalt::SetEditorResourceModule(instanceHandle);
@@ -52,10 +51,7 @@ ZALT_EXPORT bool ExitDll() { return true; }
 #else
 
 // Hosts refuse a module without these two, even though nothing needs preparing.
-ZALT_EXPORT bool ModuleEntry(void* handle) {
-    zalt::vst3::SetModuleHandle(handle);
-    return true;
-}
+ZALT_EXPORT bool ModuleEntry(void*) { return true; }
 
 ZALT_EXPORT bool ModuleExit() { return true; }
 

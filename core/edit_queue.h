@@ -8,7 +8,7 @@
 #include <atomic>
 #include <cstdint>
 
-namespace zalt::clap {
+namespace zalt {
 
 struct QueuedEdit {
     enum class Kind : std::uint8_t { kBegin, kValue, kEnd } kind = Kind::kValue;
@@ -42,4 +42,4 @@ private:
     std::atomic<std::uint32_t> head_{0}, tail_{0};
 };
 
-}  // namespace zalt::clap
+}  // namespace zalt
