@@ -65,14 +65,16 @@ std::string ParamPortText(const Variant& v, const ParamDescriptor& d) {
     s += "        lv2:maximum " + number(p.max) + " ;\n";
     if (std::string(p.unitLabel) == "dB") s += "        units:unit units:db ;\n";
     if (std::string(p.unitLabel) == "%") s += "        units:unit units:pc ;\n";
-    if (p.kind == ParamKind::Boolean) {
+    if (p.kind == ParamKind::Boolean)
         s += "        lv2:portProperty lv2:toggled, lv2:integer ;\n";
-    } else if (named) {
+    else if (named)
         s += "        lv2:portProperty lv2:integer, lv2:enumeration ;\n";
+    // Every value with a name, a switch's too, carries it as its label, so a
+    // host's generic view shows what the editor's readout shows.
+    if (named)
         for (const DisplayTextEntry& e : p.displayTexts)
             s += std::string("        lv2:scalePoint [ rdfs:label ") + Quoted(e.text) + " ; rdf:value " +
                  std::to_string(e.value) + " ] ;\n";
-    }
     s.erase(s.size() - 2);  // the last " ;"
     return s + "\n    ]";
 }

@@ -29,8 +29,21 @@ tresult Vst3Plugin::getParameterInfo(int32 index, ParameterInfo* info) {
     return kResultOk;
 }
 
+// The preset the processor recalls for a program-change value; -1 for a
+// value past the list (1.0 among them), before it or NaN.
+int Vst3Plugin::PresetIndexOf(ParamValue v) const {
+    const double index = std::trunc(v * Effect().PresetCount());
+    return index >= 0.0 && index < Effect().PresetCount() ? static_cast<int>(index) : -1;
+}
+
 tresult Vst3Plugin::getParamStringByValue(ParamID id, ParamValue v, String128 string) {
     ZALT_HOST_CHECK(string, kInvalidArgument);
+    if (id == kPresetId && hostParams_.Find(id)) {
+        const PlugPreset* preset = Effect().PresetAt(PresetIndexOf(v));
+        if (!preset) return kResultFalse;
+        vst3::WidenInto128(string, preset->name);
+        return kResultOk;
+    }
     const PlugParam* p = ParamView(Effect()).Find(id);
     if (!p) return kResultFalse;
     char text[128];
@@ -45,7 +58,13 @@ tresult Vst3Plugin::getParamValueByString(ParamID id, TChar* string, ParamValue*
     vst3::NarrowInto(text, string);
     double x = 0.0;
     if (id == kPresetId && hostParams_.Find(id)) {
-        // The program change is normalised already: the host's own number.
+        // A preset's name gives the middle of its share of 0…1, which every
+        // rounding of the value keeps on it; a number is normalised already.
+        for (int i = 0; i < Effect().PresetCount(); ++i)
+            if (std::strcmp(text, Effect().PresetAt(i)->name) == 0) {
+                *value = (i + 0.5) / Effect().PresetCount();
+                return kResultOk;
+            }
         if (!ReadLeadingNumber(text, x)) return kResultFalse;
         *value = x;
         return kResultOk;

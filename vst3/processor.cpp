@@ -99,8 +99,7 @@ void Vst3Plugin::ApplyParameterChanges(IParameterChanges* changes) {
                 session_.SetHostBypass(value > 0.5);
                 shownBypass_.store(value > 0.5, std::memory_order_relaxed);
             } else {
-                const double index = std::trunc(value * Effect().PresetCount());
-                if (index >= 0.0 && index < Effect().PresetCount()) Effect().RecallPreset(static_cast<int>(index));
+                if (const int index = PresetIndexOf(value); index >= 0) Effect().RecallPreset(index);
             }
         } else if (id < static_cast<ParamID>(Effect().ParamCount())) {
             for (int32 p = 0; p < points; ++p) {

@@ -170,6 +170,7 @@ protected:
 
 private:
     void BuildBusesAndParams();
+    int PresetIndexOf(abi::ParamValue normalised) const;
     // Host bypass and preset at once (last point); every point of the
     // effect's parameters into the session, to be applied at its sample offset.
     // Audio thread with the lock held; no allocation.

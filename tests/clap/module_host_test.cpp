@@ -534,6 +534,42 @@ TEST_F(ClapModuleHost, ParametersFromTheTableWithTheirTexts) {
     EXPECT_EQ(host.Logged("unknown parameter"), unknownBefore + 1);
 }
 
+// How far a value read back from its text may lie from the value: half the
+// last shown decimal; nothing for a name.
+double TextPrecision(const std::string& text) {
+    if (text.find_first_of("0123456789") == std::string::npos) return 0.0;
+    const std::size_t dot = text.find('.');
+    const int decimals = dot == std::string::npos ? 0 : static_cast<int>(text.size() - dot - 1);
+    return 0.5 * std::pow(10.0, -decimals) + 1e-9;
+}
+
+// A host's generic view over every parameter: each value's text reads back
+// as the value, within the text's precision, and as the same text again.
+TEST_F(ClapModuleHost, EveryParameterRoundTripsThroughItsText) {
+    Instance fx(module, host);
+    ASSERT_NE(fx.plugin, nullptr);
+    const clap::abi::PluginParams& p = *fx.params;
+    for (std::uint32_t i = 0; i < p.count(fx.plugin); ++i) {
+        clap::abi::ParamInfo info{};
+        ASSERT_TRUE(p.getInfo(fx.plugin, i, &info));
+        SCOPED_TRACE(info.name);
+        const bool stepped = (info.flags & clap::abi::param_flags::kIsStepped) != 0;
+        std::vector<double> values = {info.minValue, info.maxValue, info.defaultValue};
+        for (double f : {0.13, 0.5, 0.77})
+            if (!stepped) values.push_back(info.minValue + f * (info.maxValue - info.minValue));
+        for (double v = info.minValue; stepped && v <= info.maxValue; v += 1.0) values.push_back(v);
+        for (const double v : values) {
+            char text[64], again[64];
+            ASSERT_TRUE(p.valueToText(fx.plugin, info.id, v, text, sizeof text)) << v;
+            double back = -1e9;
+            ASSERT_TRUE(p.textToValue(fx.plugin, info.id, text, &back)) << text;
+            EXPECT_NEAR(back, v, TextPrecision(text)) << text;
+            ASSERT_TRUE(p.valueToText(fx.plugin, info.id, back, again, sizeof again));
+            EXPECT_STREQ(again, text);
+        }
+    }
+}
+
 TEST_F(ClapModuleHost, BothSampleSizesMonoAndWiderHosts) {
     // Float-exact input, so both sample sizes start from the same values.
     std::vector<double> left = Sine(2048, 440.0, 0.7), right = Sine(2048, 220.0, 0.3);

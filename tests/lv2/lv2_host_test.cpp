@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/param_table.h"
 #include "core/processing_limits.h"
 #include "effect_fixture.h"
 #include "lilv_host.h"
@@ -74,15 +75,30 @@ TEST_P(Lv2Bundle, PortsDescribeTheParameterTable) {
         EXPECT_EQ(lilv_port_has_property(plugin, port, integer), isEnum || isBool);
         EXPECT_EQ(lilv_port_has_property(plugin, port, enumeration), isEnum);
         EXPECT_EQ(lilv_port_has_property(plugin, port, toggled), isBool);
-        if (isEnum) {
+        // A host's generic view of a list or a switch: every value has a
+        // scale point whose label is the editor readout's text for it, and
+        // that label leads back to the value.
+        if (isEnum || isBool) {
+            PlugParam readout;
+            DefineFromDescriptor(readout, d);
             LilvScalePoints* points = lilv_port_get_scale_points(plugin, port);
             ASSERT_NE(points, nullptr);
-            EXPECT_EQ(lilv_scale_points_size(points), unsigned(d.valueTextCount));
-            LILV_FOREACH(scale_points, it, points) {
-                const LilvScalePoint* sp = lilv_scale_points_get(points, it);
-                const int k = int(lilv_node_as_float(lilv_scale_point_get_value(sp)) - d.min);
-                ASSERT_TRUE(k >= 0 && k < d.valueTextCount);
-                EXPECT_EQ(Str(lilv_scale_point_get_label(sp)), d.valueTexts[k]);
+            EXPECT_EQ(lilv_scale_points_size(points), unsigned(d.max - d.min + 1));
+            for (int v = int(d.min); v <= int(d.max); ++v) {
+                std::string label;
+                LILV_FOREACH(scale_points, it, points) {
+                    const LilvScalePoint* sp = lilv_scale_points_get(points, it);
+                    if (lilv_node_as_float(lilv_scale_point_get_value(sp)) == float(v))
+                        label = Str(lilv_scale_point_get_label(sp));
+                }
+                EXPECT_EQ(label, readout.ValueText(v)) << v;
+                float back = -1.0f;
+                LILV_FOREACH(scale_points, it, points) {
+                    const LilvScalePoint* sp = lilv_scale_points_get(points, it);
+                    if (Str(lilv_scale_point_get_label(sp)) == label)
+                        back = lilv_node_as_float(lilv_scale_point_get_value(sp));
+                }
+                EXPECT_EQ(back, float(v)) << label;
             }
             lilv_scale_points_free(points);
         }

@@ -4,6 +4,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "host_fakes.h"
 #include "test_effect.h"
@@ -631,6 +632,43 @@ TEST_F(BindingTest, ACurvedParameterRoundTripsThroughEveryConversion) {
     ASSERT_EQ(fx->getParamValueByString(kVuMode, text, &named), kResultOk);
     ASSERT_EQ(fx->setParamNormalized(kVuMode, 0.3), kResultOk);
     EXPECT_EQ(fx->ParamAt(kVuMode)->Normalised(), named);
+}
+
+// How far a value read back from its text may lie from the value: half the
+// last shown decimal; nothing for a name.
+double TextPrecision(const std::string& text) {
+    if (text.find_first_of("0123456789") == std::string::npos) return 0.0;
+    const std::size_t dot = text.find('.');
+    const int decimals = dot == std::string::npos ? 0 : static_cast<int>(text.size() - dot - 1);
+    return 0.5 * std::pow(10.0, -decimals) + 1e-9;
+}
+
+// A host's generic view over every parameter the controller lists, the
+// preset and the host bypass included: each value's text reads back as the
+// value (in plain units, within the text's precision) and as the same text.
+TEST_F(BindingTest, EveryParameterRoundTripsThroughItsText) {
+    for (int32 i = 0; i < fx->getParameterCount(); ++i) {
+        ParameterInfo info{};
+        ASSERT_EQ(fx->getParameterInfo(i, &info), kResultOk);
+        SCOPED_TRACE(Narrow(info.title));
+        std::vector<double> values = {0.0, 0.13, 0.5, 0.77, 1.0};
+        for (int32 k = 0; k <= info.stepCount && info.stepCount > 0; ++k) values.push_back(double(k) / info.stepCount);
+        // A program change names a preset up to its last step, which is past the list.
+        if (info.flags & param_flags::kIsProgramChange) values = {0.0, 0.5 / info.stepCount};
+        for (const double n : values) {
+            String128 text{}, again{};
+            ASSERT_EQ(fx->getParamStringByValue(info.id, n, text), kResultOk) << n;
+            ParamValue back = -1.0;
+            ASSERT_EQ(fx->getParamValueByString(info.id, text, &back), kResultOk) << Narrow(text);
+            ASSERT_EQ(fx->getParamStringByValue(info.id, back, again), kResultOk);
+            EXPECT_EQ(Narrow(again), Narrow(text));
+            if (info.stepCount == 0) {
+                EXPECT_NEAR(fx->normalizedParamToPlain(info.id, back), fx->normalizedParamToPlain(info.id, n),
+                            TextPrecision(Narrow(text)))
+                    << Narrow(text);
+            }
+        }
+    }
 }
 
 TEST_F(BindingTest, NaNNormalisedValuesLeaveParametersUnchanged) {

@@ -246,8 +246,13 @@ TEST_F(ModuleHost, TextsAndConversions) {
         tresult result;
         const char* text;
     } texts[] = {
-        {0, 0.25, kResultOk, "-10.0"}, {1, 0.5, kResultOk, "5.00"},       {6, 0.5, kResultOk, "RMS Difference Out-In"},
-        {7, 1.0, kResultOk, "on"},     {kBypassId, 1.0, kResultOk, "on"}, {kPresetId, 0.0, kResultFalse, ""},
+        {0, 0.25, kResultOk, "-10.0"},
+        {1, 0.5, kResultOk, "5.00"},
+        {6, 0.5, kResultOk, "RMS Difference Out-In"},
+        {7, 1.0, kResultOk, "on"},
+        {kBypassId, 1.0, kResultOk, "on"},
+        {kPresetId, 0.0, kResultOk, "-"},
+        {kPresetId, 1.0, kResultFalse, ""},
         {42, 0.5, kResultFalse, ""},
     };
     for (const Text& t : texts) {
@@ -263,9 +268,9 @@ TEST_F(ModuleHost, TextsAndConversions) {
         tresult result;
         double normalised;
     } parses[] = {
-        {0, "-10", kResultOk, 0.25},   {0, " 40 dB", kResultOk, 1.0},     {0, "loud", kResultFalse, 0},
-        {6, "Output", kResultOk, 1.0}, {kBypassId, "on", kResultOk, 1.0}, {kPresetId, "0.5", kResultOk, 0.5},
-        {42, "1", kResultFalse, 0},
+        {0, "-10", kResultOk, 0.25},      {0, " 40 dB", kResultOk, 1.0},     {0, "loud", kResultFalse, 0},
+        {6, "Output", kResultOk, 1.0},    {kBypassId, "on", kResultOk, 1.0}, {kPresetId, "0.5", kResultOk, 0.5},
+        {kPresetId, "-", kResultOk, 0.5}, {42, "1", kResultFalse, 0},
     };
     for (const Parse& p : parses) {
         std::u16string text = Wide(p.text);
