@@ -101,18 +101,79 @@ tresult Vst3EditorView::removed() {
 
 tresult Vst3EditorView::onWheel(float) { return kResultFalse; }
 
-// The host's character and virtual key, as the editor's key; kResultFalse
-// leaves the key to the host's shortcuts.
-tresult Vst3EditorView::Key(char16 key, bool down) {
+EditorKey Vst3EditorView::KeyOf(char16 key, int16 keyCode, int16 modifiers, bool down) {
     EditorKey k;
-    k.character = static_cast<std::uint32_t>(key);
-    k.code = EditorKey::CodeOfCharacter(k.character);
     k.down = down;
-    return host_.Key(k) ? kResultTrue : kResultFalse;
+    k.shift = (modifiers & key_modifiers::kShift) != 0;
+    k.alt = (modifiers & key_modifiers::kAlternate) != 0;
+    k.control = (modifiers & key_modifiers::kCommand) != 0;
+    switch (keyCode) {
+        case virtual_keys::kBack:
+            k.code = EditorKey::kBackspace;
+            return k;
+        case virtual_keys::kTab:
+            k.code = EditorKey::kTab;
+            return k;
+        case virtual_keys::kReturn:
+        case virtual_keys::kEnter:
+            k.code = EditorKey::kEnter;
+            return k;
+        case virtual_keys::kEscape:
+            k.code = EditorKey::kEscape;
+            return k;
+        case virtual_keys::kSpace:
+            k.code = EditorKey::kSpace;
+            k.character = ' ';
+            return k;
+        case virtual_keys::kNext:  // the page-down key under its other name
+        case virtual_keys::kPageDown:
+            k.code = EditorKey::kPageDown;
+            return k;
+        case virtual_keys::kPageUp:
+            k.code = EditorKey::kPageUp;
+            return k;
+        case virtual_keys::kEnd:
+            k.code = EditorKey::kEnd;
+            return k;
+        case virtual_keys::kHome:
+            k.code = EditorKey::kHome;
+            return k;
+        case virtual_keys::kLeft:
+            k.code = EditorKey::kLeft;
+            return k;
+        case virtual_keys::kUp:
+            k.code = EditorKey::kUp;
+            return k;
+        case virtual_keys::kRight:
+            k.code = EditorKey::kRight;
+            return k;
+        case virtual_keys::kDown:
+            k.code = EditorKey::kDown;
+            return k;
+        case virtual_keys::kDelete:
+            k.code = EditorKey::kDelete;
+            return k;
+        case 0:
+            break;
+        default:
+            return k;  // function keys, the keypad's operators: the host's
+    }
+    k.code = EditorKey::CodeOfCharacter(static_cast<std::uint32_t>(key));
+    if (k.code != EditorKey::kNone) k.character = static_cast<std::uint32_t>(key);
+    return k;
 }
 
-tresult Vst3EditorView::onKeyDown(char16 key, int16, int16) { return Key(key, true); }
-tresult Vst3EditorView::onKeyUp(char16 key, int16, int16) { return Key(key, false); }
+// kResultFalse leaves the key to the host's shortcuts.
+tresult Vst3EditorView::Key(char16 key, int16 keyCode, int16 modifiers, bool down) {
+    return host_.Key(KeyOf(key, keyCode, modifiers, down)) ? kResultTrue : kResultFalse;
+}
+
+tresult Vst3EditorView::onKeyDown(char16 key, int16 keyCode, int16 modifiers) {
+    return Key(key, keyCode, modifiers, true);
+}
+tresult Vst3EditorView::onKeyUp(char16 key, int16 keyCode, int16 modifiers) {
+    return Key(key, keyCode, modifiers, false);
+}
 
 tresult Vst3EditorView::onFocus(TBool state) {
     host_.Focus(state != 0);
