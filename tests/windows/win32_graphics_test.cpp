@@ -118,7 +118,7 @@ TEST(Win32Graphics, BitmapsComeFromPngResourcesOnly) {
         {101, "resources/img/VUBG1.bmp", 0, 0},
         {101, "png", 0, 0},
         {112, "Font.png", 6, 1045},
-        {113, "x.png", 0, 0},
+        {199, "x.png", 0, 0},
         {101, nullptr, 0, 0},
     };
     for (const Case& c : cases) {
