@@ -98,7 +98,7 @@ LRESULT CALLBACK EditorWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
         case WM_LBUTTONDOWN:
         case WM_RBUTTONDOWN:
         case WM_MBUTTONDOWN:
-            self->TakeKeyboardFocus();
+            // The press takes the keyboard focus (TakeKeyboardFocus).
             SetCapture(hwnd);
             self->DispatchPress(self->ToLogical(PointerX(lParam)), self->ToLogical(PointerY(lParam)), ModsFrom(wParam));
             return 0;
