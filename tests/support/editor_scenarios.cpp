@@ -379,7 +379,8 @@ void UnusedKeysReachTheHostsWindow(EditorScenario& t) {
     const auto [cx, cy] = EditorLayout::Get().CentreOf(kControlDrive);
     for (const bool clicked : {false, true}) {
         SCOPED_TRACE(clicked ? "after a click on Drive" : "pointer resting on Drive");
-        Xdo("mousemove --sync " + OnScreen(cx, cy) + (clicked ? " click 1" : ""));
+        // No --sync: the second pass finds the pointer there already.
+        Xdo("mousemove " + OnScreen(cx, cy) + (clicked ? " click 1" : ""));
         t.editor->Run(300);
         t.editor->TakeGestures();
         t.editor->Run(100);
@@ -405,13 +406,15 @@ void UnusedKeysReachTheHostsWindow(EditorScenario& t) {
 // Opens the editor with Drive at 5 and Output at 0, clicks the control at
 // list position `control` (a click without a drag: an empty gesture, taken
 // away here) and leaves the pointer off it.
+// (No --sync on these moves: it waits for a motion that does not come when
+// the pointer rests there already; the server keeps the click after it.)
 void OpenAndFocus(EditorScenario& t, int control) {
     ASSERT_TRUE(t.editor->Create(0.0));
     ASSERT_TRUE(t.editor->Attach(t.parent));
     t.editor->SetParameter(kDrive, 5.0);
     t.editor->Run(300);
     const auto [cx, cy] = EditorLayout::Get().CentreOf(control);
-    Xdo("mousemove --sync " + OnScreen(cx, cy) + " click 1");
+    Xdo("mousemove " + OnScreen(cx, cy) + " click 1");
     t.editor->Run(300);
     t.editor->TakeGestures();
 }
@@ -455,7 +458,7 @@ void TypedValuesApplyAsOneGesture(EditorScenario& t) {
         t.editor->SetParameter(kOutputCompensation, 0.0);
         t.editor->Run(300);
         const auto [cx, cy] = EditorLayout::Get().CentreOf(row.control);
-        Xdo("mousemove --sync " + OnScreen(cx, cy) + " click 1");
+        Xdo("mousemove " + OnScreen(cx, cy) + " click 1");
         t.editor->Run(300);
         t.editor->TakeGestures();
         const double before = t.editor->HostValue(row.param);
