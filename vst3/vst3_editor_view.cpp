@@ -107,57 +107,22 @@ EditorKey Vst3EditorView::KeyOf(char16 key, int16 keyCode, int16 modifiers, bool
     k.shift = (modifiers & key_modifiers::kShift) != 0;
     k.alt = (modifiers & key_modifiers::kAlternate) != 0;
     k.control = (modifiers & key_modifiers::kCommand) != 0;
-    switch (keyCode) {
-        case virtual_keys::kBack:
-            k.code = EditorKey::kBackspace;
+    using namespace virtual_keys;
+    // kNext is the page-down key under its other name.
+    static constexpr int16 kKeys[][2] = {
+        {kBack, EditorKey::kBackspace}, {kTab, EditorKey::kTab},           {kReturn, EditorKey::kEnter},
+        {kEnter, EditorKey::kEnter},    {kEscape, EditorKey::kEscape},     {kSpace, EditorKey::kSpace},
+        {kNext, EditorKey::kPageDown},  {kPageDown, EditorKey::kPageDown}, {kPageUp, EditorKey::kPageUp},
+        {kEnd, EditorKey::kEnd},        {kHome, EditorKey::kHome},         {kLeft, EditorKey::kLeft},
+        {kUp, EditorKey::kUp},          {kRight, EditorKey::kRight},       {kDown, EditorKey::kDown},
+        {kDelete, EditorKey::kDelete}};
+    for (const auto& [vk, code] : kKeys)
+        if (keyCode == vk) {
+            k.code = code;
+            k.character = code == EditorKey::kSpace ? ' ' : 0;
             return k;
-        case virtual_keys::kTab:
-            k.code = EditorKey::kTab;
-            return k;
-        case virtual_keys::kReturn:
-        case virtual_keys::kEnter:
-            k.code = EditorKey::kEnter;
-            return k;
-        case virtual_keys::kEscape:
-            k.code = EditorKey::kEscape;
-            return k;
-        case virtual_keys::kSpace:
-            k.code = EditorKey::kSpace;
-            k.character = ' ';
-            return k;
-        case virtual_keys::kNext:  // the page-down key under its other name
-        case virtual_keys::kPageDown:
-            k.code = EditorKey::kPageDown;
-            return k;
-        case virtual_keys::kPageUp:
-            k.code = EditorKey::kPageUp;
-            return k;
-        case virtual_keys::kEnd:
-            k.code = EditorKey::kEnd;
-            return k;
-        case virtual_keys::kHome:
-            k.code = EditorKey::kHome;
-            return k;
-        case virtual_keys::kLeft:
-            k.code = EditorKey::kLeft;
-            return k;
-        case virtual_keys::kUp:
-            k.code = EditorKey::kUp;
-            return k;
-        case virtual_keys::kRight:
-            k.code = EditorKey::kRight;
-            return k;
-        case virtual_keys::kDown:
-            k.code = EditorKey::kDown;
-            return k;
-        case virtual_keys::kDelete:
-            k.code = EditorKey::kDelete;
-            return k;
-        case 0:
-            break;
-        default:
-            return k;  // function keys, the keypad's operators: the host's
-    }
+        }
+    if (keyCode != 0) return k;  // function keys, the keypad's operators: the host's
     k.code = EditorKey::CodeOfCharacter(static_cast<std::uint32_t>(key));
     if (k.code != EditorKey::kNone) k.character = static_cast<std::uint32_t>(key);
     return k;
