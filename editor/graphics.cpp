@@ -8,6 +8,7 @@
 #include "editor/readout_control.h"
 
 #include "core/editor_model.h"
+#include "core/param_view.h"
 #include "core/plug_param.h"
 #include "editor/raster/embedded_resources.h"
 #include "editor/raster/raster_bitmap.h"
@@ -202,6 +203,8 @@ void Graphics::ForgetPointer() {
     hoverIndex_ = -1;
     readoutLinger_ = 0;
     swallowRelease_ = false;
+    overReadout_ = false;
+    CancelField();
     if (readout_ != nullptr) readout_->Hide();
 }
 
@@ -394,12 +397,22 @@ bool Graphics::PaintRegion(const PixelRect& r) {
         if (!c->IsHidden() && r.Overlaps(c->Rect())) c->Paint(*this);
         c->MarkClean();
     }
+    if (FocusMarkShown() && r.Overlaps(FocusMarkRect(focusIndex_))) PaintFocusMark();
+    if (focusDirtyPending_ && r.left <= focusDirty_.left && r.top <= focusDirty_.top && r.right >= focusDirty_.right &&
+        r.bottom >= focusDirty_.bottom) {
+        focusDirtyPending_ = false;
+        focusDirty_ = PixelRect{};
+    }
     PaintScreen(physicalPaintRegion_);
     return true;
 }
 
 bool Graphics::CollectDirtyRect(PixelRect& accumulator) {
     bool any = false;
+    if (focusDirtyPending_) {
+        accumulator.UnionWith(focusDirty_);
+        any = true;
+    }
     for (const auto& c : controls_) {
         if (c->NeedsRepaint()) {
             accumulator.UnionWith(c->Rect());
@@ -409,32 +422,50 @@ bool Graphics::CollectDirtyRect(PixelRect& accumulator) {
     return any;
 }
 
+bool Graphics::ValueTextOf(const Control& c, char (&value)[32]) const {
+    const PlugParam* param = c.ParamIndex() >= 0 ? model_.ParamAt(c.ParamIndex()) : nullptr;
+    if (param == nullptr) return false;
+    // The text hosts show for the control's normalised value; stepped
+    // parameters by their nearest step, as the control shows them.
+    double plain = param->PlainOf(c.Value());
+    if (param->kind == ParamKind::Boolean || param->kind == ParamKind::Enumeration || param->kind == ParamKind::Integer)
+        plain = std::round(plain);
+    static_assert(sizeof value > ReadoutControl::kMaxLine, "a readout line fits");
+    param->ValueTextInto(plain, value, ReadoutControl::kMaxLine + 1);
+    if (param->unitLabel[0] != '\0') {
+        std::size_t n = std::strlen(value);
+        const char* unit = param->unitLabel;
+        if (n + 1 < ReadoutControl::kMaxLine + 1) value[n++] = ' ';
+        for (; n + 1 < ReadoutControl::kMaxLine + 1 && *unit != '\0'; ++unit) value[n++] = *unit;
+        value[n] = '\0';
+    }
+    return true;
+}
+
 void Graphics::UpdateReadout() {
-    if (readout_ == nullptr) return;
-    const int source = captureIndex_ >= 0 ? captureIndex_ : hoverIndex_;
-    const Control* c = ControlAt(source);
-    const PlugParam* param = c != nullptr && c->ParamIndex() >= 0 ? model_.ParamAt(c->ParamIndex()) : nullptr;
-    if (param == nullptr) {
+    if (readout_ == nullptr || readout_->FieldOpen()) return;
+    // The control in a drag, else the one under the pointer, else the one
+    // with the focus mark.
+    int source = -1;
+    for (const int candidate : {captureIndex_, hoverIndex_, FocusMarkShown() ? focusIndex_ : -1}) {
+        const Control* c = ControlAt(candidate);
+        if (c != nullptr && c->ParamIndex() >= 0 && model_.ParamAt(c->ParamIndex()) != nullptr) {
+            source = candidate;
+            break;
+        }
+    }
+    if (source < 0) {
+        // Held while the pointer rests on the glass, so it can be clicked.
+        if (overReadout_ && readout_->Showing()) return;
         if (readoutLinger_ > 0 && --readoutLinger_ > 0) return;
         readout_->Hide();
         return;
     }
     readoutLinger_ = kReadoutLingerTicks;
-    // The text hosts show for the control's normalised value; stepped
-    // parameters by their nearest step, as the control shows them.
-    double plain = param->PlainOf(c->Value());
-    if (param->kind == ParamKind::Boolean || param->kind == ParamKind::Enumeration || param->kind == ParamKind::Integer)
-        plain = std::round(plain);
-    char value[ReadoutControl::kMaxLine + 1];
-    param->ValueTextInto(plain, value, sizeof value);
-    if (param->unitLabel[0] != '\0') {
-        std::size_t n = std::strlen(value);
-        const char* unit = param->unitLabel;
-        if (n + 1 < sizeof value) value[n++] = ' ';
-        for (; n + 1 < sizeof value && *unit != '\0'; ++unit) value[n++] = *unit;
-        value[n] = '\0';
-    }
-    readout_->Show(param->name, value);
+    readoutIndex_ = source;
+    char value[32];
+    ValueTextOf(*ControlAt(source), value);
+    readout_->Show(model_.ParamAt(ControlAt(source)->ParamIndex())->name, value);
 }
 
 bool Graphics::TimerTick() {
@@ -468,8 +499,18 @@ void Graphics::DispatchPress(int x, int y, const MouseMods& mods) {
     pointerX_ = x;
     pointerY_ = y;
     swallowRelease_ = false;
+    TakeKeyboardFocus();
+    // A click on the readout's glass while it names a control types its value.
+    if (readout_ != nullptr && readout_->Showing() && readout_->Rect().Contains(x, y)) {
+        if (TextFieldOpen() || OpenTextField(readoutIndex_)) {
+            swallowRelease_ = true;
+            return;
+        }
+    }
+    CancelField();
     const int hit = HitSearch(x, y);
     if (hit < 0) return;
+    if (Focusable(hit)) FocusControl(hit, focusShown_);
     captureIndex_ = hit;
     lastX_ = x;
     lastY_ = y;
@@ -552,9 +593,13 @@ void Graphics::DispatchHover(int x, int y, const MouseMods&) {
     pointerX_ = x;
     pointerY_ = y;
     hoverIndex_ = HitSearch(x, y);
+    overReadout_ = readout_ != nullptr && readout_->Rect().Contains(x, y);
 }
 
-void Graphics::DispatchLeave() { hoverIndex_ = -1; }
+void Graphics::DispatchLeave() {
+    hoverIndex_ = -1;
+    overReadout_ = false;
+}
 
 void Graphics::DispatchWheel(int x, int y, const MouseMods& mods, int notches) {
     const int target = captureIndex_ >= 0 ? captureIndex_ : HitSearch(x, y);
@@ -584,9 +629,206 @@ bool Graphics::OnKey(const EditorKey& key) {
         takenKey_ = EditorKey::kNone;
         return true;
     }
-    if (key.code == EditorKey::kNone || !DispatchKey(pointerX_, pointerY_, key.code)) return false;
-    takenKey_ = key.code;
+    bool taken = false;
+    const int field = FieldKey(key);
+    if (field >= 0)
+        taken = field > 0;
+    else if (key.control || key.alt)
+        taken = false;  // the host's shortcuts
+    else if (key.code == EditorKey::kTab) {
+        MoveFocus(key.shift);
+        taken = focusIndex_ >= 0;
+    } else if (key.code == EditorKey::kEscape) {
+        taken = FocusMarkShown();
+        DirtyFocusMark();
+        focusIndex_ = -1;
+        focusShown_ = false;
+        ReleaseKeyboardFocus();
+    } else if (focusIndex_ >= 0) {
+        taken = FocusKey(key);
+    } else {
+        taken = key.code != EditorKey::kNone && DispatchKey(pointerX_, pointerY_, key.code);
+    }
+    if (taken) takenKey_ = key.code;
+    return taken;
+}
+
+bool Graphics::TextFieldOpen() const { return readout_ != nullptr && readout_->FieldOpen(); }
+
+bool Graphics::Focusable(int index) const {
+    const Control* c = ControlAt(index);
+    return c != nullptr && c->ParamIndex() >= 0 && !c->IsHidden() && !c->IsGreyed() &&
+           model_.ParamAt(c->ParamIndex()) != nullptr;
+}
+
+bool Graphics::FocusControl(int index, bool showMark) {
+    if (!Focusable(index)) return false;
+    DirtyFocusMark();
+    focusIndex_ = index;
+    focusShown_ = showMark;
+    DirtyFocusMark();
     return true;
+}
+
+PixelRect Graphics::FocusMarkRect(int index) const {
+    const Control* c = ControlAt(index);
+    if (c == nullptr) return PixelRect{};
+    const int out = kFocusGap + 2;
+    const PixelRect& r = c->Rect();
+    return PixelRect{std::max(0, r.left - out), std::max(0, r.top - out), std::min(width_, r.right + out),
+                     std::min(height_, r.bottom + out)};
+}
+
+void Graphics::DirtyFocusMark() {
+    if (!FocusMarkShown()) return;
+    focusDirty_.UnionWith(FocusMarkRect(focusIndex_));
+    focusDirtyPending_ = true;
+}
+
+void Graphics::PaintFocusMark() {
+    const int size = focusCorners_.FrameWidth();
+    if (size <= 0) return;
+    const PixelRect m = FocusMarkRect(focusIndex_);
+    const PixelRect corners[4] = {{m.left, m.top, m.left + size, m.top + size},
+                                  {m.right - size, m.top, m.right, m.top + size},
+                                  {m.left, m.bottom - size, m.left + size, m.bottom},
+                                  {m.right - size, m.bottom - size, m.right, m.bottom}};
+    const BlendSpec blend{BlendAlpha, 1.0f};
+    for (int i = 0; i < 4; ++i) BlitStripFrame(focusCorners_, corners[i], i + 1, blend);
+}
+
+void Graphics::MoveFocus(bool backwards) {
+    // The order to walk: the layout's, else every control in list order.
+    const int count = focusOrder_.empty() ? ControlCount() : static_cast<int>(focusOrder_.size());
+    const auto at = [&](int k) { return focusOrder_.empty() ? k : focusOrder_[static_cast<std::size_t>(k)]; };
+    int position = -1;
+    for (int k = 0; k < count; ++k)
+        if (at(k) == focusIndex_) position = k;
+    // A hidden mark comes back where the focus is; a first Tab starts at
+    // either end.
+    if (position >= 0 && !focusShown_ && Focusable(focusIndex_)) {
+        FocusControl(focusIndex_, true);
+        return;
+    }
+    for (int step = 1; step <= count; ++step) {
+        int k = position < 0 ? (backwards ? count - step : step - 1)
+                             : (position + (backwards ? count - step : step)) % count;
+        if (Focusable(at(k))) {
+            FocusControl(at(k), true);
+            return;
+        }
+    }
+}
+
+void Graphics::EditAsGesture(Control& c, double normalised) {
+    const int param = c.ParamIndex();
+    model_.HostEditBegin(param);
+    c.SetValue(normalised);
+    c.MarkDirty(true);
+    model_.HostEditEnd(param);
+}
+
+bool Graphics::FocusKey(const EditorKey& key) {
+    Control& c = *controls_[static_cast<std::size_t>(focusIndex_)];
+    if (!Focusable(focusIndex_)) return false;
+    const PlugParam& param = *model_.ParamAt(c.ParamIndex());
+    const bool stepped = param.kind != ParamKind::Continuous;
+    const double range = param.max - param.min;
+    const double entry = param.step > 0.0 ? param.step : 1.0;
+    const double plain = std::isnan(param.PlainOf(c.Value())) ? param.defaultValue : param.PlainOf(c.Value());
+    double target = plain;
+    switch (key.code) {
+        case EditorKey::kUp:
+        case EditorKey::kRight:
+            target = plain + (stepped ? entry : range * (key.shift ? 0.001 : 0.01));
+            break;
+        case EditorKey::kDown:
+        case EditorKey::kLeft:
+            target = plain - (stepped ? entry : range * (key.shift ? 0.001 : 0.01));
+            break;
+        case EditorKey::kPageUp:
+            target = plain + (stepped ? entry : range * 0.1);
+            break;
+        case EditorKey::kPageDown:
+            target = plain - (stepped ? entry : range * 0.1);
+            break;
+        case EditorKey::kHome:
+        case EditorKey::kDelete:
+            target = param.defaultValue;
+            break;
+        case EditorKey::kSpace:
+        case EditorKey::kEnter:
+            // Space stays the host's (its transport) unless a switch or lamp
+            // group visibly has the focus.
+            if (key.code == EditorKey::kSpace && !(stepped && focusShown_)) return false;
+            if (!stepped) return OpenTextField(focusIndex_);
+            // The next entry, round to the first after the last.
+            target = std::round(plain) + entry > param.max + 1e-9 ? param.min : std::round(plain) + entry;
+            break;
+        default:
+            return false;
+    }
+    target = std::fmin(param.max, std::fmax(param.min, target));
+    EditAsGesture(c, param.ToNormalised(target));
+    if (!focusShown_) FocusControl(focusIndex_, true);
+    return true;
+}
+
+bool Graphics::OpenTextField(int index) {
+    if (readout_ == nullptr || !Focusable(index)) return false;
+    char value[32];
+    ValueTextOf(*ControlAt(index), value);
+    readout_->Show(model_.ParamAt(ControlAt(index)->ParamIndex())->name, value);
+    readout_->OpenField(value);
+    readoutIndex_ = index;
+    fieldIndex_ = index;
+    return true;
+}
+
+void Graphics::CancelField() {
+    if (!TextFieldOpen()) return;
+    readout_->CloseField();
+    fieldIndex_ = -1;
+    readoutLinger_ = kReadoutLingerTicks;
+}
+
+void Graphics::ApplyField() {
+    Control* c = ControlAt(fieldIndex_);
+    const PlugParam* param = c != nullptr && c->ParamIndex() >= 0 ? model_.ParamAt(c->ParamIndex()) : nullptr;
+    double plain = 0.0;
+    if (param == nullptr || !TextToPlain(*param, readout_->FieldText(), plain)) {
+        readout_->MarkRefused();
+        return;
+    }
+    EditAsGesture(*c, param->ToNormalised(plain));
+    CancelField();
+    char value[32];
+    ValueTextOf(*c, value);
+    readout_->Show(param->name, value);
+}
+
+int Graphics::FieldKey(const EditorKey& key) {
+    if (!TextFieldOpen()) return -1;
+    switch (readout_->EditKey(key)) {
+        case ReadoutControl::FieldKey::Apply:
+            ApplyField();
+            return 1;
+        case ReadoutControl::FieldKey::Cancel:
+            CancelField();
+            return 1;
+        case ReadoutControl::FieldKey::Edited:
+            return 1;
+        case ReadoutControl::FieldKey::NotUsed:
+            break;
+    }
+    if (key.control || key.alt) return 0;
+    // Tab leaves the field for the next control; the field keeps every
+    // other key, so none reaches a control or the host's transport.
+    if (key.code == EditorKey::kTab) {
+        CancelField();
+        return -1;
+    }
+    return 1;
 }
 
 }  // namespace zalt

@@ -189,8 +189,17 @@ public:
     // pointer rests on, with its value as hosts show it; with neither, it
     // hides after kReadoutLingerTicks, so passing between two controls
     // does not blink it.
+    // While the pointer rests on the readout's glass it keeps showing, so
+    // it can be clicked to type a value.
     void SetReadout(ReadoutControl* readout) { readout_ = readout; }
     static constexpr int kReadoutLingerTicks = 10;
+    // The controls Tab visits, by list position, in reading order (copied;
+    // allocates). Without one, Tab visits every bound control in list order.
+    void SetFocusOrder(const std::vector<int>& order) { focusOrder_ = order; }
+    // The focus mark's four corner brackets, one frame each (top left, top
+    // right, bottom left, bottom right), laid kFocusGap outside the control.
+    void SetFocusArt(const BitmapStrip& corners) { focusCorners_ = corners; }
+    static constexpr int kFocusGap = 2;
     BitmapStrip LoadStrip(int resourceId, const char* fileName, int frameCount);
 
     // ---- Drawing, for controls' Paint (clipped to the paint region) ----
@@ -228,11 +237,32 @@ public:
     void DispatchLeave();
     void DispatchWheel(int x, int y, const MouseMods& mods, int notches);
     bool DispatchKey(int x, int y, int keyCode);
-    // A press goes to the control under the pointer (or the captured one);
-    // the release of a key a control took is taken too, every other key is
-    // left to the host. Focus changes change nothing yet.
+    // Keys, in this order: an open text field takes its editing keys; Tab
+    // and Shift+Tab move the focus mark; Escape hides it and gives the
+    // keyboard back (ReleaseKeyboardFocus); the focused control takes its
+    // keys (arrows, Page Up/Down, Home, Delete, Enter, and Space on a stepped
+    // control), each change one host gesture; with no focus a press goes to
+    // the control under the pointer. The release of a key taken is taken
+    // too; every other key is left to the host (false). UI thread; no
+    // allocation; the processing lock only inside the edit.
     bool OnKey(const EditorKey& key) override;
     void OnFocus(bool focused) override { (void)focused; }
+
+    // ---- Keyboard focus and the text field (UI thread; no allocation) ----
+    // Makes the control at a list position the focused one (false for one
+    // that is not bound or not there), with its mark shown or not.
+    bool FocusControl(int index, bool showMark);
+    // List position of the focused control, or -1; whether its mark shows.
+    int FocusIndex() const { return focusIndex_; }
+    bool FocusMarkShown() const { return focusIndex_ >= 0 && focusShown_; }
+    // Where the focus mark lies around a control (layout pixels).
+    PixelRect FocusMarkRect(int index) const;
+    // Opens the readout as a text field on the value of the control at a
+    // list position; false without a readout or for an unbound control.
+    bool OpenTextField(int index);
+    bool TextFieldOpen() const;
+    // List position of the control the readout shows (or last showed), -1.
+    int ReadoutIndex() const { return readoutIndex_; }
 
     // ---- Inspection ----
     Control* ControlAt(int index);
@@ -262,6 +292,20 @@ private:
     int HitSearch(int x, int y) const;
     void ClearCapture();
     void UpdateReadout();
+    // The text the readout shows for a control's value, unit included.
+    bool ValueTextOf(const Control& c, char (&text)[32]) const;
+    // Sets a control's parameter to a plain value as one host gesture.
+    void EditAsGesture(Control& c, double normalised);
+    bool FocusKey(const EditorKey& key);
+    // 1: the open field took the key; 0: it is the host's; -1: no field
+    // (or it closed), handle the key as usual.
+    int FieldKey(const EditorKey& key);
+    void ApplyField();
+    void CancelField();
+    void MoveFocus(bool backwards);
+    bool Focusable(int index) const;
+    void PaintFocusMark();
+    void DirtyFocusMark();
     void ForgetPointer();
     // The art a strip paints from at the current scale; resolves it on first
     // use. Null when the resource cannot be had.
@@ -297,6 +341,16 @@ private:
     std::int32_t pointerX_ = -1;
     std::int32_t pointerY_ = -1;
     int takenKey_ = EditorKey::kNone;
+    std::vector<int> focusOrder_;
+    BitmapStrip focusCorners_;
+    std::int32_t focusIndex_ = -1;
+    bool focusShown_ = false;
+    // The mark's area waiting for a repaint (where it was or now is).
+    PixelRect focusDirty_;
+    bool focusDirtyPending_ = false;
+    std::int32_t readoutIndex_ = -1;
+    std::int32_t fieldIndex_ = -1;
+    bool overReadout_ = false;
     // A reset or the host's menu took the press (or double click): its
     // release is not a gesture end.
     bool swallowRelease_ = false;

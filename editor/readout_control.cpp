@@ -49,16 +49,34 @@ int ReadoutControl::LineCapacity() const {
 
 bool ReadoutControl::ContainsPoint(int, int) const { return false; }
 
-void ReadoutControl::PaintLine(Graphics& graphics, const char* text, int top) {
+int ReadoutControl::PaintLine(Graphics& graphics, const char* text, int top) {
     const int cellWidth = font_.FrameWidth(), cellHeight = font_.FrameHeight();
     int length = static_cast<int>(std::strlen(text));
     if (length > LineCapacity()) length = LineCapacity();
-    int x = rect_.left + (rect_.Width() - length * cellWidth) / 2;
+    const int first = rect_.left + (rect_.Width() - length * cellWidth) / 2;
+    int x = first;
     for (int i = 0; i < length; ++i, x += cellWidth) {
         const int code = static_cast<unsigned char>(text[i]) - kFirstCharacter;
         // Characters the cells lack show as '?'.
         const int frame = code >= 0 && code < font_.frameCount ? code + 1 : '?' - kFirstCharacter + 1;
         graphics.BlitStripFrame(font_, PixelRect{x, top, x + cellWidth, top + cellHeight}, frame, blend_);
+    }
+    return first;
+}
+
+void ReadoutControl::PaintField(Graphics& graphics, int top) {
+    const int cellWidth = font_.FrameWidth(), cellHeight = font_.FrameHeight();
+    // Where PaintLine will put the text, so the glow lies under it.
+    const int first = rect_.left + (rect_.Width() - length_ * cellWidth) / 2;
+    if (selected_)
+        for (int i = 0; i < length_; ++i) {
+            const int x = first + i * cellWidth;
+            graphics.BlitStripFrame(cells_, PixelRect{x, top, x + cellWidth, top + cellHeight}, 1, blend_);
+        }
+    PaintLine(graphics, field_, top);
+    if (!selected_) {
+        const int x = first + caret_ * cellWidth;
+        graphics.BlitStripFrame(cells_, PixelRect{x, top, x + cellWidth, top + cellHeight}, 2, blend_);
     }
 }
 
@@ -68,8 +86,91 @@ bool ReadoutControl::Paint(Graphics& graphics) {
     const int cellHeight = font_.FrameHeight();
     const int top = rect_.top + (rect_.Height() - 2 * cellHeight) / 2;
     PaintLine(graphics, name_, top);
-    PaintLine(graphics, value_, top + cellHeight);
+    if (!fieldOpen_) {
+        PaintLine(graphics, value_, top + cellHeight);
+        return true;
+    }
+    graphics.BlitStripFrame(rim_, rect_, refused_ ? 2 : 1, blend_);
+    PaintField(graphics, top + cellHeight);
     return true;
+}
+
+void ReadoutControl::SetFieldArt(const BitmapStrip& rim, const BitmapStrip& cells) {
+    rim_ = rim;
+    cells_ = cells;
+}
+
+int ReadoutControl::FieldCapacity() const {
+    const int line = LineCapacity() - 1;
+    return line < kMaxLine ? (line > 0 ? line : 0) : kMaxLine;
+}
+
+void ReadoutControl::OpenField(const char* text) {
+    const int capacity = FieldCapacity();
+    length_ = 0;
+    if (text)
+        for (; length_ < capacity && text[length_] != '\0'; ++length_) field_[length_] = text[length_];
+    field_[length_] = '\0';
+    caret_ = length_;
+    selected_ = true;
+    refused_ = false;
+    fieldOpen_ = true;
+    showing_ = true;
+    MarkDirty(false);
+}
+
+void ReadoutControl::CloseField() {
+    if (!fieldOpen_) return;
+    fieldOpen_ = false;
+    MarkDirty(false);
+}
+
+void ReadoutControl::MarkRefused() {
+    refused_ = true;
+    MarkDirty(false);
+}
+
+ReadoutControl::FieldKey ReadoutControl::EditKey(const EditorKey& key) {
+    if (!fieldOpen_) return FieldKey::NotUsed;
+    if (key.control || key.alt) return FieldKey::NotUsed;
+    if (key.code == EditorKey::kEnter) return FieldKey::Apply;
+    if (key.code == EditorKey::kEscape) return FieldKey::Cancel;
+    std::uint32_t ch = key.character;
+    // A format may leave the character out where the code says it all.
+    if (ch == 0 && key.code == EditorKey::kSpace) ch = ' ';
+    if (ch == 0 && key.code >= EditorKey::kDigit0 && key.code < EditorKey::kDigit0 + 10)
+        ch = static_cast<std::uint32_t>('0' + key.code - EditorKey::kDigit0);
+    const bool printable = ch >= 0x20 && ch < 0x7F && EditorKey::CodeOfCharacter(ch) == key.code;
+    const auto erase = [this](int at) {
+        for (int i = at; i < length_; ++i) field_[i] = field_[i + 1];
+        --length_;
+    };
+    if (printable) {
+        if (selected_) length_ = caret_ = 0;
+        if (length_ < FieldCapacity()) {
+            for (int i = length_; i > caret_; --i) field_[i] = field_[i - 1];
+            field_[caret_++] = static_cast<char>(ch);
+            field_[++length_] = '\0';
+        }
+    } else if (key.code == EditorKey::kBackspace || key.code == EditorKey::kDelete) {
+        if (selected_)
+            length_ = caret_ = 0;
+        else if (key.code == EditorKey::kBackspace && caret_ > 0)
+            erase(--caret_);
+        else if (key.code == EditorKey::kDelete && caret_ < length_)
+            erase(caret_);
+        field_[length_] = '\0';
+    } else if (key.code == EditorKey::kLeft || key.code == EditorKey::kHome) {
+        caret_ = key.code == EditorKey::kHome || selected_ ? 0 : (caret_ > 0 ? caret_ - 1 : 0);
+    } else if (key.code == EditorKey::kRight || key.code == EditorKey::kEnd) {
+        caret_ = key.code == EditorKey::kEnd || selected_ ? length_ : (caret_ < length_ ? caret_ + 1 : length_);
+    } else {
+        return FieldKey::NotUsed;
+    }
+    selected_ = false;
+    refused_ = false;
+    MarkDirty(false);
+    return FieldKey::Edited;
 }
 
 }  // namespace zalt

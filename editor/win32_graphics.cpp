@@ -78,7 +78,6 @@ LRESULT CALLBACK EditorWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
         auto* self = static_cast<Win32Graphics*>(create->lpCreateParams);
         SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
         SetTimer(hwnd, Win32Graphics::kTimerId, static_cast<UINT>(1000 / self->FrameRate()), nullptr);
-        SetFocus(hwnd);
         return 0;
     }
     auto* self = reinterpret_cast<Win32Graphics*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
@@ -99,7 +98,7 @@ LRESULT CALLBACK EditorWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
         case WM_LBUTTONDOWN:
         case WM_RBUTTONDOWN:
         case WM_MBUTTONDOWN:
-            SetFocus(hwnd);
+            // The press takes the keyboard focus (TakeKeyboardFocus).
             SetCapture(hwnd);
             self->DispatchPress(self->ToLogical(PointerX(lParam)), self->ToLogical(PointerY(lParam)), ModsFrom(wParam));
             return 0;
@@ -146,27 +145,57 @@ LRESULT CALLBACK EditorWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
         }
         case WM_KEYDOWN:
         case WM_KEYUP: {
-            EditorKey key;
-            key.code = Win32Graphics::TranslateKey(static_cast<unsigned>(wParam));
-            key.down = message == WM_KEYDOWN;
+            const bool down = message == WM_KEYDOWN;
+            const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0, control = (GetKeyState(VK_CONTROL) & 0x8000) != 0,
+                       alt = (GetKeyState(VK_MENU) & 0x8000) != 0;
+            const unsigned vk = static_cast<unsigned>(wParam);
+            EditorKey key = Win32Graphics::KeyOf(vk, shift, control, alt, down);
             // Keys go to the control under the pointer.
-            if (key.down) {
+            if (down) {
                 POINT p{};
                 GetCursorPos(&p);
                 ScreenToClient(hwnd, &p);
                 self->DispatchHover(self->ToLogical(p.x), self->ToLogical(p.y), MouseMods{});
             }
-            if (self->OnKey(key)) return 0;
+            const unsigned typed = MapVirtualKeyA(vk, MAPVK_VK_TO_CHAR) & 0x7FFFu;
+            MSG next{};
+            if (down && !control && !alt && typed >= 0x20 && typed < 0x7F &&
+                PeekMessageA(&next, hwnd, WM_CHAR, WM_CHAR, PM_NOREMOVE)) {
+                // The host translated the key: its WM_CHAR, next in the
+                // queue, says what it types, so it is handed over once.
+                self->Pending() = Win32Graphics::PendingKey{true, wParam, lParam};
+                return 0;
+            }
+            if (key.code == EditorKey::kNone && typed >= 0x20 && typed < 0x7F) {
+                // Punctuation, by the layout's unshifted character.
+                key = Win32Graphics::CharacterKey(typed, shift, control, alt);
+                key.down = down;
+            }
+            bool copy = false;
+            if (self->OnWindowKey(key, copy) || copy) return 0;
             // Keys the editor does not use belong to the host (transport,
             // shortcuts): hand them to its top-level window.
             SendMessageA(GetAncestor(hwnd, GA_ROOT), message, wParam, lParam);
             return DefWindowProcA(hwnd, message, wParam, lParam);
+        }
+        case WM_CHAR: {
+            const Win32Graphics::PendingKey pending = self->Pending();
+            self->Pending() = Win32Graphics::PendingKey{};
+            if (!pending.waiting) return DefWindowProcA(hwnd, message, wParam, lParam);
+            const EditorKey key = Win32Graphics::CharacterKey(
+                static_cast<unsigned>(wParam), (GetKeyState(VK_SHIFT) & 0x8000) != 0,
+                (GetKeyState(VK_CONTROL) & 0x8000) != 0, (GetKeyState(VK_MENU) & 0x8000) != 0);
+            bool copy = false;
+            if (self->OnWindowKey(key, copy) || copy) return 0;
+            SendMessageA(GetAncestor(hwnd, GA_ROOT), WM_KEYDOWN, pending.wParam, pending.lParam);
+            return 0;
         }
         case WM_CLOSE:
             self->DestroyEditorWindow();
             return 0;
         case WM_SETFOCUS:
         case WM_KILLFOCUS:
+            if (message == WM_KILLFOCUS) self->ForgetKeys();
             self->OnFocus(message == WM_SETFOCUS);
             return 0;
         default:
@@ -186,24 +215,108 @@ Win32Graphics::~Win32Graphics() { DestroyEditorWindow(); }
 
 int Win32Graphics::OpenWindowCount() { return openWindowCount; }
 
-int Win32Graphics::TranslateKey(unsigned vk) {
+EditorKey Win32Graphics::KeyOf(unsigned vk, bool shift, bool control, bool alt, bool down) {
+    EditorKey key;
+    key.down = down;
+    key.shift = shift;
+    key.control = control;
+    key.alt = alt;
     switch (vk) {
-        case VK_SPACE:
-            return kKeySpace;
+        case VK_TAB:
+            key.code = EditorKey::kTab;
+            return key;
+        case VK_RETURN:
+            key.code = EditorKey::kEnter;
+            return key;
+        case VK_ESCAPE:
+            key.code = EditorKey::kEscape;
+            return key;
+        case VK_BACK:
+            key.code = EditorKey::kBackspace;
+            return key;
+        case VK_DELETE:
+            key.code = EditorKey::kDelete;
+            return key;
+        case VK_HOME:
+            key.code = EditorKey::kHome;
+            return key;
+        case VK_END:
+            key.code = EditorKey::kEnd;
+            return key;
+        case VK_PRIOR:
+            key.code = EditorKey::kPageUp;
+            return key;
+        case VK_NEXT:
+            key.code = EditorKey::kPageDown;
+            return key;
         case VK_UP:
-            return kKeyUp;
+            key.code = EditorKey::kUp;
+            return key;
         case VK_DOWN:
-            return kKeyDown;
+            key.code = EditorKey::kDown;
+            return key;
         case VK_LEFT:
-            return kKeyLeft;
+            key.code = EditorKey::kLeft;
+            return key;
         case VK_RIGHT:
-            return kKeyRight;
+            key.code = EditorKey::kRight;
+            return key;
+        case VK_SPACE:
+            key.character = ' ';
+            break;
         default:
+            if (vk >= '0' && vk <= '9') key.character = vk;
+            // Letter keys' virtual keys are the capitals.
+            if (vk >= 'A' && vk <= 'Z') key.character = shift ? vk : vk - 'A' + 'a';
             break;
     }
-    if (vk >= '0' && vk <= '9') return kKeyDigit0 + static_cast<int>(vk - '0');
-    if (vk >= 'A' && vk <= 'Z') return kKeyLetterA + static_cast<int>(vk - 'A');
-    return -1;
+    key.code = EditorKey::CodeOfCharacter(key.character);
+    return key;
+}
+
+EditorKey Win32Graphics::CharacterKey(unsigned character, bool shift, bool control, bool alt) {
+    EditorKey key;
+    key.shift = shift;
+    key.control = control;
+    key.alt = alt;
+    key.code = EditorKey::CodeOfCharacter(character);
+    if (key.code != EditorKey::kNone) key.character = character;
+    return key;
+}
+
+bool Win32Graphics::OnKey(const EditorKey& key) {
+    bool answer = false;
+    if (keySources_.IsCopy(key, KeySources::Path::kHost, answer)) return answer;
+    answer = Graphics::OnKey(key);
+    keySources_.Decided(key, KeySources::Path::kHost, answer);
+    return answer;
+}
+
+bool Win32Graphics::OnWindowKey(const EditorKey& key, bool& copy) {
+    bool answer = false;
+    copy = keySources_.IsCopy(key, KeySources::Path::kWindow, answer);
+    if (copy) return answer;
+    answer = key.code != EditorKey::kNone && Graphics::OnKey(key);
+    keySources_.Decided(key, KeySources::Path::kWindow, answer);
+    return answer;
+}
+
+void Win32Graphics::TakeKeyboardFocus() {
+    HWND hwnd = static_cast<HWND>(window_);
+    if (hwnd == nullptr) return;
+    HWND current = GetFocus();
+    if (current == hwnd) return;
+    focusBefore_ = current;
+    SetFocus(hwnd);
+}
+
+void Win32Graphics::ReleaseKeyboardFocus() {
+    HWND hwnd = static_cast<HWND>(window_);
+    if (hwnd == nullptr || GetFocus() != hwnd) return;
+    HWND before = static_cast<HWND>(focusBefore_);
+    focusBefore_ = nullptr;
+    if (before == nullptr || !IsWindow(before) || SetFocus(before) == nullptr) SetFocus(GetParent(hwnd));
+    keySources_.Forget();
 }
 
 int Win32Graphics::WheelNotches(std::uintptr_t wParam) {
@@ -269,6 +382,9 @@ void* Win32Graphics::CreateEditorWindow(void* parent) {
         return nullptr;
     }
     window_ = hwnd;
+    focusBefore_ = nullptr;
+    pending_ = PendingKey{};
+    keySources_.Forget();
     MarkAllDirty();
     return hwnd;
 }

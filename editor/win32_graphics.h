@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "editor/graphics.h"
+#include "editor/key_sources.h"
 
 namespace zalt {
 
@@ -49,15 +50,41 @@ public:
     // UI thread (scale change while open); no allocation; no lock.
     void SurfaceResized() override;
 
+    // UI thread; no allocation; no lock. SetFocus on the editor's window,
+    // remembering the window that had it; given back there (or to the
+    // parent, when that one is gone).
+    void TakeKeyboardFocus() override;
+    void ReleaseKeyboardFocus() override;
+    // A key the host hands over (VST 3 onKeyDown). UI thread; no allocation;
+    // no lock. A copy of a key the window already received acts once.
+    bool OnKey(const EditorKey& key) override;
+    // A key from the window's own messages; false when the editor left it.
+    // `copy` says the host handed it over already. UI thread; no allocation.
+    bool OnWindowKey(const EditorKey& key, bool& copy);
+    // The WM_KEYDOWN whose WM_CHAR is awaited, to pass on to the host when
+    // the editor leaves the character. UI thread.
+    struct PendingKey {
+        bool waiting = false;
+        std::uintptr_t wParam = 0;
+        std::intptr_t lParam = 0;
+    };
+    PendingKey& Pending() { return pending_; }
+    void ForgetKeys() { keySources_.Forget(); }
+
     void* ModuleInstance() const { return moduleInstance_; }
 
     // Editor windows open in this process, across all instances; the window
     // class is registered while it is above zero. UI thread only.
     static int OpenWindowCount();
 
-    // Virtual-key code → key code of DispatchKey, or -1 when the key is not
-    // one the controls know.
-    static int TranslateKey(unsigned virtualKey);
+    // The editor's key for WM_KEYDOWN / WM_KEYUP's virtual key with the
+    // modifiers held. Keys that type a character (space, digits, letters)
+    // carry it, as when no WM_CHAR follows (a host that does not translate
+    // its messages); the window takes typed characters from WM_CHAR when one
+    // does. Any thread; no allocation.
+    static EditorKey KeyOf(unsigned virtualKey, bool shift, bool control, bool alt, bool down);
+    // The editor's key for WM_CHAR's character (printable ASCII, else none).
+    static EditorKey CharacterKey(unsigned character, bool shift, bool control, bool alt);
     // Wheel notches from WM_MOUSEWHEEL's wParam: the signed high word over
     // 120, truncated toward zero.
     static int WheelNotches(std::uintptr_t wParam);
@@ -71,6 +98,9 @@ private:
     void* moduleInstance_;
     void* window_ = nullptr;
     bool trackingLeave_ = false;
+    void* focusBefore_ = nullptr;
+    KeySources keySources_;
+    PendingKey pending_;
 };
 
 // The resource module handle the module's entry sets (InitDll) and every

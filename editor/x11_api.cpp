@@ -32,10 +32,11 @@ const X11Api* Load() {
     all = Resolve(lib, "XFreeGC", api.XFreeGC) && all;
     all = Resolve(lib, "XFreePixmap", api.XFreePixmap) && all;
     all = Resolve(lib, "XGetGeometry", api.XGetGeometry) && all;
+    all = Resolve(lib, "XGetInputFocus", api.XGetInputFocus) && all;
     all = Resolve(lib, "XGetWindowAttributes", api.XGetWindowAttributes) && all;
     all = Resolve(lib, "XInternAtom", api.XInternAtom) && all;
     all = Resolve(lib, "XListPixmapFormats", api.XListPixmapFormats) && all;
-    all = Resolve(lib, "XLookupKeysym", api.XLookupKeysym) && all;
+    all = Resolve(lib, "XLookupString", api.XLookupString) && all;
     all = Resolve(lib, "XMapWindow", api.XMapWindow) && all;
     all = Resolve(lib, "XNextEvent", api.XNextEvent) && all;
     all = Resolve(lib, "XOpenDisplay", api.XOpenDisplay) && all;
@@ -47,6 +48,7 @@ const X11Api* Load() {
     all = Resolve(lib, "XSendEvent", api.XSendEvent) && all;
     all = Resolve(lib, "XSetClassHint", api.XSetClassHint) && all;
     all = Resolve(lib, "XSetErrorHandler", api.XSetErrorHandler) && all;
+    all = Resolve(lib, "XSetInputFocus", api.XSetInputFocus) && all;
     all = Resolve(lib, "XSetWindowBackgroundPixmap", api.XSetWindowBackgroundPixmap) && all;
     all = Resolve(lib, "XSetWMNormalHints", api.XSetWMNormalHints) && all;
     all = Resolve(lib, "XStoreName", api.XStoreName) && all;

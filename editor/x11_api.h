@@ -26,10 +26,11 @@ struct X11Api {
     decltype(&::XFreeGC) XFreeGC = nullptr;
     decltype(&::XFreePixmap) XFreePixmap = nullptr;
     decltype(&::XGetGeometry) XGetGeometry = nullptr;
+    decltype(&::XGetInputFocus) XGetInputFocus = nullptr;
     decltype(&::XGetWindowAttributes) XGetWindowAttributes = nullptr;
     decltype(&::XInternAtom) XInternAtom = nullptr;
     decltype(&::XListPixmapFormats) XListPixmapFormats = nullptr;
-    decltype(&::XLookupKeysym) XLookupKeysym = nullptr;
+    decltype(&::XLookupString) XLookupString = nullptr;
     decltype(&::XMapWindow) XMapWindow = nullptr;
     decltype(&::XNextEvent) XNextEvent = nullptr;
     decltype(&::XOpenDisplay) XOpenDisplay = nullptr;
@@ -41,6 +42,7 @@ struct X11Api {
     decltype(&::XSendEvent) XSendEvent = nullptr;
     decltype(&::XSetClassHint) XSetClassHint = nullptr;
     decltype(&::XSetErrorHandler) XSetErrorHandler = nullptr;
+    decltype(&::XSetInputFocus) XSetInputFocus = nullptr;
     decltype(&::XSetWindowBackgroundPixmap) XSetWindowBackgroundPixmap = nullptr;
     decltype(&::XSetWMNormalHints) XSetWMNormalHints = nullptr;
     decltype(&::XStoreName) XStoreName = nullptr;

@@ -199,16 +199,135 @@ void* X11Graphics::WindowHandle() const {
 
 void X11Graphics::UseRunLoop(UiRunLoop* loop) { nextLoop_ = loop; }
 
-int X11Graphics::TranslateKeysym(unsigned long keysym) {
-    if (keysym == XK_space) return kKeySpace;
-    if (keysym == XK_Up) return kKeyUp;
-    if (keysym == XK_Down) return kKeyDown;
-    if (keysym == XK_Left) return kKeyLeft;
-    if (keysym == XK_Right) return kKeyRight;
-    if (keysym >= XK_0 && keysym <= XK_9) return kKeyDigit0 + static_cast<int>(keysym - XK_0);
-    if (keysym >= XK_a && keysym <= XK_z) return kKeyLetterA + static_cast<int>(keysym - XK_a);
-    if (keysym >= XK_A && keysym <= XK_Z) return kKeyLetterA + static_cast<int>(keysym - XK_A);
-    return -1;
+EditorKey X11Graphics::KeyOf(unsigned long keysym, unsigned state, const char* text, int length, bool down) {
+    EditorKey key;
+    key.down = down;
+    key.shift = (state & ShiftMask) != 0;
+    key.control = (state & ControlMask) != 0;
+    key.alt = (state & Mod1Mask) != 0;
+    switch (keysym) {
+        case XK_ISO_Left_Tab:  // what Shift+Tab gives on most layouts
+            key.shift = true;
+            [[fallthrough]];
+        case XK_Tab:
+        case XK_KP_Tab:
+            key.code = EditorKey::kTab;
+            return key;
+        case XK_Return:
+        case XK_KP_Enter:
+            key.code = EditorKey::kEnter;
+            return key;
+        case XK_Escape:
+            key.code = EditorKey::kEscape;
+            return key;
+        case XK_BackSpace:
+            key.code = EditorKey::kBackspace;
+            return key;
+        case XK_Delete:
+        case XK_KP_Delete:
+            key.code = EditorKey::kDelete;
+            return key;
+        case XK_Home:
+        case XK_KP_Home:
+            key.code = EditorKey::kHome;
+            return key;
+        case XK_End:
+        case XK_KP_End:
+            key.code = EditorKey::kEnd;
+            return key;
+        case XK_Prior:
+        case XK_KP_Prior:
+            key.code = EditorKey::kPageUp;
+            return key;
+        case XK_Next:
+        case XK_KP_Next:
+            key.code = EditorKey::kPageDown;
+            return key;
+        case XK_Up:
+        case XK_KP_Up:
+            key.code = EditorKey::kUp;
+            return key;
+        case XK_Down:
+        case XK_KP_Down:
+            key.code = EditorKey::kDown;
+            return key;
+        case XK_Left:
+        case XK_KP_Left:
+            key.code = EditorKey::kLeft;
+            return key;
+        case XK_Right:
+        case XK_KP_Right:
+            key.code = EditorKey::kRight;
+            return key;
+        default:
+            break;
+    }
+    // The typed text says which character (the layout's, keypad digits with
+    // Num Lock); with Control held it is a control character, so the keysym
+    // says it instead (Latin-1 keysyms are their characters).
+    std::uint32_t c = length == 1 ? static_cast<unsigned char>(text[0]) : 0u;
+    if (c < 0x20 || c >= 0x7F) c = keysym >= 0x20 && keysym < 0x7F ? static_cast<std::uint32_t>(keysym) : 0u;
+    if (keysym == XK_KP_Space) c = ' ';
+    key.code = EditorKey::CodeOfCharacter(c);
+    if (key.code != EditorKey::kNone) key.character = c;
+    return key;
+}
+
+bool X11Graphics::OnKey(const EditorKey& key) {
+    bool answer = false;
+    if (keySources_.IsCopy(key, KeySources::Path::kHost, answer)) return answer;
+    answer = Graphics::OnKey(key);
+    keySources_.Decided(key, KeySources::Path::kHost, answer);
+    return answer;
+}
+
+void X11Graphics::OnWindowKey(XEvent& event) {
+    XKeyEvent& e = event.xkey;
+    const bool down = event.type == KeyPress;
+    char text[8] = {};
+    KeySym keysym = NoSymbol;
+    const int length = Xlib().XLookupString(&e, text, sizeof text, &keysym, nullptr);
+    const EditorKey key = KeyOf(keysym, e.state, text, length, down);
+    if (down) eventTime_ = e.time;
+    bool answer = false;
+    // The host handed this key over already and keeps what it was told.
+    if (keySources_.IsCopy(key, KeySources::Path::kWindow, answer)) return;
+    answer = key.code != EditorKey::kNone && Graphics::OnKey(key);
+    keySources_.Decided(key, KeySources::Path::kWindow, answer);
+    if (!answer) ForwardKey(event);
+}
+
+bool X11Graphics::FocusOn(unsigned long to) {
+    Display* d = gConnection.display;
+    const unsigned long serial = NextRequest(d);
+    Xlib().XSetInputFocus(d, to, RevertToParent, eventTime_ != 0 ? eventTime_ : CurrentTime);
+    Xlib().XSync(d, False);
+    return !gConnection.ErrorSince(serial);
+}
+
+void X11Graphics::TakeKeyboardFocus() {
+    if (window_ == 0 || windowGone_) return;
+    Window current = 0;
+    int revert = 0;
+    Xlib().XGetInputFocus(gConnection.display, &current, &revert);
+    if (current == window_) return;
+    // None and PointerRoot are no window to give it back to.
+    focusBefore_ = current > PointerRoot ? current : 0;
+    FocusOn(window_);
+}
+
+void X11Graphics::ReleaseKeyboardFocus() {
+    if (window_ == 0 || windowGone_) return;
+    Window current = 0;
+    int revert = 0;
+    Xlib().XGetInputFocus(gConnection.display, &current, &revert);
+    // Someone moved it on already.
+    if (current != window_) return;
+    // The window it came from may be gone or unmapped by now (BadWindow,
+    // BadMatch): the host's window then.
+    if (focusBefore_ == 0 || !FocusOn(focusBefore_)) FocusOn(parent_);
+    focusBefore_ = 0;
+    keySources_.Forget();
 }
 
 void* X11Graphics::CreateEditorWindow(void* parent) {
@@ -260,7 +379,7 @@ void* X11Graphics::CreateEditorWindow(void* parent) {
     attrs.colormap = DefaultColormapOfScreen(screen);
     // Motion without a button and leaving feed the readout.
     attrs.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | LeaveWindowMask |
-                       KeyPressMask | KeyReleaseMask | StructureNotifyMask;
+                       KeyPressMask | KeyReleaseMask | FocusChangeMask | StructureNotifyMask;
     const unsigned long firstSerial = NextRequest(d);
     const Window win = Xlib().XCreateWindow(d, newParent, x, y, w, h, 0, depth, InputOutput, visual,
                                             CWBackPixmap | CWBorderPixel | CWColormap | CWEventMask, &attrs);
@@ -290,6 +409,8 @@ void* X11Graphics::CreateEditorWindow(void* parent) {
     windowGone_ = false;
     buttonsDown_ = 0;
     lastLeftValid_ = false;
+    focusBefore_ = 0;
+    keySources_.Forget();
     exposed_ = PixelRect{};
     gc_ = Xlib().XCreateGC(d, win, 0, nullptr);
     HintSizes();
@@ -527,6 +648,7 @@ void X11Graphics::HandleEvent(XEvent& event) {
             if (bit == 0) break;  // buttons 6 and 7 (horizontal wheel) and beyond
             buttonsDown_ |= bit;
             const MouseMods mods = ModsOf(e.state, e.button, true);
+            eventTime_ = e.time;
             if (e.button == 1) {
                 const bool second = lastLeftValid_ && e.time - lastLeftTime_ <= kDoubleClickMs &&
                                     std::abs(e.x - lastLeftX_) <= kDoubleClickSlop &&
@@ -567,23 +689,24 @@ void X11Graphics::HandleEvent(XEvent& event) {
             // drag keeps its readout through the capture.
             if (event.xcrossing.detail != NotifyInferior) DispatchLeave();
             break;
-        case KeyPress: {
-            XKeyEvent& e = event.xkey;
+        case KeyPress:
             // The key event says where the pointer rests: keys go to the
             // control under it.
-            if (buttonsDown_ == 0) DispatchHover(ToLogical(e.x), ToLogical(e.y), ModsOf(e.state, 0, false));
-            EditorKey key;
-            key.code = TranslateKeysym(Xlib().XLookupKeysym(&e, 0));
-            if (!OnKey(key)) ForwardKey(event);
+            if (buttonsDown_ == 0)
+                DispatchHover(ToLogical(event.xkey.x), ToLogical(event.xkey.y), ModsOf(event.xkey.state, 0, false));
+            OnWindowKey(event);
             break;
-        }
-        case KeyRelease: {
-            EditorKey key;
-            key.code = TranslateKeysym(Xlib().XLookupKeysym(&event.xkey, 0));
-            key.down = false;
-            if (!OnKey(key)) ForwardKey(event);
+        case KeyRelease:
+            OnWindowKey(event);
             break;
-        }
+        case FocusIn:
+        case FocusOut:
+            // Focus following the pointer across the window says nothing
+            // about the keyboard being ours.
+            if (event.xfocus.detail == NotifyPointer || event.xfocus.detail == NotifyInferior) break;
+            if (event.type == FocusOut) keySources_.Forget();
+            OnFocus(event.type == FocusIn);
+            break;
         case ConfigureNotify:
             // The host resized its window: the editor takes the largest size
             // that fits in it.

@@ -3,6 +3,7 @@
 
 #include "core/ui_run_loop.h"
 #include "editor/graphics.h"
+#include "editor/key_sources.h"
 
 union _XEvent;
 
@@ -46,6 +47,15 @@ public:
     void SurfaceResized() override;
     // UI thread; no allocation; no lock. Takes effect with the next window.
     void FollowParentSize(bool follow) override { followParent_ = follow; }
+    // UI thread; no allocation; no lock. The input focus moves to the editor's
+    // window, remembering where it was; given back there (or to the parent,
+    // when it was nowhere in particular or that window is gone).
+    void TakeKeyboardFocus() override;
+    void ReleaseKeyboardFocus() override;
+    // A key the host hands over (VST 3 onKeyDown). UI thread; no allocation;
+    // no lock. A copy of a key the window already received is not acted on
+    // twice.
+    bool OnKey(const EditorKey& key) override;
 
     // Process-wide facts, for tests. UI thread.
     static int OpenWindowCount();
@@ -57,8 +67,9 @@ public:
     static constexpr unsigned long kDoubleClickMs = 400;
     static constexpr int kDoubleClickSlop = 4;
 
-    // Key code of DispatchKey for an X keysym, or -1 when untranslated.
-    static int TranslateKeysym(unsigned long keysym);
+    // The editor's key for a key event: its keysym and the text it types as
+    // XLookupString gives them, and the event's modifier state. Any thread.
+    static EditorKey KeyOf(unsigned long keysym, unsigned state, const char* text, int length, bool down);
 
     // Scale for a resource database string's Xft.dpi (96 dpi = 1), else for
     // the GDK_SCALE text; 0 when neither says anything usable.
@@ -70,6 +81,9 @@ private:
     void OnUiTimer() override;
     void HandleEvent(_XEvent& event);
     void ForwardKey(_XEvent& event);
+    void OnWindowKey(_XEvent& event);
+    // Sets the input focus on `to`; false when the server refused it.
+    bool FocusOn(unsigned long to);
     void ReleaseWindowResources();
     // WM_NORMAL_HINTS on our window: the current size, the smallest and
     // largest the editor takes and its aspect, for embedders and window
@@ -98,6 +112,9 @@ private:
     int lastLeftX_ = 0, lastLeftY_ = 0;
     bool lastLeftValid_ = false;
     bool followParent_ = false;
+    KeySources keySources_;
+    unsigned long focusBefore_ = 0;           // the focus window when we took it (0: none recorded)
+    unsigned long eventTime_ = 0;             // server time of the newest press, for focus requests
     bool watchingParent_ = false;             // our connection selected the parent's structure events
     int parentWidth_ = 0, parentHeight_ = 0;  // as last seen: a move alone resizes nothing
 };

@@ -69,6 +69,14 @@ void AddZaltControls(Graphics& editor, int& meterControlIndex) {
     auto* readout = static_cast<ReadoutControl*>(editor.AddControl(
         std::make_unique<ReadoutControl>(model, kReadoutRect.left, kReadoutRect.top, readoutGlass, readoutFont)));
     editor.SetReadout(readout);
+    readout->SetFieldArt(editor.LoadStrip(kImageFieldRim, "resources/img/Field.png", 2),
+                         editor.LoadStrip(kImageFieldCells, "resources/img/Caret.png", 2));
+    editor.SetFocusArt(editor.LoadStrip(kImageFocusCorners, "resources/img/Focus.png", 4));
+    // Tab reads the panel as a page: the meter's lamps, the top knobs, then
+    // row by row, left to right, the bypass glass last.
+    editor.SetFocusOrder({kControlVuMode, kControlTrim, kControlCrosstalk, kControlDrive, kControlAutoGain,
+                          kControlOutput, kControlMix, kControlAsymmetry, kControlQuality, kControlResponse,
+                          kControlBypass});
 }
 
 std::unique_ptr<Graphics> BuildZaltEditor(EditorModel& model, int& meterControlIndex) {

@@ -22,6 +22,9 @@ enum ZaltImage : int {
     kImageQualityLever = 110,
     kImageReadoutGlass = 111,
     kImageReadoutFont = 112,
+    kImageFocusCorners = 113,
+    kImageFieldRim = 114,
+    kImageFieldCells = 115,
 };
 
 // List positions of the editor's controls.

@@ -101,18 +101,44 @@ tresult Vst3EditorView::removed() {
 
 tresult Vst3EditorView::onWheel(float) { return kResultFalse; }
 
-// The host's character and virtual key, as the editor's key; kResultFalse
-// leaves the key to the host's shortcuts.
-tresult Vst3EditorView::Key(char16 key, bool down) {
+EditorKey Vst3EditorView::KeyOf(char16 key, int16 keyCode, int16 modifiers, bool down) {
     EditorKey k;
-    k.character = static_cast<std::uint32_t>(key);
-    k.code = EditorKey::CodeOfCharacter(k.character);
     k.down = down;
-    return host_.Key(k) ? kResultTrue : kResultFalse;
+    k.shift = (modifiers & key_modifiers::kShift) != 0;
+    k.alt = (modifiers & key_modifiers::kAlternate) != 0;
+    k.control = (modifiers & key_modifiers::kCommand) != 0;
+    using namespace virtual_keys;
+    // kNext is the page-down key under its other name.
+    static constexpr int16 kKeys[][2] = {
+        {kBack, EditorKey::kBackspace}, {kTab, EditorKey::kTab},           {kReturn, EditorKey::kEnter},
+        {kEnter, EditorKey::kEnter},    {kEscape, EditorKey::kEscape},     {kSpace, EditorKey::kSpace},
+        {kNext, EditorKey::kPageDown},  {kPageDown, EditorKey::kPageDown}, {kPageUp, EditorKey::kPageUp},
+        {kEnd, EditorKey::kEnd},        {kHome, EditorKey::kHome},         {kLeft, EditorKey::kLeft},
+        {kUp, EditorKey::kUp},          {kRight, EditorKey::kRight},       {kDown, EditorKey::kDown},
+        {kDelete, EditorKey::kDelete}};
+    for (const auto& [vk, code] : kKeys)
+        if (keyCode == vk) {
+            k.code = code;
+            k.character = code == EditorKey::kSpace ? ' ' : 0;
+            return k;
+        }
+    if (keyCode != 0) return k;  // function keys, the keypad's operators: the host's
+    k.code = EditorKey::CodeOfCharacter(static_cast<std::uint32_t>(key));
+    if (k.code != EditorKey::kNone) k.character = static_cast<std::uint32_t>(key);
+    return k;
 }
 
-tresult Vst3EditorView::onKeyDown(char16 key, int16, int16) { return Key(key, true); }
-tresult Vst3EditorView::onKeyUp(char16 key, int16, int16) { return Key(key, false); }
+// kResultFalse leaves the key to the host's shortcuts.
+tresult Vst3EditorView::Key(char16 key, int16 keyCode, int16 modifiers, bool down) {
+    return host_.Key(KeyOf(key, keyCode, modifiers, down)) ? kResultTrue : kResultFalse;
+}
+
+tresult Vst3EditorView::onKeyDown(char16 key, int16 keyCode, int16 modifiers) {
+    return Key(key, keyCode, modifiers, true);
+}
+tresult Vst3EditorView::onKeyUp(char16 key, int16 keyCode, int16 modifiers) {
+    return Key(key, keyCode, modifiers, false);
+}
 
 tresult Vst3EditorView::onFocus(TBool state) {
     host_.Focus(state != 0);

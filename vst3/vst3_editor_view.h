@@ -49,6 +49,10 @@ public:
     // editor repaints at the new scale and the frame is asked for the size.
     abi::tresult setContentScaleFactor(float factor) override;
 
+    // The editor's key for the host's character, virtual key and modifier
+    // bits. Any thread; no allocation.
+    static EditorKey KeyOf(abi::char16 key, abi::int16 keyCode, abi::int16 modifiers, bool down);
+
     // Asks the frame for a new size (the plug-in's EditorSizeChanged). UI
     // thread; no allocation; no lock. False without a frame or when refused.
     bool RequestSize(int width, int height);
@@ -63,7 +67,7 @@ private:
     void UnregisterTimer(std::uintptr_t key) override;
     void UnregisterFd(std::uintptr_t key) override;
 
-    abi::tresult Key(abi::char16 key, bool down);
+    abi::tresult Key(abi::char16 key, abi::int16 keyCode, abi::int16 modifiers, bool down);
 
     Vst3Plugin& plugin_;
     EditorHost host_;

@@ -41,8 +41,8 @@ TEST(EditorInstances, NoSurfaceAndNoDecodedPixelsBeforeTheFirstView) {
     editors[0]->OpenSurface();
     ASSERT_NE(editors[0]->Surface(), nullptr);
     EXPECT_EQ(editors[0]->Surface()->Width(), 304);
-    EXPECT_EQ(editors[0]->ResolvedArtCount(), 12);
-    EXPECT_EQ(StripCache::TotalEntries(), 12);
+    EXPECT_EQ(editors[0]->ResolvedArtCount(), 15);
+    EXPECT_EQ(StripCache::TotalEntries(), 15);
     EXPECT_EQ(editors[1]->Surface(), nullptr) << "other instances stay bare";
     // Of the knob strips only the frames the knobs show are decoded: DRIVE
     // at 0 and the other three large knobs at their middle frame; turning
@@ -59,11 +59,11 @@ TEST(EditorInstances, NoSurfaceAndNoDecodedPixelsBeforeTheFirstView) {
     EXPECT_EQ(StripCache::FilledFrames(kImageLargeKnob), largeKnobFrames + 1);
     editors[1]->OpenSurface();
     editors[1]->PaintRegion(all);
-    EXPECT_EQ(StripCache::TotalEntries(), 12) << "a second view decodes nothing";
+    EXPECT_EQ(StripCache::TotalEntries(), 15) << "a second view decodes nothing";
     EXPECT_EQ(StripCache::FilledFrames(kImageLargeKnob), largeKnobFrames + 1);
     editors[0]->CloseSurface();
     EXPECT_EQ(editors[0]->Surface(), nullptr);
-    EXPECT_EQ(StripCache::TotalEntries(), 12) << "the art stays for the next view";
+    EXPECT_EQ(StripCache::TotalEntries(), 15) << "the art stays for the next view";
 }
 
 }  // namespace

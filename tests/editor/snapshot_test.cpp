@@ -93,6 +93,33 @@ TEST(ZaltSnapshot, HoverShowsTheReadoutAndNothingElse) {
     EXPECT_EQ(big->Width(), 608);
 }
 
+// The focus mark changes the picture just around its control (and the
+// readout names it); typing shows the text in the readout and nothing else.
+TEST(ZaltSnapshot, FocusAndTypingDrawTheirStates) {
+    const PixelRect readout{146, 375, 286, 407};
+    const PixelRect aroundDrive{34 - 4, 118 - 4, 134 + 4, 218 + 4};
+    const auto plain = Snapshot({"--set", "Drive=6.5"}, "plain.png");
+    const auto hover = Snapshot({"--set", "Drive=6.5", "--hover", "Drive"}, "hover.png");
+    const auto focus = Snapshot({"--set", "Drive=6.5", "--focus", "drive"}, "focus.png");
+    const auto typing = Snapshot({"--set", "Drive=6.5", "--typing", "Drive", "7.25"}, "typing.png");
+    const auto typed = Snapshot({"--set", "Drive=6.5", "--typing", "Drive", "7.5"}, "typed.png");
+    ASSERT_TRUE(plain && hover && focus && typing && typed);
+    const auto inside = [](const PixelRect& box, const PixelRect& r) {
+        return box.left >= r.left && box.top >= r.top && box.right <= r.right && box.bottom <= r.bottom;
+    };
+    // The focused picture is the hovered one plus the mark around Drive.
+    const PixelRect mark = DiffBox(*hover, *focus);
+    ASSERT_FALSE(mark.IsEmpty());
+    EXPECT_TRUE(inside(mark, aroundDrive)) << mark.left << "," << mark.top << "," << mark.right << "," << mark.bottom;
+    EXPECT_TRUE(DiffBox(*plain, *focus).bottom > readout.top) << "the readout shows the focused control";
+    for (const auto* shot : {typing.get(), typed.get()}) {
+        const PixelRect box = DiffBox(*hover, *shot);
+        ASSERT_FALSE(box.IsEmpty());
+        EXPECT_TRUE(inside(box, readout)) << box.left << "," << box.top << "," << box.right << "," << box.bottom;
+    }
+    EXPECT_FALSE(DiffBox(*typing, *typed).IsEmpty()) << "the typed text shows";
+}
+
 TEST(ZaltSnapshot, BadArguments) {
     struct Case {
         std::vector<std::string> args;
@@ -105,6 +132,9 @@ TEST(ZaltSnapshot, BadArguments) {
         {{"--bogus", "x.png"}, kSnapshotUsageError},
         {{"a.png", "b.png"}, kSnapshotUsageError},
         {{"x.png", "--hover"}, kSnapshotUsageError},
+        {{"x.png", "--focus"}, kSnapshotUsageError},
+        {{"--typing", "Drive", "x.png"}, kSnapshotUsageError},
+        {{"--typing", "Drive", "t\tab", "x.png"}, kSnapshotUsageError},
     };
     for (const Case& c : cases) {
         SnapshotOptions options;
@@ -119,6 +149,12 @@ TEST(ZaltSnapshot, BadArguments) {
     options = SnapshotOptions{};
     ASSERT_EQ(ParseSnapshotArgs({"--hover", "Loudness", "x.png"}, options, error), kSnapshotOk);
     EXPECT_EQ(RunSnapshot(options, error), kSnapshotUsageError) << "no control shows such a parameter";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--focus", "Loudness", "x.png"}, {"--typing", "Loudness", "1", "x.png"}}) {
+        options = SnapshotOptions{};
+        ASSERT_EQ(ParseSnapshotArgs(args, options, error), kSnapshotOk);
+        EXPECT_EQ(RunSnapshot(options, error), kSnapshotUsageError) << args[0];
+    }
     options = SnapshotOptions{};
     ASSERT_EQ(ParseSnapshotArgs({"/nonexistent-dir/x.png"}, options, error), kSnapshotOk);
     EXPECT_EQ(RunSnapshot(options, error), kSnapshotFailed);

@@ -6,6 +6,8 @@
 // the process's first, so nothing has read the desktop's scale before it.
 #include "tests/support/editor_scenarios.h"
 
+#include <X11/keysym.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -367,6 +369,154 @@ void ProposedSizesSnapToTheAspectAndRange(EditorScenario& t) {
     t.CloseLeavingNothing();
 }
 
+// Keys the editor does not use reach the host's window, in order, whether
+// or not the editor has the keyboard focus (after a click on a control), and
+// change nothing.
+void UnusedKeysReachTheHostsWindow(EditorScenario& t) {
+    ASSERT_TRUE(t.editor->Create(0.0));
+    ASSERT_TRUE(t.editor->Attach(t.parent));
+    t.editor->Run(300);
+    const auto [cx, cy] = EditorLayout::Get().CentreOf(kControlDrive);
+    for (const bool clicked : {false, true}) {
+        SCOPED_TRACE(clicked ? "after a click on Drive" : "pointer resting on Drive");
+        // No --sync: the second pass finds the pointer there already.
+        Xdo("mousemove " + OnScreen(cx, cy) + (clicked ? " click 1" : ""));
+        t.editor->Run(300);
+        t.editor->TakeGestures();
+        t.editor->Run(100);
+        t.display.keys.clear();
+        Xdo("key --clearmodifiers --delay 40 F5 z");
+        t.editor->Run(400);
+        std::vector<std::pair<int, KeySym>> seen;
+        for (XKeyEvent& k : t.display.keys) {
+            EXPECT_EQ(k.window, t.parent);
+            seen.emplace_back(k.type, XLookupKeysym(&k, 0));
+        }
+        EXPECT_EQ(seen, (std::vector<std::pair<int, KeySym>>{
+                            {KeyPress, XK_F5}, {KeyRelease, XK_F5}, {KeyPress, XK_z}, {KeyRelease, XK_z}}));
+        EXPECT_EQ(t.editor->TakeGestures(), std::vector<std::string>{});
+    }
+    t.CloseLeavingNothing();
+}
+
+// ---- Keys. The pointer clicks a control (which focuses it and takes the
+// keyboard focus for the editor's window), then xdotool types as a user
+// would: the keys reach the editor's window through the server.
+
+// Opens the editor with Drive at 5 and Output at 0, clicks the control at
+// list position `control` (a click without a drag: an empty gesture, taken
+// away here) and leaves the pointer off it.
+// (No --sync on these moves: it waits for a motion that does not come when
+// the pointer rests there already; the server keeps the click after it.)
+void OpenAndFocus(EditorScenario& t, int control) {
+    ASSERT_TRUE(t.editor->Create(0.0));
+    ASSERT_TRUE(t.editor->Attach(t.parent));
+    t.editor->SetParameter(kDrive, 5.0);
+    t.editor->Run(300);
+    const auto [cx, cy] = EditorLayout::Get().CentreOf(control);
+    Xdo("mousemove " + OnScreen(cx, cy) + " click 1");
+    t.editor->Run(300);
+    t.editor->TakeGestures();
+}
+
+void Keys(EditorScenario& t, const std::string& keys) {
+    Xdo("key --clearmodifiers --delay 40 " + keys);
+    t.editor->Run(400);
+}
+
+void Type(EditorScenario& t, const std::string& text) {
+    Xdo("type --clearmodifiers --delay 40 -- '" + text + "'");
+    t.editor->Run(200);
+}
+
+std::vector<std::string> OneGesture(int param, double plain) {
+    return {GestureBegin(param), GestureValue(param, plain), GestureEnd(param)};
+}
+
+// Enter on a focused knob opens the readout's text field with the value
+// selected; what is typed replaces it and Enter applies it as one gesture.
+// A text that does not read as a value, or Escape, changes nothing.
+void TypedValuesApplyAsOneGesture(EditorScenario& t) {
+    struct Row {
+        int control, param;
+        const char* text;
+        const char* close;  // the key that closes the field
+        double expected;    // NaN: the value stays
+    };
+    const double stays = std::nan("");
+    const Row rows[] = {
+        {kControlDrive, kDrive, "7.25", "Return", 7.25},
+        {kControlOutput, kOutputCompensation, "-3 dB", "Return", -3.0},
+        {kControlDrive, kDrive, "abc", "Return", stays},
+        {kControlDrive, kDrive, "9", "Escape", stays},
+    };
+    ASSERT_TRUE(t.editor->Create(0.0));
+    ASSERT_TRUE(t.editor->Attach(t.parent));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.text) + " " + row.close);
+        t.editor->SetParameter(kDrive, 5.0);
+        t.editor->SetParameter(kOutputCompensation, 0.0);
+        t.editor->Run(300);
+        const auto [cx, cy] = EditorLayout::Get().CentreOf(row.control);
+        Xdo("mousemove " + OnScreen(cx, cy) + " click 1");
+        t.editor->Run(300);
+        t.editor->TakeGestures();
+        const double before = t.editor->HostValue(row.param);
+        Keys(t, "Return");
+        Type(t, row.text);
+        Keys(t, row.close);
+        if (std::isnan(row.expected)) {
+            EXPECT_EQ(t.editor->TakeGestures(), std::vector<std::string>{});
+            EXPECT_NEAR(t.editor->HostValue(row.param), before, 1e-9);
+            // A field left open by an unreadable text closes without applying.
+            Keys(t, "Escape");
+        } else {
+            EXPECT_EQ(t.editor->TakeGestures(), OneGesture(row.param, row.expected));
+            EXPECT_NEAR(t.editor->HostValue(row.param), row.expected, 1e-4);
+        }
+    }
+    t.CloseLeavingNothing();
+}
+
+// On focused Drive (0…10): Up and Right step 1 % of the range, Shift 0.1 %,
+// Page Up/Down 10 %, Home back to the default; each key one gesture.
+void ArrowsPagesAndHomeStepTheFocusedKnob(EditorScenario& t) {
+    OpenAndFocus(t, kControlDrive);
+    const struct {
+        const char* keys;
+        double expected;
+    } steps[] = {
+        {"Up", 5.1},         {"shift+Up", 5.11}, {"Down", 5.01}, {"Right", 5.11},
+        {"shift+Left", 5.1}, {"Prior", 6.1},     {"Next", 5.1},  {"Home", kZaltParams[kDrive].defaultValue},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.keys);
+        Keys(t, step.keys);
+        EXPECT_EQ(t.editor->TakeGestures(), OneGesture(kDrive, step.expected));
+        EXPECT_NEAR(t.editor->HostValue(kDrive), step.expected, 1e-4);
+    }
+    t.CloseLeavingNothing();
+}
+
+// Tab and Shift+Tab move the focus in reading order. The click focused
+// Drive without its mark: the first Tab shows the mark there, the next
+// reaches Auto Gain (Space toggles it), then Output; Shift+Tab back past
+// Auto Gain and Drive reaches Crosstalk, which Up then steps (1 % of 60 dB).
+void TabAndShiftTabMoveTheFocusInReadingOrder(EditorScenario& t) {
+    OpenAndFocus(t, kControlDrive);
+    Keys(t, "Tab");
+    EXPECT_EQ(t.editor->TakeGestures(), std::vector<std::string>{});
+    Keys(t, "Tab space");
+    EXPECT_EQ(t.editor->TakeGestures(), OneGesture(kAutoGain, 1.0));
+    Keys(t, "Tab Up");
+    EXPECT_EQ(t.editor->TakeGestures(), OneGesture(kOutputCompensation, 0.4));
+    const double crosstalk = kZaltParams[kCrosstalkLevel].defaultValue + 0.6;
+    Keys(t, "shift+Tab shift+Tab shift+Tab Up");
+    EXPECT_EQ(t.editor->TakeGestures(), OneGesture(kCrosstalkLevel, crosstalk));
+    EXPECT_NEAR(t.editor->HostValue(kCrosstalkLevel), crosstalk, 1e-4);
+    t.CloseLeavingNothing();
+}
+
 const Scenario kScenarios[] = {
     {"ShowsTheSnapshotAndFollowsTheHost", ShowsTheSnapshotAndFollowsTheHost},
     {"DesktopAt192DpiGivesADoubleSizeEditor", DesktopAt192DpiGivesADoubleSizeEditor},
@@ -378,6 +528,10 @@ const Scenario kScenarios[] = {
     {"DoubleClickResetsAKnobInOneGesture", DoubleClickResetsAKnobInOneGesture},
     {"ResizingTheHostWindowResizesAndRepaints", ResizingTheHostWindowResizesAndRepaints},
     {"ProposedSizesSnapToTheAspectAndRange", ProposedSizesSnapToTheAspectAndRange},
+    {"UnusedKeysReachTheHostsWindow", UnusedKeysReachTheHostsWindow},
+    {"TypedValuesApplyAsOneGesture", TypedValuesApplyAsOneGesture},
+    {"ArrowsPagesAndHomeStepTheFocusedKnob", ArrowsPagesAndHomeStepTheFocusedKnob},
+    {"TabAndShiftTabMoveTheFocusInReadingOrder", TabAndShiftTabMoveTheFocusInReadingOrder},
 };
 
 }  // namespace

@@ -188,6 +188,62 @@ TEST_F(ViewTest, NamesPlatformTypesAndSize) {
     view->release();
 }
 
+// What hosts hand to onKeyDown: a virtual key (and no character) for the
+// moving and editing keys, else the character; modifiers as bits.
+TEST(Vst3EditorViewKeys, VirtualKeysCharactersAndModifiers) {
+    using namespace vst3::abi::virtual_keys;
+    namespace mods = vst3::abi::key_modifiers;
+    struct Case {
+        char16 key;
+        int16 keyCode, modifiers;
+        int code;
+        std::uint32_t character;
+        bool shift, control, alt;
+    };
+    const Case cases[] = {
+        {0, kTab, 0, EditorKey::kTab, 0, false, false, false},
+        {0, kTab, mods::kShift, EditorKey::kTab, 0, true, false, false},
+        {0, kReturn, 0, EditorKey::kEnter, 0, false, false, false},
+        {0, kEnter, 0, EditorKey::kEnter, 0, false, false, false},
+        {0, kEscape, 0, EditorKey::kEscape, 0, false, false, false},
+        {0, kBack, 0, EditorKey::kBackspace, 0, false, false, false},
+        {0, kDelete, 0, EditorKey::kDelete, 0, false, false, false},
+        {0, kHome, 0, EditorKey::kHome, 0, false, false, false},
+        {0, kEnd, 0, EditorKey::kEnd, 0, false, false, false},
+        {0, kPageUp, 0, EditorKey::kPageUp, 0, false, false, false},
+        {0, kPageDown, 0, EditorKey::kPageDown, 0, false, false, false},
+        {0, kNext, 0, EditorKey::kPageDown, 0, false, false, false},
+        {0, kUp, mods::kShift, EditorKey::kUp, 0, true, false, false},
+        {0, kDown, 0, EditorKey::kDown, 0, false, false, false},
+        {0, kLeft, mods::kAlternate, EditorKey::kLeft, 0, false, false, true},
+        {0, kRight, mods::kCommand, EditorKey::kRight, 0, false, true, false},
+        {u' ', kSpace, 0, EditorKey::kSpace, ' ', false, false, false},
+        {u'7', 0, 0, EditorKey::kDigit0 + 7, '7', false, false, false},
+        {u'a', 0, 0, EditorKey::kLetterA, 'a', false, false, false},
+        {u'B', 0, mods::kShift, EditorKey::kLetterA + 1, 'B', true, false, false},
+        {u'.', 0, 0, EditorKey::kOtherCharacter, '.', false, false, false},
+        {u'-', 0, 0, EditorKey::kOtherCharacter, '-', false, false, false},
+        {u'%', 0, mods::kShift, EditorKey::kOtherCharacter, '%', true, false, false},
+        {u'\u00e9', 0, 0, EditorKey::kNone, 0, false, false, false},  // not ASCII: not typed
+        {0, kInsert, 0, EditorKey::kNone, 0, false, false, false},
+        {0, 45, 0, EditorKey::kNone, 0, false, false, false},     // an F key: the host's
+        {u'+', 30, 0, EditorKey::kNone, 0, false, false, false},  // a keypad operator key
+    };
+    for (const Case& c : cases) {
+        for (const bool down : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << "key " << static_cast<int>(c.key) << " code " << c.keyCode
+                                              << " modifiers " << c.modifiers << (down ? " down" : " up"));
+            const EditorKey k = vst3::Vst3EditorView::KeyOf(c.key, c.keyCode, c.modifiers, down);
+            EXPECT_EQ(k.code, c.code);
+            EXPECT_EQ(k.character, c.character);
+            EXPECT_EQ(k.down, down);
+            EXPECT_EQ(k.shift, c.shift);
+            EXPECT_EQ(k.control, c.control);
+            EXPECT_EQ(k.alt, c.alt);
+        }
+    }
+}
+
 TEST_F(ViewTest, LendsTheHostsRunLoopToTheEditorWindow) {
     IPlugView* view = fx->createView("editor");
     view->setFrame(&frame);

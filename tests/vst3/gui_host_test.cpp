@@ -206,6 +206,43 @@ TEST_F(EditorOnScreen, PointerAndKeysReachTheHost) {
     ExpectNothingLeft();
 }
 
+// A host that hands keys to onKeyDown while the editor's window, holding the
+// keyboard focus after a click, receives them from the server too: each
+// press of Up on Drive steps it once, whichever copy comes first.
+TEST_F(EditorOnScreen, KeysFromTheViewAndTheWindowActOnce) {
+    Instance fx(module.factory);
+    fx.Automate({{kDriveId, 5.0}});
+    IPlugView* view = fx.View();
+    view->setFrame(&frame);
+    ASSERT_EQ(view->attached(reinterpret_cast<void*>(parent), "X11EmbedWindowID"), kResultOk);
+    Run(300);
+    const auto [cx, cy] = EditorLayout::Get().CentreOf(kControlDrive);
+    Xdo("mousemove " + Screen(cx, cy) + " click 1");
+    Run(300);
+    fx.handler.log.clear();
+    const int16 up = vst3::abi::virtual_keys::kUp;
+
+    Xdo("keydown Up");
+    Run(200);
+    EXPECT_EQ(view->onKeyDown(0, up, 0), kResultTrue) << "the window took it";
+    Xdo("keyup Up");
+    Run(200);
+    view->onKeyUp(0, up, 0);
+
+    EXPECT_EQ(view->onKeyDown(0, up, 0), kResultTrue);
+    Xdo("keydown Up");
+    Run(200);
+    view->onKeyUp(0, up, 0);
+    Xdo("keyup Up");
+    Run(200);
+    EXPECT_EQ(fx.handler.log, (std::vector<std::string>{"begin 1", "perform 1 0.510000", "end 1", "begin 1",
+                                                        "perform 1 0.520000", "end 1"}));
+    view->setFrame(nullptr);
+    view->removed();
+    view->release();
+    ExpectNothingLeft();
+}
+
 TEST_F(EditorOnScreen, OpensAndClosesWithoutLeavingAnything) {
     Instance fx(module.factory);
     // Hosts create views they never attach.

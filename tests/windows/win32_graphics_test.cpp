@@ -54,10 +54,47 @@ LPARAM Point(int x, int y) { return MAKELPARAM(static_cast<WORD>(x), static_cast
 TEST(Win32Graphics, KeyTranslationAndWheelNotches) {
     struct Key {
         unsigned vk;
+        bool shift, control, alt;
         int code;
-    } keys[] = {{VK_SPACE, 0}, {VK_UP, 1}, {VK_DOWN, 2}, {VK_LEFT, 3},     {VK_RIGHT, 4},   {'0', 5}, {'9', 14},
-                {'A', 15},     {'Z', 40},  {VK_F5, -1},  {VK_NUMPAD3, -1}, {VK_RETURN, -1}, {'a', -1}};
-    for (const Key& k : keys) EXPECT_EQ(Win32Graphics::TranslateKey(k.vk), k.code) << k.vk;
+        std::uint32_t character;
+    } keys[] = {
+        {VK_TAB, false, false, false, EditorKey::kTab, 0},
+        {VK_TAB, true, false, false, EditorKey::kTab, 0},
+        {VK_RETURN, false, false, false, EditorKey::kEnter, 0},
+        {VK_ESCAPE, false, false, false, EditorKey::kEscape, 0},
+        {VK_BACK, false, false, false, EditorKey::kBackspace, 0},
+        {VK_DELETE, false, false, false, EditorKey::kDelete, 0},
+        {VK_HOME, false, false, false, EditorKey::kHome, 0},
+        {VK_END, false, true, false, EditorKey::kEnd, 0},
+        {VK_PRIOR, false, false, false, EditorKey::kPageUp, 0},
+        {VK_NEXT, false, false, false, EditorKey::kPageDown, 0},
+        {VK_UP, true, false, false, EditorKey::kUp, 0},
+        {VK_DOWN, false, false, false, EditorKey::kDown, 0},
+        {VK_LEFT, false, false, true, EditorKey::kLeft, 0},
+        {VK_RIGHT, false, false, false, EditorKey::kRight, 0},
+        {VK_SPACE, false, false, false, EditorKey::kSpace, ' '},
+        {'0', false, false, false, EditorKey::kDigit0, '0'},
+        {'9', false, false, false, EditorKey::kDigit0 + 9, '9'},
+        {'A', false, false, false, EditorKey::kLetterA, 'a'},
+        {'Z', true, false, false, EditorKey::kLetterA + 25, 'Z'},
+        {VK_F5, false, false, false, EditorKey::kNone, 0},
+        {VK_NUMPAD3, false, false, false, EditorKey::kNone, 0},
+        {'a', false, false, false, EditorKey::kNone, 0},  // VK_NUMPAD1: virtual keys are not characters
+    };
+    for (const Key& k : keys) {
+        SCOPED_TRACE(k.vk);
+        const EditorKey e = Win32Graphics::KeyOf(k.vk, k.shift, k.control, k.alt, true);
+        EXPECT_EQ(e.code, k.code);
+        EXPECT_EQ(e.character, k.character);
+        EXPECT_EQ(e.shift, k.shift);
+        EXPECT_EQ(e.control, k.control);
+        EXPECT_EQ(e.alt, k.alt);
+    }
+    // WM_CHAR's characters: printable ASCII only.
+    const std::pair<unsigned, int> typed[] = {{'.', EditorKey::kOtherCharacter}, {'-', EditorKey::kOtherCharacter},
+                                              {'7', EditorKey::kDigit0 + 7},     {'q', EditorKey::kLetterA + 16},
+                                              {'\r', EditorKey::kNone},          {0xE9, EditorKey::kNone}};
+    for (const auto& [c, code] : typed) EXPECT_EQ(Win32Graphics::CharacterKey(c, false, false, false).code, code) << c;
 
     struct Wheel {
         int delta;
@@ -81,7 +118,7 @@ TEST(Win32Graphics, BitmapsComeFromPngResourcesOnly) {
         {101, "resources/img/VUBG1.bmp", 0, 0},
         {101, "png", 0, 0},
         {112, "Font.png", 6, 1045},
-        {113, "x.png", 0, 0},
+        {199, "x.png", 0, 0},
         {101, nullptr, 0, 0},
     };
     for (const Case& c : cases) {
@@ -309,6 +346,21 @@ TEST(Win32Graphics, UnusedKeysGoToTheHostsTopLevelWindow) {
         SendMessageA(e.Window(), WM_KEYDOWN, key, 1);
     // The effect's controls take no keys, so every key is passed on.
     EXPECT_EQ(parent.keysReceived, (std::vector<WPARAM>{VK_F5, VK_NUMPAD3, 'A', VK_SPACE}));
+
+    // A translated key (its WM_CHAR queued behind it) reaches the host once,
+    // as its WM_KEYDOWN, when the editor leaves the character.
+    parent.keysReceived.clear();
+    PostMessageA(e.Window(), WM_KEYDOWN, 'B', 1);
+    PostMessageA(e.Window(), WM_CHAR, 'b', 1);
+    PumpMessages(100);
+    EXPECT_EQ(parent.keysReceived, (std::vector<WPARAM>{'B'}));
+
+    // Taking the focus remembers who had it; giving it back returns it there.
+    SetFocus(parent.hwnd);
+    e.graphics->TakeKeyboardFocus();
+    EXPECT_EQ(GetFocus(), e.Window());
+    e.graphics->ReleaseKeyboardFocus();
+    EXPECT_EQ(GetFocus(), parent.hwnd);
     e.graphics->DestroyEditorWindow();
 }
 

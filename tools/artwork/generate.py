@@ -88,6 +88,14 @@ FONT_CELL_W, FONT_CELL_H = 6, 11
 FONT_BASELINE = 8.5
 DISPLAY_INK = (1.0, 0.70, 0.24)  # the lit lamp's amber
 
+# Keyboard focus: four corner brackets, one per frame, laid outside the
+# focused control's rectangle by FOCUS_GAP. The text field: a frame over the
+# readout's glass (editing, then refused), and per-character cells for the
+# selection and the caret.
+FOCUS_CELL = 6
+FOCUS_GAP = 2
+ERROR_INK = (0.93, 0.16, 0.10)
+
 # Bitmap table: file name, size, frame count. Frames are stacked vertically.
 LARGE_FRAMES = 128
 SMALL_FRAMES = 51
@@ -924,6 +932,64 @@ def font_strip():
     return s
 
 
+def focus_corners():
+    """Amber corner brackets (top left, top right, bottom left, bottom right)
+    with a dark rim, so they read on the bright plate and on the dark glass."""
+    c = FOCUS_CELL
+    s, cr = new_surface(c, c * 4)
+    for frame in range(4):
+        cr.save()
+        cr.translate(0, frame * c)
+        # Mirror the top-left bracket into each corner.
+        if frame in (1, 3):
+            cr.translate(c, 0)
+            cr.scale(-1, 1)
+        if frame in (2, 3):
+            cr.translate(0, c)
+            cr.scale(1, -1)
+        for width, colour in ((3.0, (0.05, 0.03, 0.01, 0.85)), (1.4, DISPLAY_INK + (1.0,))):
+            cr.move_to(1.5, c - 0.5)
+            cr.line_to(1.5, 1.5)
+            cr.line_to(c - 0.5, 1.5)
+            cr.set_line_width(width)
+            cr.set_line_cap(cairo.LINE_CAP_SQUARE if width < 2 else cairo.LINE_CAP_BUTT)
+            cr.set_line_join(cairo.LINE_JOIN_MITER)
+            cr.set_source_rgba(*colour)
+            cr.stroke()
+        cr.restore()
+    return s
+
+
+def field_frames():
+    """The readout as a text field: a lit rim while editing, a red one when
+    the typed text was refused."""
+    l, t, r, b = READOUT
+    w, h = r - l, b - t
+    s, cr = new_surface(w, h * 2)
+    for frame, ink in ((0, DISPLAY_INK), (1, ERROR_INK)):
+        cr.save()
+        cr.translate(0, frame * h)
+        rounded_rect(cr, 1.5, 1.5, w - 3, h - 3, 3)
+        cr.set_source_rgba(ink[0], ink[1], ink[2], 0.95)
+        cr.set_line_width(1.2)
+        cr.stroke()
+        cr.restore()
+    return s
+
+
+def caret_cells():
+    """One character cell of the selection's glow, then one with the caret
+    on its left edge."""
+    s, cr = new_surface(FONT_CELL_W, FONT_CELL_H * 2)
+    cr.rectangle(0, 0, FONT_CELL_W, FONT_CELL_H)
+    cr.set_source_rgba(0.55, 0.30, 0.06, 0.9)
+    cr.fill()
+    cr.rectangle(0, FONT_CELL_H + 0.5, 1, FONT_CELL_H - 1)
+    cr.set_source_rgb(*DISPLAY_INK)
+    cr.fill()
+    return s
+
+
 # ---------------------------------------------------------------- preview
 
 
@@ -1045,7 +1111,7 @@ def scaled_name(name, scale):
 FRAMES = {
     "VUBG1.png": 1, "BG1.png": 1, "LED.png": 2, "KnobS1.png": LARGE_FRAMES, "InGain1.png": SMALL_FRAMES,
     "Needle1.png": 1, "Bypass.png": 2, "Mix1.png": MIX_FRAMES, "AutoGain.png": 2, "Quality.png": 2,
-    "Readout.png": 1, "Font.png": FONT_LAST - FONT_FIRST + 1,
+    "Readout.png": 1, "Font.png": FONT_LAST - FONT_FIRST + 1, "Focus.png": 4, "Field.png": 2, "Caret.png": 2,
 }
 
 
@@ -1065,6 +1131,9 @@ def draw_set(scale, out, preview_path):
         "Quality.png": lever_strip(),
         "Readout.png": readout_panel(),
         "Font.png": font_strip(),
+        "Focus.png": focus_corners(),
+        "Field.png": field_frames(),
+        "Caret.png": caret_cells(),
     }
     expected = {
         "VUBG1.png": (304, 416), "BG1.png": (304, 416), "LED.png": (48, 36),
@@ -1072,6 +1141,8 @@ def draw_set(scale, out, preview_path):
         "Bypass.png": (192, 76), "Mix1.png": (32, 32 * MIX_FRAMES), "AutoGain.png": (28, 28),
         "Quality.png": (14, 48), "Readout.png": (140, 32),
         "Font.png": (FONT_CELL_W, FONT_CELL_H * (FONT_LAST - FONT_FIRST + 1)),
+        "Focus.png": (FOCUS_CELL, FOCUS_CELL * 4), "Field.png": (READOUT[2] - READOUT[0], 2 * (READOUT[3] - READOUT[1])),
+        "Caret.png": (FONT_CELL_W, 2 * FONT_CELL_H),
     }
     for name, surface in images.items():
         size = (surface.get_width(), surface.get_height())

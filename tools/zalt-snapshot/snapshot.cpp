@@ -19,7 +19,8 @@
 namespace zalt {
 
 const char* const kSnapshotUsage =
-    "usage: zalt-snapshot [--set NAME=VALUE]... [--needle V] [--scale S] [--hover NAME] OUTPUT.png\n"
+    "usage: zalt-snapshot [--set NAME=VALUE]... [--needle V] [--scale S] [--hover NAME]\n"
+    "                     [--focus NAME] [--typing NAME TEXT] OUTPUT.png\n"
     "\n"
     "Paints the Zalt editor once and writes its 304 x 416 picture as a PNG.\n"
     "  --set NAME=VALUE  parameter by name (letter case ignored) in plain units,\n"
@@ -31,6 +32,10 @@ const char* const kSnapshotUsage =
     "                    as the editor paints it on such a screen\n"
     "  --hover NAME      as it looks while the pointer rests on the control of\n"
     "                    parameter NAME (letter case ignored), its readout showing\n"
+    "  --focus NAME      with the keyboard focus mark on the control of parameter\n"
+    "                    NAME, as Tab leaves it, its readout showing\n"
+    "  --typing NAME TEXT  with the readout open as a text field on parameter NAME\n"
+    "                    and TEXT typed into it (printable ASCII), not yet applied\n"
     "  --help, -h        this text\n"
     "  --version         the program's version\n";
 
@@ -53,6 +58,21 @@ int ParseSnapshotArgs(const std::vector<std::string>& args, SnapshotOptions& opt
             options.settings.push_back(a.substr(6));
         } else if (a == "--hover") {
             if (!value(options.hover)) return kSnapshotUsageError;
+        } else if (a == "--focus") {
+            if (!value(options.focus)) return kSnapshotUsageError;
+        } else if (a == "--typing") {
+            if (i + 2 >= args.size()) {
+                error = "--typing needs a parameter name and a text";
+                return kSnapshotUsageError;
+            }
+            options.typing = true;
+            options.typingName = args[++i];
+            options.typingText = args[++i];
+            for (const char ch : options.typingText)
+                if (ch < ' ' || ch > '~') {
+                    error = "--typing takes printable ASCII text only";
+                    return kSnapshotUsageError;
+                }
         } else if (a == "--needle" || a == "--scale") {
             if (!value(v)) return kSnapshotUsageError;
             char* end = nullptr;
@@ -134,14 +154,20 @@ bool SameIgnoringCase(const char* a, const std::string& b) {
     return a[i] == '\0' && i == b.size();
 }
 
-// The first control bound to the parameter named `name`, or none.
-const Control* ControlOfParam(const Graphics& editor, const PluginBase& plugin, const std::string& name) {
+// List position of the first control bound to the parameter named `name`,
+// or -1.
+int ControlOfParam(const Graphics& editor, const PluginBase& plugin, const std::string& name) {
     for (int i = 0; i < editor.ControlCount(); ++i) {
         const Control* c = editor.ControlAt(i);
         const PlugParam* p = c->ParamIndex() >= 0 ? plugin.ParamAt(c->ParamIndex()) : nullptr;
-        if (p != nullptr && SameIgnoringCase(p->name, name)) return c;
+        if (p != nullptr && SameIgnoringCase(p->name, name)) return i;
     }
-    return nullptr;
+    return -1;
+}
+
+int NoSuchControl(const std::string& name, std::string& error) {
+    error = "no control shows a parameter called \"" + name + "\"";
+    return kSnapshotUsageError;
 }
 
 }  // namespace
@@ -166,14 +192,29 @@ int RunSnapshot(const SnapshotOptions& options, std::string& error) {
     effect.RefreshEditorControls();
     if (options.hasNeedle) editor->ApplyHostValueAt(effect.MeterControlIndex(), options.needle);
     if (!options.hover.empty()) {
-        const Control* control = ControlOfParam(*editor, effect, options.hover);
-        if (control == nullptr) {
-            error = "no control shows a parameter called \"" + options.hover + "\"";
-            return kSnapshotUsageError;
-        }
-        const PixelRect& r = control->Rect();
+        const int index = ControlOfParam(*editor, effect, options.hover);
+        if (index < 0) return NoSuchControl(options.hover, error);
+        const PixelRect& r = editor->ControlAt(index)->Rect();
         editor->DispatchHover((r.left + r.right) / 2, (r.top + r.bottom) / 2, MouseMods{});
         editor->TimerTick();
+    }
+    if (!options.focus.empty()) {
+        const int index = ControlOfParam(*editor, effect, options.focus);
+        if (index < 0) return NoSuchControl(options.focus, error);
+        editor->FocusControl(index, true);
+        editor->TimerTick();
+    }
+    if (options.typing) {
+        const int index = ControlOfParam(*editor, effect, options.typingName);
+        if (index < 0) return NoSuchControl(options.typingName, error);
+        editor->OpenTextField(index);
+        // Typed as the keyboard would, so the field edits it as it would.
+        for (const char ch : options.typingText) {
+            EditorKey key;
+            key.character = static_cast<unsigned char>(ch);
+            key.code = EditorKey::CodeOfCharacter(key.character);
+            editor->OnKey(key);
+        }
     }
     editor->PaintRegion(PixelRect{0, 0, editor->LayoutWidth(), editor->LayoutHeight()});
     return WriteBitmapPng(*editor->Surface(), options.outputPath, error) ? kSnapshotOk : kSnapshotFailed;

@@ -12,6 +12,10 @@ struct SnapshotOptions {
     double needle = 0.0;
     double scale = 1.0;  // device pixels per layout pixel, 1…3
     std::string hover;   // parameter name whose control the pointer rests on; empty: none
+    std::string focus;   // parameter name whose control has the keyboard focus mark; empty: none
+    bool typing = false;
+    std::string typingName;  // the control whose value is being typed into the readout
+    std::string typingText;  // what has been typed so far
     std::string outputPath;
 };
 

@@ -152,6 +152,31 @@ inline constexpr int16 kCommand = 1 << 2;  // Ctrl on Windows
 inline constexpr int16 kControl = 1 << 3;  // the Windows key on Windows
 }  // namespace key_modifiers
 
+namespace virtual_keys {  // IPlugView::onKeyDown/onKeyUp `keyCode`; 0 when `key` holds a character
+inline constexpr int16 kBack = 1;
+inline constexpr int16 kTab = 2;
+inline constexpr int16 kClear = 3;
+inline constexpr int16 kReturn = 4;
+inline constexpr int16 kPause = 5;
+inline constexpr int16 kEscape = 6;
+inline constexpr int16 kSpace = 7;
+inline constexpr int16 kNext = 8;
+inline constexpr int16 kEnd = 9;
+inline constexpr int16 kHome = 10;
+inline constexpr int16 kLeft = 11;
+inline constexpr int16 kUp = 12;
+inline constexpr int16 kRight = 13;
+inline constexpr int16 kDown = 14;
+inline constexpr int16 kPageUp = 15;
+inline constexpr int16 kPageDown = 16;
+inline constexpr int16 kSelect = 17;
+inline constexpr int16 kPrint = 18;
+inline constexpr int16 kEnter = 19;  // the keypad's
+inline constexpr int16 kSnapshot = 20;
+inline constexpr int16 kInsert = 21;
+inline constexpr int16 kDelete = 22;
+}  // namespace virtual_keys
+
 namespace seek_mode {  // IBStream::seek `mode`
 inline constexpr int32 kSeekSet = 0;
 inline constexpr int32 kSeekCur = 1;

@@ -20,9 +20,9 @@ struct ImageFacts {
 };
 
 const ImageFacts kImages[] = {
-    {101, 304, 416, 1},  {102, 304, 416, 1}, {103, 48, 36, 2},  {104, 100, 12800, 128},
-    {105, 40, 2040, 51}, {106, 12, 37, 1},   {107, 192, 76, 2}, {108, 32, 3232, 101},
-    {109, 28, 28, 2},    {110, 14, 48, 2},   {111, 140, 32, 1}, {112, 6, 1045, 95},
+    {101, 304, 416, 1}, {102, 304, 416, 1}, {103, 48, 36, 2},     {104, 100, 12800, 128}, {105, 40, 2040, 51},
+    {106, 12, 37, 1},   {107, 192, 76, 2},  {108, 32, 3232, 101}, {109, 28, 28, 2},       {110, 14, 48, 2},
+    {111, 140, 32, 1},  {112, 6, 1045, 95}, {113, 6, 24, 4},      {114, 140, 64, 2},      {115, 6, 22, 2},
 };
 
 std::unique_ptr<MemoryBitmap> Load(int id) {
@@ -38,7 +38,7 @@ TEST(EmbeddedResources, LookupByNumberAndType) {
     EXPECT_EQ(FindEmbeddedResource(101, "PNGX").data, nullptr);
     EXPECT_EQ(FindEmbeddedResource(101, nullptr).data, nullptr);
     EXPECT_EQ(FindEmbeddedResource(100, "PNG").size, 0u);
-    EXPECT_EQ(FindEmbeddedResource(113, "PNG").data, nullptr);
+    EXPECT_EQ(FindEmbeddedResource(199, "PNG").data, nullptr);
 }
 
 TEST(EmbeddedResources, EveryImageDecodesToItsLayoutSize) {
