@@ -11,6 +11,7 @@
 #include <type_traits>
 
 #include "clap/abi/types.h"
+#include "core/host_check.h"
 
 namespace zalt::clap {
 
@@ -19,28 +20,30 @@ namespace abi {
 struct Plugin;
 }
 
-// The rules, by the text a broken one is recorded and logged with.
+// The rules, by the text a broken one is recorded and logged with. Builds
+// without the test hooks neither record nor log, so their modules carry no
+// rule text (HostRuleText).
 struct ClapRule {
-    static constexpr const char* kKnownInstance = "plug-in record not made by this module";
-    static constexpr const char* kArgument = "a required pointer is null";
-    static constexpr const char* kHostVersion = "host interface version is not compatible";
-    static constexpr const char* kPluginId = "unknown plug-in id";
-    static constexpr const char* kInitialised = "called before init";
-    static constexpr const char* kNotInitialised = "init called twice";
-    static constexpr const char* kActive = "needs an activated plug-in";
-    static constexpr const char* kInactive = "needs a deactivated plug-in";
-    static constexpr const char* kProcessing = "needs start_processing first";
-    static constexpr const char* kNotProcessing = "already processing";
-    static constexpr const char* kSetupRange = "sample rate or frame counts out of range";
-    static constexpr const char* kKnownParam = "unknown parameter";
-    static constexpr const char* kEventSize = "event smaller than its type";
-    static constexpr const char* kStream = "state stream short or failing";
-    static constexpr const char* kAudioBuffers = "no usable output buffer";
-    static constexpr const char* kGuiApi = "window API not supported";
-    static constexpr const char* kGuiCreated = "needs gui.create first";
-    static constexpr const char* kGuiNotCreated = "gui already created";
-    static constexpr const char* kMainThread = "expected the main thread";
-    static constexpr const char* kAudioThread = "expected the audio thread";
+    static constexpr const char* kKnownInstance = HostRuleText("plug-in record not made by this module");
+    static constexpr const char* kArgument = HostRuleText("a required pointer is null");
+    static constexpr const char* kHostVersion = HostRuleText("host interface version is not compatible");
+    static constexpr const char* kPluginId = HostRuleText("unknown plug-in id");
+    static constexpr const char* kInitialised = HostRuleText("called before init");
+    static constexpr const char* kNotInitialised = HostRuleText("init called twice");
+    static constexpr const char* kActive = HostRuleText("needs an activated plug-in");
+    static constexpr const char* kInactive = HostRuleText("needs a deactivated plug-in");
+    static constexpr const char* kProcessing = HostRuleText("needs start_processing first");
+    static constexpr const char* kNotProcessing = HostRuleText("already processing");
+    static constexpr const char* kSetupRange = HostRuleText("sample rate or frame counts out of range");
+    static constexpr const char* kKnownParam = HostRuleText("unknown parameter");
+    static constexpr const char* kEventSize = HostRuleText("event smaller than its type");
+    static constexpr const char* kStream = HostRuleText("state stream short or failing");
+    static constexpr const char* kAudioBuffers = HostRuleText("no usable output buffer");
+    static constexpr const char* kGuiApi = HostRuleText("window API not supported");
+    static constexpr const char* kGuiCreated = HostRuleText("needs gui.create first");
+    static constexpr const char* kGuiNotCreated = HostRuleText("gui already created");
+    static constexpr const char* kMainThread = HostRuleText("expected the main thread");
+    static constexpr const char* kAudioThread = HostRuleText("expected the audio thread");
 };
 
 // HostRule(holds, rule) and, with the test hooks, the host's log told of a

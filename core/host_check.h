@@ -30,6 +30,16 @@ void ForgetBrokenRules() noexcept;
 inline void RecordBrokenRule(const char*, const char*, int) noexcept {}
 #endif
 
+// A rule's text where the build keeps it (with the test hooks), else null:
+// what users install carries no diagnostics, as nothing records them there.
+constexpr const char* HostRuleText(const char* text) {
+#if defined(ZALT_TEST_HOOKS)
+    return text;
+#else
+    return (void)text, nullptr;
+#endif
+}
+
 // Answers `holds`; when it does not hold, records `rule` at the caller's place.
 inline bool HostRule(bool holds, const char* rule, const char* file = __builtin_FILE(),
                      int line = __builtin_LINE()) noexcept {
